@@ -1,0 +1,47 @@
+#include "codec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CrcCase {
+    std::vector<std::uint8_t> input;
+    std::uint32_t crc32;
+};
+
+std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<std::uint8_t> ramp() {
+    std::vector<std::uint8_t> v(256);
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<std::uint8_t>(i);
+    return v;
+}
+
+TEST(AceCrc, KnownVectors) {
+    const CrcCase cases[] = {
+        {{}, 0xFFFFFFFFu},
+        {bytes("123456789"), 0x340BC6D9u},
+        {bytes("a"), 0x174841BCu},
+        {{0, 0, 0, 0}, 0xDEBB20E3u},
+        {ramp(), 0xD6FA738Cu},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unace::aceCrc32(c.input.data(), c.input.size()), c.crc32);
+        EXPECT_EQ(unace::aceCrc16(c.input.data(), c.input.size()), c.crc32 & 0xFFFFu);
+    }
+}
+
+TEST(AceCrc, IncrementalEqualsWholeAtEverySplit) {
+    const auto data = ramp();
+    const std::uint32_t whole = unace::aceCrc32(data.data(), data.size());
+    for (std::size_t cut = 0; cut <= data.size(); cut += 7) {
+        std::uint32_t crc = unace::aceCrc32(data.data(), cut);
+        crc = unace::aceCrc32(data.data() + cut, data.size() - cut, crc);
+        EXPECT_EQ(crc, whole) << "split at " << cut;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+set(UNACE_ARCHIVE_SOURCES
+)

@@ -1,0 +1,159 @@
+/*
+ * unace.h - reading ACE 1.0 and 2.0 archives.
+ *
+ * The whole public interface of libunace: two records, five functions, the
+ * open modes, the operation codes, the result codes and the two callbacks.
+ * Usable from C and C++.
+ *
+ * Usage:
+ *
+ *     char comment[65535] = {0}, extra[65535] = {0};
+ *     ArchiveOpenRecord open_rec;  memset(&open_rec, 0, sizeof open_rec);
+ *     EntryHeaderRecord entry;     memset(&entry, 0, sizeof entry);
+ *     open_rec.ArchiveName = "backup.ace";
+ *     open_rec.OpenMode = ACE_OPEN_EXTRACT;
+ *     open_rec.CommentBuffer = comment;
+ *     open_rec.CommentBufferSize = sizeof comment;
+ *     entry.ExtraBuffer = extra;
+ *     entry.ExtraBufferSize = sizeof extra;
+ *
+ *     ACEHandle h = ACEOpenArchive(&open_rec);
+ *     if (open_rec.OpenResult == ACE_OK) {
+ *         int32_t code;
+ *         while ((code = ACEReadHeader(h, &entry)) == ACE_OK) {
+ *             code = ACEProcessFile(h, ACE_OP_EXTRACT, "/tmp/out");
+ *             if (code == ACE_ERR_PASSWORD_NEEDED) {
+ *                 ACESetPassword(h, "secret");
+ *                 code = ACEProcessFile(h, ACE_OP_EXTRACT, "/tmp/out");
+ *             }
+ *             if (code != ACE_OK) break;
+ *         }
+ *     }
+ *     ACECloseArchive(h);          (also after a failed open)
+ *
+ * Records are byte-packed in the order given below. Integers are 32-bit,
+ * pointers pointer-sized; on a 32-bit build the records are exactly 95 and
+ * 568 bytes. The caller zero-fills both records and keeps them, and the
+ * buffers they point at, until the archive is closed.
+ */
+#ifndef UNACE_H
+#define UNACE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(UNACE_BUILDING)
+#    define UNACE_API __declspec(dllexport)
+#  elif defined(UNACE_STATIC)
+#    define UNACE_API
+#  else
+#    define UNACE_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define UNACE_API __attribute__((visibility("default")))
+#else
+#  define UNACE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Open modes (ArchiveOpenRecord.OpenMode). */
+#define ACE_OPEN_LIST    0 /* validity check and listing */
+#define ACE_OPEN_EXTRACT 1 /* extraction and test */
+
+/* Operations (ACEProcessFile). */
+#define ACE_OP_SKIP            0 /* go past the entry */
+#define ACE_OP_TEST            1 /* decode and check the CRC, write nothing */
+#define ACE_OP_EXTRACT         2 /* extract; an existing target gives ACE_ERR_EXISTS */
+#define ACE_OP_EXTRACT_REPLACE 3 /* extract, replacing an existing file */
+
+/* Result codes. Anything not listed here is a general error. */
+#define ACE_OK                   0   /* go on */
+#define ACE_ERR_MEMORY           1   /* out of memory */
+#define ACE_ERR_OPEN             2   /* archive or volume cannot be opened */
+#define ACE_ERR_READ             3   /* read error */
+#define ACE_ERR_NOT_ACE          4   /* not an ACE archive */
+#define ACE_ERR_BROKEN           6   /* broken or truncated archive */
+#define ACE_ERR_UNSUPPORTED      7   /* unknown method, version or dictionary */
+#define ACE_ERR_WRITE            8   /* write error, e.g. disk full */
+#define ACE_ERR_CRC              9   /* CRC error; wrong password after ACESetPassword */
+#define ACE_ERR_CREATE          10   /* target file or folder cannot be created */
+#define ACE_ERR_EXISTS          11   /* target file exists */
+#define ACE_ERR_UNSAFE_NAME     12   /* entry name leaves the destination or passes a link */
+#define ACE_ERR_PARAM           13   /* bad handle, operation or call order */
+#define ACE_ERR_VOLUME          14   /* next volume missing or not the right one */
+#define ACE_END_ARCHIVE        128   /* no further entry */
+#define ACE_ERR_PASSWORD_NEEDED 131  /* entry is encrypted and no password is set */
+#define ACE_STOP               255   /* a callback asked to stop */
+
+/* Volume states (ChangeVolumeCallback). */
+#define ACE_VOLUME_ASK      0 /* the volume is missing: ask the user, answer 0 to stop */
+#define ACE_VOLUME_CONTINUE 1 /* the library goes on with this volume */
+
+/* Callbacks: non-zero goes on, 0 stops. */
+typedef int32_t (*ACEChangeVolumeProc)(const char *volume_name, int32_t state);
+typedef int32_t (*ACEProcessDataProc)(uint32_t data_block, int32_t size);
+
+/* An open archive. 0 is never a valid handle; any value may be closed. */
+typedef int32_t ACEHandle;
+
+#pragma pack(push, 1)
+
+typedef struct ArchiveOpenRecord {
+    const char *ArchiveName;          /* in: archive path */
+    uint32_t OpenMode;                /* in: ACE_OPEN_LIST or ACE_OPEN_EXTRACT */
+    int32_t OpenResult;               /* out: ACE_OK or a result code */
+    uint8_t Reserved1[59];
+    char *CommentBuffer;              /* in: buffer for the archive comment */
+    uint32_t CommentBufferSize;       /* in: its size */
+    uint32_t CommentSize;             /* out: comment bytes stored, 0 = none */
+    uint8_t Reserved2[4];
+    ACEChangeVolumeProc ChangeVolumeCallback; /* in: or NULL */
+    ACEProcessDataProc ProcessDataCallback;   /* in: or NULL */
+} ArchiveOpenRecord;
+
+typedef struct EntryHeaderRecord {
+    char ArchiveName[260];            /* out: volume that holds the entry */
+    char FileName[260];               /* out: entry name, UTF-8, '/' separated */
+    uint8_t Reserved1[4];
+    uint32_t PackedSize;              /* out: packed bytes, all pieces */
+    uint32_t UnpackedSize;            /* out */
+    uint8_t Reserved2[4];
+    uint32_t FileTime;                /* out: DOS date and time */
+    uint8_t Reserved3[12];
+    char *ExtraBuffer;                /* in: buffer for the entry comment */
+    uint32_t ExtraBufferSize;         /* in: its size */
+    uint8_t Reserved4[8];
+} EntryHeaderRecord;
+
+#pragma pack(pop)
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#  ifdef __cplusplus
+static_assert(sizeof(ArchiveOpenRecord) == 95, "ArchiveOpenRecord is 95 bytes");
+static_assert(sizeof(EntryHeaderRecord) == 568, "EntryHeaderRecord is 568 bytes");
+#  else
+_Static_assert(sizeof(ArchiveOpenRecord) == 95, "ArchiveOpenRecord is 95 bytes");
+_Static_assert(sizeof(EntryHeaderRecord) == 568, "EntryHeaderRecord is 568 bytes");
+#  endif
+#endif
+
+/* Opens an archive; OpenResult tells whether it worked. */
+UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord *record);
+/* Reads the next entry into *header: ACE_OK, ACE_END_ARCHIVE or an error. */
+UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord *header);
+/* Skips, tests or extracts the entry last read into dest_folder (NULL for test and skip). */
+UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char *dest_folder);
+/* Sets the password for the entries that follow, and for a retry of the current one. */
+UNACE_API int32_t ACESetPassword(ACEHandle handle, const char *password);
+/* Closes the archive and wipes the password; accepts any handle ACEOpenArchive returned. */
+UNACE_API int32_t ACECloseArchive(ACEHandle handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* UNACE_H */
