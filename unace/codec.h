@@ -90,8 +90,10 @@ public:
     Cipher& operator=(const Cipher&) = delete;
 
     void reset();
-    // Decrypts n bytes in place; n is a multiple of 8.
+    // Decrypts, or encrypts (for the archive writer), n bytes in place;
+    // n is a multiple of 8. The chaining value carries over between calls.
     void decrypt(std::uint8_t* data, std::size_t n);
+    void encrypt(std::uint8_t* data, std::size_t n);
 
 private:
     struct State;
