@@ -1,2 +1,10 @@
 set(UNACE_ARCHIVE_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/api.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/archive.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/charset.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/entrydata.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/extract.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/headers.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/names.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/volume.cpp
 )

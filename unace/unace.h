@@ -70,7 +70,13 @@ extern "C" {
 #define ACE_OP_EXTRACT         2 /* extract; an existing target gives ACE_ERR_EXISTS */
 #define ACE_OP_EXTRACT_REPLACE 3 /* extract, replacing an existing file */
 
-/* Result codes. Anything not listed here is a general error. */
+/* Result codes. Anything not listed here is a general error.
+ *
+ * Two tiers: an entry that fails (9, 10, 11, 12, 131, 255, ...) leaves the
+ * archive usable, ACEReadHeader goes on with the next entry. A broken
+ * archive (3, 6, 14) ends the walk: ACEReadHeader returns that code, and
+ * keeps returning it. Packed data that does not decode counts as a CRC
+ * error (9), so does a wrong password. */
 #define ACE_OK                   0   /* go on */
 #define ACE_ERR_MEMORY           1   /* out of memory */
 #define ACE_ERR_OPEN             2   /* archive or volume cannot be opened */
@@ -85,15 +91,29 @@ extern "C" {
 #define ACE_ERR_UNSAFE_NAME     12   /* entry name leaves the destination or passes a link */
 #define ACE_ERR_PARAM           13   /* bad handle, operation or call order */
 #define ACE_ERR_VOLUME          14   /* next volume missing or not the right one */
+#define ACE_ERR_SOLID_CHAIN     15   /* solid archive: an earlier entry failed, this one cannot be decoded */
 #define ACE_END_ARCHIVE        128   /* no further entry */
 #define ACE_ERR_PASSWORD_NEEDED 131  /* entry is encrypted and no password is set */
 #define ACE_STOP               255   /* a callback asked to stop */
 
-/* Volume states (ChangeVolumeCallback). */
+/* Volume states (ChangeVolumeCallback).
+ *
+ * When an entry continues in a volume that is not there (or is not the next
+ * volume of the set), the callback is asked with ACE_VOLUME_ASK and the name
+ * the volume should have; a non-zero answer makes the library look again, 0
+ * stops: ACEReadHeader then returns ACE_STOP. Without a callback, or after 64
+ * questions in a row, it returns ACE_ERR_VOLUME. Each volume the library
+ * moves on to is reported with ACE_VOLUME_CONTINUE; 0 stops as well. The
+ * volumes are looked up while ACEReadHeader joins the pieces of an entry,
+ * so that PackedSize covers all of them. */
 #define ACE_VOLUME_ASK      0 /* the volume is missing: ask the user, answer 0 to stop */
 #define ACE_VOLUME_CONTINUE 1 /* the library goes on with this volume */
 
-/* Callbacks: non-zero goes on, 0 stops. */
+/* Callbacks: non-zero goes on, 0 stops. ProcessDataCallback is called
+ * after each block of unpacked data (at most 256 KiB) of an entry that is
+ * tested, extracted or, in a solid archive, decoded to be skipped, with a
+ * running block number and the block's size; 0 stops the entry with
+ * ACE_STOP and nothing of it is left on disk. */
 typedef int32_t (*ACEChangeVolumeProc)(const char *volume_name, int32_t state);
 typedef int32_t (*ACEProcessDataProc)(uint32_t data_block, int32_t size);
 
@@ -141,15 +161,30 @@ _Static_assert(sizeof(EntryHeaderRecord) == 568, "EntryHeaderRecord is 568 bytes
 #  endif
 #endif
 
-/* Opens an archive; OpenResult tells whether it worked. */
+/* Opens an archive; OpenResult tells whether it worked (on failure the
+ * handle is 0). The archive comment, as UTF-8, goes to CommentBuffer (at most
+ * CommentBufferSize - 1 bytes and a zero); CommentSize is the bytes stored.
+ * ACE_OPEN_LIST allows only ACE_OP_SKIP and decodes nothing; ACE_OPEN_EXTRACT
+ * allows all operations. */
 UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord *record);
-/* Reads the next entry into *header: ACE_OK, ACE_END_ARCHIVE or an error. */
+/* Reads the next entry into *header: ACE_OK, ACE_END_ARCHIVE or an error.
+ * Names are UTF-8 with '/' separators, cut at 259 bytes (extraction uses the
+ * whole name); sizes beyond 32 bits read 0xFFFFFFFF; PackedSize is the sum of
+ * all pieces of a split entry. The entry comment goes to ExtraBuffer. */
 UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord *header);
-/* Skips, tests or extracts the entry last read into dest_folder (NULL for test and skip). */
+/* Skips, tests or extracts the entry last read into dest_folder (NULL for
+ * test and skip). Names are made relative (root, UNC prefix, drive letters
+ * removed); a ".." component or a symbolic link on the way gives
+ * ACE_ERR_UNSAFE_NAME and nothing is written. A file appears under its name
+ * only complete and with a matching CRC. Non-solid entries may be processed
+ * again (after ACESetPassword, or with ACE_OP_EXTRACT_REPLACE after
+ * ACE_ERR_EXISTS); an entry of a solid archive is decoded once. */
 UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char *dest_folder);
-/* Sets the password for the entries that follow, and for a retry of the current one. */
+/* Sets the password for the entries that follow, and for a retry of the
+ * current one; NULL or "" clears it. Returns ACE_OK or ACE_ERR_PARAM. */
 UNACE_API int32_t ACESetPassword(ACEHandle handle, const char *password);
-/* Closes the archive and wipes the password; accepts any handle ACEOpenArchive returned. */
+/* Closes the archive and wipes the password; accepts any handle
+ * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. */
 UNACE_API int32_t ACECloseArchive(ACEHandle handle);
 
 #ifdef __cplusplus

@@ -1,0 +1,217 @@
+// Extraction to disk: names that must not be written, existing targets,
+// failures that must leave nothing behind, attributes, the handle rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testarchive.h"
+#include "walk.h"
+
+namespace fs = std::filesystem;
+using namespace testace;
+
+namespace {
+
+class Extraction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        base_ = makeTempDir();
+        dest_ = base_ + "/dest";
+        fs::create_directory(dest_);
+    }
+    void TearDown() override { removeTree(base_); }
+
+    std::string archive(const std::vector<StoredEntry>& entries) {
+        const std::string path = base_ + "/t" + std::to_string(count_++) + ".ace";
+        writeFile(path, buildArchive(entries));
+        return path;
+    }
+    WalkResult extract(const std::string& path, int32_t op = ACE_OP_EXTRACT) {
+        WalkOptions o;
+        o.operation = op;
+        o.dest = dest_.c_str();
+        return walkArchive(path, o);
+    }
+
+    std::string base_, dest_;
+    int count_ = 0;
+};
+
+struct UnsafeCase {
+    const char* name;
+    const char* symlinkIn;  // a link dest/<symlinkIn> -> base/outside, or null
+};
+
+class UnsafeNames : public Extraction, public ::testing::WithParamInterface<UnsafeCase> {};
+
+TEST_P(UnsafeNames, AreRefusedAndNothingIsWritten) {
+    const UnsafeCase& c = GetParam();
+    fs::create_directory(base_ + "/outside");
+    if (c.symlinkIn) {
+        fs::create_directories(fs::path(dest_ + "/" + c.symlinkIn).parent_path());
+        fs::create_directory_symlink(base_ + "/outside", dest_ + "/" + c.symlinkIn);
+    }
+    const std::string path = archive({{c.name, "payload"}});
+    const auto before = listTree(base_);
+    const WalkResult r = extract(path);
+    ASSERT_EQ(r.codes.size(), 1u);
+    EXPECT_EQ(r.codes[0], ACE_ERR_UNSAFE_NAME);
+    EXPECT_EQ(listTree(base_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnsafeNames,
+                         ::testing::Values(UnsafeCase{"..\\outside\\x", nullptr},
+                                           UnsafeCase{"a\\..\\..\\outside\\x", nullptr},
+                                           UnsafeCase{"link\\x", "link"},
+                                           UnsafeCase{"sub\\link\\new\\x", "sub/link"},
+                                           UnsafeCase{"C:\\", nullptr}));
+
+TEST_F(Extraction, StripsRootsAndDrivesInsideTheDestination) {
+    const WalkResult r = extract(archive({{"C:\\C:\\a\\b.txt", "1"}, {"\\\\srv\\share\\c.txt", "2"},
+                                          {"/abs.txt", "3"}, {"terms..exe", "4"}}));
+    EXPECT_EQ(r.codes, (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(listTree(dest_),
+              (std::vector<std::string>{"a", "a/b.txt", "abs.txt", "c.txt", "terms..exe"}));
+}
+
+TEST_F(Extraction, ExistingTargetGivesExistsUnlessReplacing) {
+    writeFile(dest_ + "/f.txt", "old");
+    const std::string path = archive({{"f.txt", "new"}});
+    WalkResult r = extract(path, ACE_OP_EXTRACT);
+    EXPECT_EQ(r.codes, std::vector<int32_t>{ACE_ERR_EXISTS});
+    EXPECT_EQ(readFile(dest_ + "/f.txt"), "old");
+    r = extract(path, ACE_OP_EXTRACT_REPLACE);
+    EXPECT_EQ(r.codes, std::vector<int32_t>{ACE_OK});
+    EXPECT_EQ(readFile(dest_ + "/f.txt"), "new");
+    EXPECT_EQ(listTree(dest_), std::vector<std::string>{"f.txt"});
+}
+
+TEST_F(Extraction, SameEntryCanBeRetriedWithReplaceAfterExists) {
+    writeFile(dest_ + "/f.txt", "old");
+    ArchiveOpenRecord open;
+    std::memset(&open, 0, sizeof open);
+    const std::string path = archive({{"f.txt", "new"}});
+    open.ArchiveName = path.c_str();
+    open.OpenMode = ACE_OPEN_EXTRACT;
+    EntryHeaderRecord e;
+    std::memset(&e, 0, sizeof e);
+    const ACEHandle h = ACEOpenArchive(&open);
+    ASSERT_EQ(ACEReadHeader(h, &e), ACE_OK);
+    EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT, dest_.c_str()), ACE_ERR_EXISTS);
+    EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT_REPLACE, dest_.c_str()), ACE_OK);
+    EXPECT_EQ(ACEReadHeader(h, &e), ACE_END_ARCHIVE);
+    ACECloseArchive(h);
+    EXPECT_EQ(readFile(dest_ + "/f.txt"), "new");
+}
+
+// A failing entry never touches the file it would replace and leaves no
+// temporary file behind.
+TEST_F(Extraction, DamagedDataLeavesTheOldFileIntact) {
+    writeFile(dest_ + "/f.txt", "old");
+    StoredEntry bad{"f.txt", "new content"};
+    bad.badCrc = true;
+    const WalkResult r = extract(archive({bad}), ACE_OP_EXTRACT_REPLACE);
+    EXPECT_EQ(r.codes, std::vector<int32_t>{ACE_ERR_CRC});
+    EXPECT_EQ(readFile(dest_ + "/f.txt"), "old");
+    EXPECT_EQ(listTree(dest_), std::vector<std::string>{"f.txt"});
+}
+
+TEST_F(Extraction, FullDiskLeavesTheOldFileIntact) {
+    writeFile(dest_ + "/f.txt", "old");
+    const std::string path = archive({{"f.txt", std::string(1 << 20, 'x')}});
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        const WalkResult r = extract(path, ACE_OP_EXTRACT_REPLACE);
+        _exit(r.codes.size() == 1 ? r.codes[0] : 100);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ACE_ERR_WRITE);
+    EXPECT_EQ(readFile(dest_ + "/f.txt"), "old");
+    EXPECT_EQ(listTree(dest_), std::vector<std::string>{"f.txt"});
+}
+
+int32_t stopAtOnce(uint32_t, int32_t) { return 0; }
+
+TEST_F(Extraction, StopFromProgressCallbackLeavesNoFile) {
+    WalkOptions o;
+    o.operation = ACE_OP_EXTRACT;
+    o.dest = dest_.c_str();
+    o.progressCallback = stopAtOnce;
+    const WalkResult r = walkArchive(archive({{"a.txt", "data"}, {"b.txt", "more"}}), o);
+    EXPECT_EQ(r.codes, (std::vector<int32_t>{ACE_STOP, ACE_STOP}));
+    EXPECT_TRUE(listTree(dest_).empty());
+}
+
+TEST_F(Extraction, RestoresTimeReadOnlyAndDirectories) {
+    StoredEntry dir{"d", ""};
+    dir.attributes = 0x10;
+    dir.time = 0x52BE6DB4;  // 2021-05-30 13:45:40
+    StoredEntry ro{"d\\ro.txt", "r"};
+    ro.attributes = 0x21;
+    const WalkResult r = extract(archive({dir, ro, {"d\\e\\empty", ""}}));
+    EXPECT_EQ(r.codes, (std::vector<int32_t>{0, 0, 0}));
+    struct stat st;
+    ASSERT_EQ(stat((dest_ + "/d/ro.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    struct tm tm = {};
+    tm.tm_year = 125, tm.tm_mon = 0, tm.tm_mday = 11, tm.tm_hour = 7, tm.tm_min = 34, tm.tm_sec = 26;
+    tm.tm_isdst = -1;
+    EXPECT_EQ(st.st_mtime, mktime(&tm));
+    ASSERT_EQ(stat((dest_ + "/d").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    tm = {};
+    tm.tm_year = 121, tm.tm_mon = 4, tm.tm_mday = 30, tm.tm_hour = 13, tm.tm_min = 45, tm.tm_sec = 40;
+    tm.tm_isdst = -1;
+    EXPECT_EQ(st.st_mtime, mktime(&tm));
+    EXPECT_EQ(fs::file_size(dest_ + "/d/e/empty"), 0u);
+}
+
+TEST_F(Extraction, LongNamesAreCutInTheRecordButExtractedWhole) {
+    const std::string name = std::string(200, 'a') + "\\" + std::string(200, 'b');
+    const WalkResult r = extract(archive({{name, "x"}}));
+    ASSERT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.names[0], std::string(200, 'a') + "/" + std::string(58, 'b'));
+    EXPECT_EQ(r.codes, std::vector<int32_t>{ACE_OK});
+    EXPECT_EQ(readFile(dest_ + "/" + std::string(200, 'a') + "/" + std::string(200, 'b')), "x");
+}
+
+TEST_F(Extraction, ListModeDecodesNothing) {
+    WalkOptions o;
+    o.mode = ACE_OPEN_LIST;
+    o.operation = ACE_OP_TEST;
+    const WalkResult r = walkArchive(archive({{"a", "1"}}), o);
+    EXPECT_EQ(r.codes, std::vector<int32_t>{ACE_ERR_PARAM});
+}
+
+TEST(Handles, FailedOpenAndUnknownHandlesAreHarmless) {
+    ArchiveOpenRecord open;
+    std::memset(&open, 0, sizeof open);
+    open.ArchiveName = "/nonexistent/archive.ace";
+    const ACEHandle h = ACEOpenArchive(&open);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(open.OpenResult, ACE_ERR_OPEN);
+    EXPECT_EQ(ACECloseArchive(h), ACE_OK);
+    EXPECT_EQ(ACECloseArchive(12345), ACE_OK);
+    EntryHeaderRecord e;
+    std::memset(&e, 0, sizeof e);
+    EXPECT_EQ(ACEReadHeader(12345, &e), ACE_ERR_PARAM);
+    EXPECT_EQ(ACEProcessFile(0, ACE_OP_TEST, nullptr), ACE_ERR_PARAM);
+    open.ArchiveName = "/dev/null";
+    EXPECT_EQ(ACEOpenArchive(&open), 0);
+    EXPECT_EQ(open.OpenResult, ACE_ERR_NOT_ACE);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// testarchive.h - small hand-made archives of stored entries, for the cases
+// the real fixtures do not show (names, existing targets, damaged data).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testace {
+
+struct StoredEntry {
+    std::string name;                 // stored as given
+    std::string data;
+    std::uint32_t attributes = 0x20;  // 0x10 makes it a directory
+    std::uint32_t time = 0x5A2B3C4D;  // 2025-01-11 07:34:26
+    bool badCrc = false;              // store a CRC that does not match the data
+};
+
+// A single-volume archive, host 2 (Win32), version 2.0.
+std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t mainFlags = 0);
+
+// Helpers around the file system of a test.
+std::string makeTempDir();
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+void removeTree(const std::string& path);
+// Every file and directory below root, as relative paths ("a/b"), sorted.
+std::vector<std::string> listTree(const std::string& root);
+
+}  // namespace testace
