@@ -1,0 +1,130 @@
+// acewriter.h - writing ACE archives, for tests, benchmarks and the sample.
+//
+// The writer produces what a correct ACE 2.0 reader expects, bit for bit:
+// stored, LZ77 (type 1) and blocked (type 2, with its DELTA, EXE, SOUND and
+// PIC modes) entries, directories, archive and entry comments, solid
+// archives, encrypted entries and multi-volume sets. On request it also makes
+// broken archives of well-known kinds, so a reader's error paths have inputs.
+//
+// Usage:
+//
+//     acewriter::Archive a;
+//     a.setComment("made by a test");
+//     a.addDirectory("docs");
+//     acewriter::EntryOptions o;
+//     o.method = acewriter::Method::Lz77;
+//     a.addFile("docs\\readme.txt", bytes, o);
+//     std::vector<std::string> volumes = a.write("/tmp/x/test.ace");
+//
+// Entry names are stored as given ('\' separated, relative); addFile refuses
+// absolute names and '..' components unless EntryOptions::rawName is set.
+// Everything is kept in memory until write(). Errors throw acewriter::Error.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace acewriter {
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Method { Stored, Lz77, Blocked };
+
+// How hard the LZ77 match finder looks.
+enum class Level { Fast, Best };
+
+// Type-2 mode of an entry: Auto picks by content, the others force one mode
+// for the whole entry (headers of WAV and BMP files stay in plain LZ77).
+enum class Submode { Auto, Lz77, Delta, Exe, Sound, Pic };
+
+// Broken archives on request; each damages one entry (or its header).
+enum class Fault {
+    None,
+    HeaderCrc,        // HEAD_CRC of the file header does not match
+    DataCrc,          // CRC32 field does not match the data
+    TruncatedData,    // the volume ends inside the packed data
+    OrigSizeTooLarge, // ORIG_SIZE claims more bytes than the stream holds
+    PackSizePastEnd,  // PACK_SIZE points beyond the end of the volume
+    BadDictionary,    // dictionary code 13 (8 MiB), beyond what ACE allows
+    HeaderPastEnd,    // HEAD_SIZE reaches beyond the end of the volume
+    NoAddSizeFlag,    // file header without the ADDSIZE flag
+};
+
+struct EntryOptions {
+    Method method = Method::Lz77;
+    Level level = Level::Best;
+    Submode submode = Submode::Auto;
+    unsigned dictBits = 20;           // 10..22: dictionary of 2^dictBits bytes
+    std::string password;             // non-empty: the entry is encrypted
+    std::string comment;              // entry comment, empty = none
+    std::uint32_t dosTime = 0x5A2B3C4Du;  // DOS date/time of the entry
+    std::uint32_t attributes = 0x20;  // DOS attributes (0x10 is added for directories)
+    bool rawName = false;             // store the name unchecked (hostile names)
+    bool header64 = false;            // type-3 header with 64-bit sizes
+    Fault fault = Fault::None;
+    // Geometry for PIC: bytes per row and bytes per pixel (0 = from a BMP
+    // header, else 256 x 1).
+    unsigned picWidth = 0;
+    unsigned picPlanes = 0;
+    // Sound layout: 3..6 forces SOUND_8, SOUND_16, SOUND_32A, SOUND_32B;
+    // 0 = from a WAV header, else SOUND_16.
+    unsigned soundMode = 0;
+    // DELTA distance (1..255), 0 = chosen from the data.
+    unsigned deltaDistance = 0;
+};
+
+struct ArchiveOptions {
+    bool solid = false;
+    std::uint64_t volumeSize = 0;     // 0 = one volume; else the largest volume file
+    std::uint32_t dosTime = 0x5A2B3C4Du;  // creation time in the main header
+    int host = -1;                    // HOST byte; -1: Win32, or Unix for non-ASCII names
+};
+
+class Archive {
+public:
+    Archive();
+    explicit Archive(const ArchiveOptions& options);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    ArchiveOptions& options() { return options_; }
+    void setComment(std::string_view text);
+
+    void addFile(std::string_view name, std::vector<std::uint8_t> bytes,
+                 const EntryOptions& options = {});
+    void addFile(std::string_view name, std::string_view text, const EntryOptions& options = {});
+    void addDirectory(std::string_view name, const EntryOptions& options = {});
+
+    // Writes the archive; returns the paths of the volumes written, first
+    // volume first (PATH, then PATH with .c00, .c01, ...).
+    std::vector<std::string> write(const std::string& path) const;
+
+    // The bytes write() would produce, one buffer a volume.
+    std::vector<std::vector<std::uint8_t>> build() const;
+
+    struct Entry;
+
+private:
+    ArchiveOptions options_;
+    std::string comment_;
+    std::vector<Entry> entries_;
+};
+
+// Names of the volumes of a set whose first volume is `first`: index 0 is
+// `first` itself, 1 is .c00 (.C00 for an upper-case extension), ...
+std::string volumeName(const std::string& first, unsigned index);
+
+// Compressed form of a comment (as stored after COMMENT_SIZE).
+std::vector<std::uint8_t> encodeComment(std::string_view text);
+
+// DOS date/time of a Unix time, in local time.
+std::uint32_t dosTime(std::int64_t unixSeconds);
+
+}  // namespace acewriter

@@ -1,0 +1,302 @@
+// archive.cpp - entries to packed data to volumes.
+//
+// build() codes every entry in order (carrying the window from entry to
+// entry in a solid archive), encrypts where asked, then lays the headers and
+// packed data out over one volume or a set of volumes of a given size.
+#include "acewriter.h"
+
+#include "blocked.h"
+#include "codec.h"
+#include "comment.h"
+#include "faults.h"
+#include "headers.h"
+#include "lz77_encoder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace acewriter {
+
+struct Archive::Entry {
+    std::string name;
+    bool directory = false;
+    std::vector<std::uint8_t> data;
+    EntryOptions options;
+};
+
+namespace {
+
+constexpr std::size_t kMaxHistory = std::size_t{1} << 22;  // the largest dictionary
+
+// Entry names are stored '\' separated; only trusted names get here
+// unchecked.
+std::string checkedName(std::string_view name, bool raw) {
+    std::string n(name);
+    if (raw) return n;
+    std::replace(n.begin(), n.end(), '/', '\\');
+    while (!n.empty() && n.back() == '\\') n.pop_back();
+    if (n.empty()) throw Error("empty entry name");
+    if (n.front() == '\\') throw Error("absolute entry name: " + n);
+    if (n.find(':') != std::string::npos) throw Error("drive or stream in entry name: " + n);
+    if (n.find('\0') != std::string::npos) throw Error("NUL in entry name");
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = n.find('\\', start);
+        const std::string part = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") throw Error("bad component in entry name: " + n);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return n;
+}
+
+std::uint8_t qualityOf(const EntryOptions& o) {
+    if (o.method == Method::Stored) return 0;
+    return o.level == Level::Fast ? 2 : 5;
+}
+
+std::uint8_t compTypeOf(Method m) {
+    switch (m) {
+    case Method::Stored: return 0;
+    case Method::Lz77: return 1;
+    case Method::Blocked: return 2;
+    }
+    return 0;
+}
+
+// One entry after coding: its header fields and packed bytes.
+struct Coded {
+    FileHeader header;
+    std::vector<std::uint8_t> packed;
+    std::vector<std::uint8_t> data;  // plain bytes, for the CRCs of pieces
+    Fault fault = Fault::None;
+};
+
+void appendHistory(std::vector<std::uint8_t>& history, const std::vector<std::uint8_t>& bytes) {
+    history.insert(history.end(), bytes.begin(), bytes.end());
+    if (history.size() > kMaxHistory)
+        history.erase(history.begin(), history.end() - static_cast<long>(kMaxHistory));
+}
+
+Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& history) {
+    const EntryOptions& o = e.options;
+    if (o.dictBits < 10 || o.dictBits > 22) throw Error("dictionary bits must be 10..22");
+    Coded c;
+    FileHeader& h = c.header;
+    h.wide = o.header64;
+    h.name = e.name;
+    h.time = o.dosTime;
+    h.attributes = o.attributes;
+    h.quality = qualityOf(o);
+    h.params = static_cast<std::uint16_t>(o.dictBits - 10);
+    h.compType = compTypeOf(o.method);
+    c.fault = o.fault;
+    if (!o.comment.empty()) h.comment = encodeComment(o.comment);
+    if (e.directory) {
+        h.attributes |= 0x10;
+        return c;
+    }
+    h.origSize = e.data.size();
+    h.crc = unace::aceCrc32(e.data.data(), e.data.size());
+    c.data = e.data;
+    if (e.data.empty()) {
+        h.compType = 0;
+        return c;
+    }
+    if (solid) h.flags |= flags::kSolidEntry;
+    switch (o.method) {
+    case Method::Stored:
+        c.packed = e.data;
+        if (solid) appendHistory(history, e.data);
+        break;
+    case Method::Lz77: {
+        std::vector<std::uint8_t> buf;
+        if (solid) buf = history;
+        const std::size_t begin = buf.size();
+        buf.insert(buf.end(), e.data.begin(), e.data.end());
+        c.packed = encodeType1(buf.data(), begin, buf.size(), o.dictBits, o.level);
+        if (solid) appendHistory(history, e.data);
+        break;
+    }
+    case Method::Blocked: {
+        static const std::vector<std::uint8_t> none;
+        BlockedResult r = encodeBlocked(solid ? history : none, e.data, o);
+        c.packed = std::move(r.packed);
+        if (solid) appendHistory(history, r.window);
+        break;
+    }
+    }
+    if (!o.password.empty()) {
+        h.flags |= flags::kPassword;
+        c.packed.resize((c.packed.size() + 7) & ~std::size_t{7}, 0);
+        unace::Cipher cipher(o.password);
+        cipher.encrypt(c.packed.data(), c.packed.size());
+    }
+    h.packSize = c.packed.size();
+    return c;
+}
+
+// CRC a piece that does not end its entry carries: a running CRC of the
+// share of the plain bytes its packed bytes stand for.
+std::uint32_t prefixCrc(const Coded& c, std::uint64_t packedSoFar) {
+    const std::uint64_t total = c.packed.size();
+    std::uint64_t n = total ? c.data.size() * packedSoFar / total : 0;
+    if (c.header.compType == 0) n = std::min<std::uint64_t>(packedSoFar, c.data.size());
+    return unace::aceCrc32(c.data.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+Archive::Archive() = default;
+Archive::Archive(const ArchiveOptions& options) : options_(options) {}
+Archive::~Archive() = default;
+
+void Archive::setComment(std::string_view text) {
+    if (text.size() > kMaxCommentLength) throw Error("comment longer than 32767 bytes");
+    comment_ = std::string(text);
+}
+
+void Archive::addFile(std::string_view name, std::vector<std::uint8_t> bytes, const EntryOptions& options) {
+    if (!options.comment.empty() && options.comment.size() > kMaxCommentLength)
+        throw Error("comment longer than 32767 bytes");
+    entries_.push_back({checkedName(name, options.rawName), false, std::move(bytes), options});
+}
+
+void Archive::addFile(std::string_view name, std::string_view text, const EntryOptions& options) {
+    addFile(name, std::vector<std::uint8_t>(text.begin(), text.end()), options);
+}
+
+void Archive::addDirectory(std::string_view name, const EntryOptions& options) {
+    entries_.push_back({checkedName(name, options.rawName), true, {}, options});
+}
+
+std::vector<std::vector<std::uint8_t>> Archive::build() const {
+    MainHeader main;
+    main.time = options_.dosTime;
+    if (options_.host >= 0) {
+        main.host = static_cast<std::uint8_t>(options_.host);
+    } else {
+        bool ascii = true;
+        for (const auto& e : entries_)
+            for (unsigned char ch : e.name) ascii = ascii && ch < 0x80;
+        main.host = ascii ? 2 : 3;
+    }
+    if (options_.solid) main.flags |= flags::kSolidArchive;
+    for (const auto& e : entries_)
+        if (e.options.method == Method::Blocked && !e.directory) main.flags |= flags::kV20Format;
+
+    std::vector<Coded> coded;
+    std::vector<std::uint8_t> history;
+    coded.reserve(entries_.size());
+    for (const auto& e : entries_) coded.push_back(codeEntry(e, options_.solid, history));
+
+    const std::vector<std::uint8_t> comment = comment_.empty() ? std::vector<std::uint8_t>{}
+                                                               : encodeComment(comment_);
+
+    // Volumes as lists of bytes after their main header, filled in order.
+    std::vector<std::vector<std::uint8_t>> bodies(1);
+    bool stopped = false;
+    auto appendPiece = [&](Coded& c, FileHeader h, const std::uint8_t* data, std::size_t n) {
+        std::vector<std::uint8_t> bytes = serialize(h);
+        const bool cut = applyFault(c.fault, bytes, h.wide);
+        auto& body = bodies.back();
+        body.insert(body.end(), bytes.begin(), bytes.end());
+        if (c.fault == Fault::TruncatedData) {
+            body.insert(body.end(), data, data + n / 2);
+            stopped = true;
+        } else if (!cut) {
+            body.insert(body.end(), data, data + n);
+        } else {
+            stopped = true;
+        }
+    };
+
+    if (options_.volumeSize == 0) {
+        for (auto& c : coded) {
+            if (stopped) break;
+            appendPiece(c, c.header, c.packed.data(), c.packed.size());
+        }
+    } else {
+        MainHeader probe = main;
+        probe.comment = comment;
+        const std::uint64_t firstMain = serialize(probe).size();
+        probe.comment.clear();
+        const std::uint64_t laterMain = serialize(probe).size();
+        auto space = [&]() -> std::uint64_t {
+            const std::uint64_t used = (bodies.size() == 1 ? firstMain : laterMain) + bodies.back().size();
+            return options_.volumeSize > used ? options_.volumeSize - used : 0;
+        };
+        for (auto& c : coded) {
+            if (stopped) break;
+            const std::uint64_t headerSize = serialize(c.header).size();
+            std::uint64_t done = 0;
+            const std::uint64_t total = c.packed.size();
+            bool first = true;
+            for (;;) {
+                const std::uint64_t need = headerSize + (total > done ? 1 : 0);
+                if (space() < need) {
+                    if (bodies.back().empty()) throw Error("volume size too small for a header");
+                    bodies.emplace_back();
+                    continue;
+                }
+                const std::uint64_t take = std::min(total - done, space() - headerSize);
+                FileHeader h = c.header;
+                h.packSize = take;
+                if (!first) h.flags |= flags::kContPrev;
+                if (done + take < total) {
+                    h.flags |= flags::kContNext;
+                    h.crc = prefixCrc(c, done + take);
+                }
+                appendPiece(c, h, c.packed.data() + done, static_cast<std::size_t>(take));
+                done += take;
+                first = false;
+                if (done >= total || stopped) break;
+                bodies.emplace_back();
+            }
+        }
+    }
+
+    std::vector<std::vector<std::uint8_t>> volumes;
+    const bool multi = bodies.size() > 1;
+    if (bodies.size() > 256) throw Error("more than 256 volumes");
+    for (std::size_t k = 0; k < bodies.size(); ++k) {
+        MainHeader m = main;
+        if (multi) m.flags |= flags::kMultiVolume;
+        m.volume = static_cast<std::uint8_t>(k);
+        if (k == 0) m.comment = comment;
+        std::vector<std::uint8_t> v = serialize(m);
+        v.insert(v.end(), bodies[k].begin(), bodies[k].end());
+        volumes.push_back(std::move(v));
+    }
+    return volumes;
+}
+
+std::vector<std::string> Archive::write(const std::string& path) const {
+    const auto volumes = build();
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < volumes.size(); ++k) {
+        const std::string name = volumeName(path, static_cast<unsigned>(k));
+        std::ofstream f(name, std::ios::binary | std::ios::trunc);
+        if (!f) throw Error("cannot create " + name + ": " + std::strerror(errno));
+        f.write(reinterpret_cast<const char*>(volumes[k].data()), static_cast<std::streamsize>(volumes[k].size()));
+        f.close();
+        if (!f) throw Error("cannot write " + name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::uint32_t dosTime(std::int64_t unixSeconds) {
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    if (tm.tm_year < 80) return (1u << 21) | (1u << 16);  // 1980-01-01
+    return static_cast<std::uint32_t>(tm.tm_year - 80) << 25 | static_cast<std::uint32_t>(tm.tm_mon + 1) << 21 |
+           static_cast<std::uint32_t>(tm.tm_mday) << 16 | static_cast<std::uint32_t>(tm.tm_hour) << 11 |
+           static_cast<std::uint32_t>(tm.tm_min) << 5 | static_cast<std::uint32_t>(tm.tm_sec / 2);
+}
+
+}  // namespace acewriter

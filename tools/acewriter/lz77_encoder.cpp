@@ -1,0 +1,168 @@
+// lz77_encoder.cpp - symbol coding, block tables and the parse.
+#include "lz77_encoder.h"
+
+#include "acewriter.h"
+#include "huffman.h"
+
+#include <algorithm>
+
+namespace acewriter {
+namespace {
+
+constexpr unsigned kMaxWidth = 11;
+constexpr std::size_t kMainSymbols = 285;
+constexpr std::size_t kLengthSymbols = 256;
+constexpr std::size_t kBlockSymbols = 32767;
+constexpr std::uint16_t kTypeCode = 283;
+
+unsigned bitLength(std::uint32_t x) {
+    unsigned n = 0;
+    while (x) {
+        ++n;
+        x >>= 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+void writeModeRecord(BitWriter& bits, const ModeRecord& record) {
+    bits.put(record.mode, 8);
+    if (record.mode == 1) {
+        bits.put(record.deltaDistance, 8);
+        bits.put(record.deltaLength, 17);
+    } else if (record.mode == 2) {
+        bits.put(record.exeParam, 8);
+    }
+}
+
+int DistanceHistory::find(std::uint32_t r) const {
+    for (int k = 0; k < 4; ++k)
+        if (raw[k] == r) return k;
+    return -1;
+}
+
+void DistanceHistory::use(std::uint32_t r) {
+    int k = find(r);
+    if (k < 0) k = 3;  // a new distance drops the oldest
+    for (; k > 0; --k) raw[k] = raw[k - 1];
+    raw[0] = r;
+}
+
+void SymbolWriter::push(const Sym& s) {
+    syms_.push_back(s);
+    if (syms_.size() == kBlockSymbols) endBlock();
+}
+
+void SymbolWriter::literal(std::uint8_t b) { push({b, 0, 0, 0, -1}); }
+
+void SymbolWriter::match(std::uint32_t distance, std::uint32_t length) {
+    const std::uint32_t raw = distance - 1;
+    const int k = hist_.find(raw);
+    if (k >= 0) {
+        const std::uint32_t minLen = k <= 1 ? 2 : 3;
+        hist_.use(raw);
+        push({static_cast<std::uint16_t>(256 + k), 0, static_cast<std::uint8_t>(length - minLen), 0, -1});
+        return;
+    }
+    const unsigned n = bitLength(raw);
+    const std::uint32_t minLen = raw <= 255 ? 2 : raw <= 8191 ? 3 : 4;
+    Sym s{static_cast<std::uint16_t>(260 + n), 0, static_cast<std::uint8_t>(length - minLen), 0, -1};
+    if (n >= 2) {
+        s.extraBits = static_cast<std::uint8_t>(n - 1);
+        s.extra = raw - (1u << (n - 1));
+    }
+    hist_.use(raw);
+    push(s);
+}
+
+void SymbolWriter::record(const ModeRecord& r) {
+    records_.push_back(r);
+    push({kTypeCode, 0, 0, 0, static_cast<std::int32_t>(records_.size() - 1)});
+}
+
+void SymbolWriter::add(const Token& t) {
+    switch (t.kind) {
+    case Token::Kind::Literal: literal(t.literal); break;
+    case Token::Kind::Match: match(t.distance, t.length); break;
+    case Token::Kind::Record: record(t.record); break;
+    }
+}
+
+void SymbolWriter::endBlock() {
+    if (syms_.empty()) return;
+    std::vector<std::uint32_t> mainFreq(kMainSymbols, 0), lenFreq(kLengthSymbols, 0);
+    for (const auto& s : syms_) {
+        ++mainFreq[s.main];
+        if (s.main >= 256 && s.main < kTypeCode) ++lenFreq[s.lengthSym];
+    }
+    const CodeBook mainCodes = writeTableFor(bits_, mainFreq, kMaxWidth);
+    const CodeBook lenCodes = writeTableFor(bits_, lenFreq, kMaxWidth);
+    bits_.put(static_cast<std::uint32_t>(syms_.size()), 15);
+    for (const auto& s : syms_) {
+        mainCodes.put(bits_, s.main);
+        if (s.main == kTypeCode) {
+            writeModeRecord(bits_, records_[static_cast<std::size_t>(s.record)]);
+        } else if (s.main >= 256) {
+            bits_.put(s.extra, s.extraBits);
+            lenCodes.put(bits_, s.lengthSym);
+        }
+    }
+    syms_.clear();
+    records_.clear();
+}
+
+void parse(const std::uint8_t* buf, std::size_t begin, std::size_t end, MatchFinder& finder,
+           Level level, DistanceHistory& hist, SymbolWriter& out) {
+    // Best candidate at pos: the hash chains, or a repeated distance when it
+    // is nearly as long (it costs no extra bits).
+    auto candidate = [&](std::size_t pos) {
+        Match m = finder.find(pos, end);
+        for (int k = 0; k < 4; ++k) {
+            const std::uint32_t d = hist.raw[k] + 1;
+            if (d > pos || d > finder.maxDistance()) continue;
+            const std::uint32_t len = finder.matchLength(pos, d, end);
+            if (len >= kMinMatch && len + 1 >= m.length) {
+                m = {len, d};
+                break;
+            }
+        }
+        return m;
+    };
+    std::size_t pos = begin;
+    while (pos < end) {
+        Match m = candidate(pos);
+        if (m.length < kMinMatch) {
+            out.literal(buf[pos]);
+            ++pos;
+            continue;
+        }
+        if (level == Level::Best) {
+            while (pos + 1 < end && m.length < kMaxMatch) {
+                const Match next = candidate(pos + 1);
+                if (next.length <= m.length) break;
+                out.literal(buf[pos]);
+                ++pos;
+                m = next;
+            }
+        }
+        out.match(m.distance, m.length);
+        hist.use(m.distance - 1);
+        pos += m.length;
+        finder.insertUpTo(pos);
+    }
+}
+
+std::vector<std::uint8_t> encodeType1(const std::uint8_t* buf, std::size_t begin, std::size_t end,
+                                      unsigned dictBits, Level level) {
+    BitWriter bits;
+    SymbolWriter out(bits);
+    MatchFinder finder(buf, end, dictBits, level);
+    finder.insertUpTo(begin);
+    DistanceHistory hist;
+    parse(buf, begin, end, finder, level, hist, out);
+    out.endBlock();
+    return bits.finish();
+}
+
+}  // namespace acewriter
