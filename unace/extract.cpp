@@ -80,15 +80,17 @@ std::string randomTempName() {
     return buf;
 }
 
+// Renames unless the target exists (then fails with EEXIST), atomically.
 int renameNoReplace(int dirFd, const char* from, const char* to) {
 #ifdef SYS_renameat2
-    return static_cast<int>(::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
-#else
-    // Without renameat2: a hard link fails if the target exists.
+    const int r = static_cast<int>(::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
+    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return r;
+#endif
+    // Kernel or file system without it: a hard link fails as well if the
+    // target exists.
     if (::linkat(dirFd, from, dirFd, to, 0) != 0) return -1;
     ::unlinkat(dirFd, from, 0);
     return 0;
-#endif
 }
 
 }  // namespace
@@ -139,7 +141,7 @@ int32_t FileWriter::create(const std::string& dest, const std::vector<std::strin
         if (!replace) return ACE_ERR_EXISTS;
         if (S_ISDIR(st.st_mode)) return ACE_ERR_CREATE;
     } else if (errno != ENOENT) {
-        return errno == ENAMETOOLONG ? ACE_ERR_CREATE : ACE_ERR_CREATE;
+        return ACE_ERR_CREATE;
     }
 
     std::unique_ptr<FileWriter> w(new FileWriter);

@@ -1,0 +1,71 @@
+// vekunace through the real binary: exit status and the overwrite choices,
+// with no terminal attached (standard input from /dev/null).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "testarchive.h"
+
+using namespace testace;
+
+namespace {
+
+int run(const std::string& args) {
+    const std::string cmd = std::string(VEKUNACE_BIN) + " " + args + " </dev/null >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = makeTempDir();
+        writeFile(dir_ + "/a.ace", buildArchive({{"f.txt", "new"}, {"g.txt", "more"}}));
+    }
+    void TearDown() override { removeTree(dir_); }
+    std::string dir_;
+};
+
+TEST_F(Cli, OverwriteChoices) {
+    struct Case {
+        const char* flags;
+        int exitCode;
+        const char* content;
+    };
+    // Without -y or -n and with no terminal nothing is overwritten, and that
+    // is reported as a failure; -n keeps the file on purpose.
+    for (const Case& c : {Case{"", 1, "old"}, Case{"-n", 0, "old"}, Case{"-y", 0, "new"}}) {
+        writeFile(dir_ + "/out/f.txt", "");
+        std::filesystem::create_directories(dir_ + "/out");
+        writeFile(dir_ + "/out/f.txt", "old");
+        std::filesystem::remove(dir_ + "/out/g.txt");
+        EXPECT_EQ(run(std::string("x ") + c.flags + " " + dir_ + "/a.ace " + dir_ + "/out"), c.exitCode) << c.flags;
+        EXPECT_EQ(readFile(dir_ + "/out/f.txt"), c.content) << c.flags;
+        EXPECT_EQ(readFile(dir_ + "/out/g.txt"), "more") << c.flags;
+    }
+}
+
+TEST_F(Cli, RelativePathsAndNewDestination) {
+    const std::string cmd = "cd " + dir_ + " && " + VEKUNACE_BIN + " x a.ace sub/out </dev/null >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    EXPECT_EQ(readFile(dir_ + "/sub/out/g.txt"), "more");
+}
+
+TEST(CliStatus, ExitCodes) {
+    const std::string f = UNACE_FIXTURES;
+    struct Case {
+        std::string args;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"l " + f + "/v1/ZGFX2.ace", 0}, Case{"t " + f + "/v1/zdir.ace", 0},
+                          Case{"t -p 1234 " + f + "/v2/passwd2.ace", 0},
+                          Case{"t " + f + "/v2/passwd2.ace", 1},       // password needed, no terminal
+                          Case{"t -p nope " + f + "/v2/passwd2.ace", 1},
+                          Case{"l " + f + "/v1/dirtraversal1.ace", 1},
+                          Case{"l /nonexistent.ace", 1}, Case{"q x", 2}, Case{"x onlyone", 2}})
+        EXPECT_EQ(run(c.args), c.exitCode) << c.args;
+}
+
+}  // namespace
