@@ -35,7 +35,7 @@ private:
     Cipher* cipher_;
     std::size_t piece_ = 0;
     std::uint64_t inPiece_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t bufPos_ = 0, bufLen_ = 0;
     bool failed_ = false;
 };

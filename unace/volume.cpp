@@ -48,8 +48,16 @@ bool InputFile::open(const std::string& path) {
 
 bool InputFile::readAt(std::uint64_t offset, void* dst, std::size_t n) {
     if (!file_ || offset > size_ || n > size_ - offset) return false;
-    if (seek64(file_, offset) != 0) return false;
-    return std::fread(dst, 1, n, file_) == n;
+    if (offset != position_ && seek64(file_, offset) != 0) {
+        position_ = UINT64_MAX;
+        return false;
+    }
+    if (std::fread(dst, 1, n, file_) != n) {
+        position_ = UINT64_MAX;
+        return false;
+    }
+    position_ = offset + n;
+    return true;
 }
 
 int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out) {

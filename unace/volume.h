@@ -32,6 +32,7 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
+    std::uint64_t position_ = UINT64_MAX;  // where the stream stands; reads are mostly sequential
 };
 
 // One opened volume with its checked main header.
