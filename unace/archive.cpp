@@ -136,8 +136,9 @@ int32_t Archive::readHeader() {
     if (sticky_ != ACE_OK) return sticky_;
 
     // A solid chain cannot have gaps: decode what the host went past.
-    if (entry_ && solidDecoding() && entry_->hasData() && !consumed_ && !chainBroken_)
-        decodeCurrent(nullptr, progress_);
+    if (entry_ && solidDecoding() && entry_->hasData() && !consumed_ && !chainBroken_ &&
+        decodeCurrent(nullptr, progress_) != ACE_OK)
+        chainBroken_ = true;
     entry_.reset();
     consumed_ = false;
 
