@@ -1,0 +1,98 @@
+// mkace driven as a user would: exit codes, refused paths, the password
+// from the environment, volumes; archives read back through the reader.
+#include "support.h"
+#include "unace.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace writertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Mkace : public ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        fs::create_directories(path("work/docs/sub"));
+        write("work/docs/a.txt", text(30000, 1));
+        write("work/docs/sub/b.txt", text(500, 2));
+        write("work/top.bin", noise(3000, 3));
+    }
+    void write(const std::string& rel, const Bytes& b) {
+        std::ofstream f(path(rel), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    // Runs mkace in work/ with `args` (shell words); returns the exit status.
+    int run(const std::string& args, const std::string& env = {}) {
+        const std::string cmd = "cd '" + path("work") + "' && " + env + " '" MKACE_BIN "' " + args +
+                                " >'" + path("stdout") + "' 2>'" + path("stderr") + "'";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+struct CliCase {
+    const char* args;
+    bool ok;
+};
+
+TEST_F(Mkace, ExitStatus) {
+    const CliCase cases[] = {
+        {"../a.ace docs", true},
+        {"../b.ace ./docs top.bin", true},
+        {"../c.ace /etc/hostname", false},
+        {"../d.ace ../work/docs", false},
+        {"../e.ace docs/../top.bin", false},
+        {"../f.ace missing.txt", false},
+        {"--method zip ../g.ace docs", false},
+        {"--level 9 ../h.ace docs", false},
+        {"--method stored --submode exe ../i.ace docs", false},
+        {"--volume-size x ../j.ace docs", false},
+        {"../k.ace", false},
+        {"--bogus ../l.ace docs", false},
+    };
+    for (const auto& c : cases) {
+        const int status = run(c.args);
+        EXPECT_EQ(status == 0, c.ok) << c.args << " -> " << status;
+        if (!c.ok) {
+            EXPECT_GT(fs::file_size(path("stderr")), 0u) << c.args << ": no message";
+        }
+    }
+}
+
+TEST_F(Mkace, StoresNamesRelativeToTheWorkingDirectory) {
+    ASSERT_EQ(run("--comment 'made by mkace' ../a.ace ./docs top.bin"), 0);
+    const ReadBack r = extractAll(path("a.ace"), path("out"));
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_EQ(r.comment, "made by mkace");
+    EXPECT_EQ(r.names, (std::vector<std::string>{"docs", "docs/a.txt", "docs/sub", "docs/sub/b.txt", "top.bin"}));
+    EXPECT_EQ(r.tree, readTree(path("work")));
+}
+
+TEST_F(Mkace, PasswordFromTheEnvironment) {
+    ASSERT_EQ(run("--method blocked --solid ../p.ace docs", "MKACE_PASSWORD=hush"), 0);
+    const ReadBack none = extractAll(path("p.ace"), path("none"));
+    EXPECT_EQ(none.firstError, ACE_ERR_PASSWORD_NEEDED);
+    const ReadBack r = extractAll(path("p.ace"), path("out"), "hush");
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_EQ(r.tree.files.size(), 2u);
+    EXPECT_EQ(r.tree.files.at("docs/a.txt"), text(30000, 1));
+}
+
+TEST_F(Mkace, SplitsIntoVolumes) {
+    ASSERT_EQ(run("--method stored --volume-size 10k ../v.ace docs top.bin"), 0);
+    EXPECT_TRUE(fs::exists(path("v.c00")));
+    EXPECT_TRUE(fs::exists(path("v.c01")));
+    EXPECT_TRUE(fs::exists(path("v.c02")));
+    EXPECT_LE(fs::file_size(path("v.ace")), 10240u);
+    const ReadBack r = extractAll(path("v.ace"), path("out"));
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_EQ(r.tree, readTree(path("work")));
+}
+
+}  // namespace
