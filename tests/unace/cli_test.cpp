@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 
+#include "acewriter.h"
 #include "testarchive.h"
 
 using namespace testace;
@@ -51,6 +52,32 @@ TEST_F(Cli, RelativePathsAndNewDestination) {
     const std::string cmd = "cd " + dir_ + " && " + VEKUNACE_BIN + " x a.ace sub/out </dev/null >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
     EXPECT_EQ(readFile(dir_ + "/sub/out/g.txt"), "more");
+}
+
+std::string output(const std::string& args) {
+    const std::string cmd = std::string(VEKUNACE_BIN) + " " + args + " </dev/null 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Comments and names reach the terminal without their escape sequences.
+TEST_F(Cli, ArchiveTextIsMadeHarmless) {
+    acewriter::Archive a;
+    a.setComment("\x1b]0;title\x07\x1b[31mred\r\nnext");
+    acewriter::EntryOptions raw;
+    raw.rawName = true;
+    a.addFile("bell\x07\x1b[2J.txt", "x", raw);
+    a.write(dir_ + "/esc.ace");
+    const std::string out = output("l " + dir_ + "/esc.ace");
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find('\x07'), std::string::npos);
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    EXPECT_NE(out.find("^[]0;title^G^[[31mred\nnext"), std::string::npos) << out;
+    EXPECT_NE(out.find("bell^G^[[2J.txt"), std::string::npos) << out;
 }
 
 TEST(CliStatus, ExitCodes) {

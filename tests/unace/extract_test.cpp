@@ -188,6 +188,25 @@ TEST_F(Extraction, LongNamesAreCutInTheRecordButExtractedWhole) {
     EXPECT_EQ(readFile(dest_ + "/" + std::string(200, 'a') + "/" + std::string(200, 'b')), "x");
 }
 
+// ORIG_SIZE is not trusted: a header claiming 5 GiB over 4 stored bytes
+// lists as 0xFFFFFFFF and ends in a CRC error without a file.
+TEST_F(Extraction, LyingSizeSaturatesAndFailsCleanly) {
+    StoredEntry huge{"huge.bin", "abcd"};
+    huge.claimedSize = 5ull << 30;
+    const std::string path = archive({huge});
+    ArchiveOpenRecord open{};
+    EntryHeaderRecord e{};
+    open.ArchiveName = path.c_str();
+    open.OpenMode = ACE_OPEN_EXTRACT;
+    const ACEHandle h = ACEOpenArchive(&open);
+    ASSERT_EQ(ACEReadHeader(h, &e), ACE_OK);
+    EXPECT_EQ(e.UnpackedSize, 0xFFFFFFFFu);
+    EXPECT_EQ(e.PackedSize, 4u);
+    EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT, dest_.c_str()), ACE_ERR_CRC);
+    ACECloseArchive(h);
+    EXPECT_TRUE(listTree(dest_).empty());
+}
+
 TEST_F(Extraction, ListModeDecodesNothing) {
     WalkOptions o;
     o.mode = ACE_OPEN_LIST;
@@ -210,6 +229,10 @@ TEST(Handles, FailedOpenAndUnknownHandlesAreHarmless) {
     EXPECT_EQ(ACEReadHeader(12345, &e), ACE_ERR_PARAM);
     EXPECT_EQ(ACEProcessFile(0, ACE_OP_TEST, nullptr), ACE_ERR_PARAM);
     open.ArchiveName = "/dev/null";
+    open.OpenMode = 7;
+    EXPECT_EQ(ACEOpenArchive(&open), 0);
+    EXPECT_EQ(open.OpenResult, ACE_ERR_PARAM);
+    open.OpenMode = ACE_OPEN_LIST;
     EXPECT_EQ(ACEOpenArchive(&open), 0);
     EXPECT_EQ(open.OpenResult, ACE_ERR_NOT_ACE);
 }

@@ -46,11 +46,15 @@ std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t 
     std::string out = frame(main);
 
     for (const StoredEntry& e : entries) {
+        const std::uint64_t orig = e.claimedSize ? e.claimedSize : e.data.size();
+        const bool wide = orig > 0xFFFFFFFFu;
         std::string h;
-        h += static_cast<char>(1);
-        put16(h, 0x0001);
+        h += static_cast<char>(wide ? 3 : 1);
+        put16(h, wide ? 0x0005 : 0x0001);
         put32(h, static_cast<std::uint32_t>(e.data.size()));
-        put32(h, static_cast<std::uint32_t>(e.data.size()));
+        if (wide) put32(h, 0);
+        put32(h, static_cast<std::uint32_t>(orig));
+        if (wide) put32(h, static_cast<std::uint32_t>(orig >> 32));
         put32(h, e.time);
         put32(h, e.attributes);
         std::uint32_t crc = unace::aceCrc32(e.data.data(), e.data.size());

@@ -14,6 +14,8 @@ struct StoredEntry {
     std::uint32_t attributes = 0x20;  // 0x10 makes it a directory
     std::uint32_t time = 0x5A2B3C4D;  // 2025-01-11 07:34:26
     bool badCrc = false;              // store a CRC that does not match the data
+    std::uint64_t claimedSize = 0;    // ORIG_SIZE to store instead of the real one;
+                                      // above 32 bits it takes a 64-bit header
 };
 
 // A single-volume archive, host 2 (Win32), version 2.0.

@@ -99,6 +99,13 @@ TEST_F(MissingVolume, WithoutCallbackIsAVolumeError) {
     EXPECT_EQ(test(nullptr).endCode, ACE_ERR_VOLUME);
 }
 
+TEST_F(MissingVolume, WrongVolumeCountsAsMissing) {
+    fs::copy_file(dir_ + "/multivolume.c00", dir_ + "/multivolume.c01");
+    EXPECT_EQ(test(onVolume).endCode, ACE_STOP);
+    EXPECT_EQ(g_log.calls.back(), std::make_pair(std::string("multivolume.c01"), 0));
+    EXPECT_EQ(test(nullptr).endCode, ACE_ERR_VOLUME);
+}
+
 int32_t alwaysYes(const char*, int32_t) { return 1; }
 
 TEST_F(MissingVolume, EndlessYesGivesUp) {
