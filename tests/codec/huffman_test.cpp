@@ -1,0 +1,112 @@
+#include "huffman.h"
+
+#include "stream_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kMax = 7;
+
+struct OrderCase {
+    std::vector<std::uint8_t> widths;
+    std::map<unsigned, std::string> codes;  // symbol -> code bits
+};
+
+// The decoder's view of a table: which symbol a bit string gives.
+unsigned symbolFor(const std::vector<std::uint16_t>& table, const std::string& code, unsigned& consumed) {
+    unsigned index = 0;
+    for (const char c : code) index = index * 2 + (c == '1');
+    index <<= kMax - code.size();
+    consumed = table[index] >> 9;
+    return table[index] & 0x1FFu;
+}
+
+TEST(HuffmanOrder, EqualWidthsTakeTheCompressorsOrder) {
+    const OrderCase cases[] = {
+        {{3, 3, 2, 0, 2, 3, 3}, {{4, "00"}, {2, "01"}, {1, "100"}, {0, "101"}, {5, "110"}, {6, "111"}}},
+        {{2, 2, 2, 2}, {{0, "00"}, {1, "01"}, {2, "10"}, {3, "11"}}},
+        {{2, 1, 0, 3, 3}, {{1, "0"}, {0, "10"}, {3, "110"}, {4, "111"}}},
+        {{1, 0, 0, 1}, {{0, "0"}, {3, "1"}}},
+    };
+    for (const auto& c : cases) {
+        auto widths = c.widths;
+        std::vector<std::uint16_t> table(1u << kMax);
+        ASSERT_TRUE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()), kMax,
+                                             table.data()));
+        for (const auto& [sym, code] : c.codes) {
+            unsigned consumed = 0;
+            EXPECT_EQ(symbolFor(table, code, consumed), sym) << code;
+            EXPECT_EQ(consumed, code.size()) << code;
+        }
+    }
+}
+
+TEST(HuffmanOrder, DegenerateCodesConsumeOneBit) {
+    struct Case {
+        std::vector<std::uint8_t> widths;
+        unsigned symbol;
+        std::size_t validEntries;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 2, 128},  // nothing used: every code gives the first sorted symbol
+        {{0, 3, 0}, 1, 16},   // one symbol: codes starting with three zeros
+    };
+    for (const auto& c : cases) {
+        auto widths = c.widths;
+        std::vector<std::uint16_t> table(1u << kMax);
+        ASSERT_TRUE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()), kMax,
+                                             table.data()));
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (i < c.validEntries) {
+                EXPECT_EQ(table[i] & 0x1FFu, c.symbol);
+                EXPECT_EQ(table[i] >> 9, 1u);
+            } else {
+                EXPECT_EQ(table[i] & 0x1FFu, unace::kInvalidSymbol);
+            }
+        }
+    }
+}
+
+TEST(HuffmanOrder, RejectsOverfullCodesAndWidthsAboveTheLimit) {
+    const std::vector<std::vector<std::uint8_t>> bad = {{1, 1, 1}, {2, 2, 2, 2, 2}, {8, 1}};
+    for (auto widths : bad) {
+        std::vector<std::uint16_t> table(1u << kMax);
+        EXPECT_FALSE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()), kMax,
+                                              table.data()));
+    }
+}
+
+TEST(HuffmanTransmission, DifferencesModuloUpperAndZeroRunsCutAtTheEnd) {
+    // count 6, lower 2, upper 3; the width alphabet 0..3 all two bits wide
+    // (codes 00 01 10 11); differences 1 0 1 2, then a run of four zeros of
+    // which only two fit.
+    codectest::BitWriter w;
+    w.put(5, 9);
+    w.put(2, 4);
+    w.put(3, 4);
+    for (int i = 0; i < 4; ++i) w.put(2, 3);
+    for (unsigned d : {1u, 0u, 1u, 2u}) w.put(d, 2);
+    w.put(3, 2);
+    w.put(0, 4);
+    const auto data = w.bytes();
+    unace::MemorySource src(data.data(), data.size());
+    std::uint8_t buf[64 + unace::BitReader::kSlack];
+    unace::BitReader bits(src, buf, 64);
+    std::vector<std::uint16_t> table(1u << 11);
+    ASSERT_EQ(unace::readHuffmanTable(bits, 11, 285, table.data()), unace::CodecStatus::Ok);
+    // Running sums 1 1 2 1 1 1, plus lower: widths 3 3 4 3 3 3.
+    const unsigned expected[] = {3, 3, 4, 3, 3, 3};
+    for (unsigned sym = 0; sym < 6; ++sym) {
+        unsigned width = 0;
+        for (const auto e : table)
+            if ((e & 0x1FFu) == sym) width = e >> 9;
+        EXPECT_EQ(width, expected[sym]) << sym;
+    }
+}
+
+}  // namespace

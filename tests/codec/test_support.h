@@ -1,0 +1,73 @@
+// test_support.h - sinks, sources and hex helpers for the codec tests.
+#pragma once
+
+#include "codec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace codectest {
+
+inline std::vector<std::uint8_t> hex(const std::string& s) {
+    std::vector<std::uint8_t> out;
+    int hi = -1;
+    for (const char c : s) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(hi * 16 + v));
+            hi = -1;
+        }
+    }
+    return out;
+}
+
+inline std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Collects the output; can stop after a number of blocks.
+class VectorSink : public unace::ByteSink {
+public:
+    unace::CodecStatus write(const std::uint8_t* p, std::size_t n) override {
+        if (stopAfter >= 0 && calls >= static_cast<std::size_t>(stopAfter)) return unace::CodecStatus::Stopped;
+        ++calls;
+        if (n > largest) largest = n;
+        data.insert(data.end(), p, p + n);
+        return unace::CodecStatus::Ok;
+    }
+    std::vector<std::uint8_t> data;
+    std::size_t calls = 0;
+    std::size_t largest = 0;
+    long stopAfter = -1;
+};
+
+// Hands out the bytes `step` at a time; can fail after `failAt` bytes.
+class ChunkSource : public unace::ByteSource {
+public:
+    explicit ChunkSource(std::vector<std::uint8_t> d, std::size_t step = SIZE_MAX)
+        : data_(std::move(d)), step_(step) {}
+    unace::CodecStatus read(std::uint8_t* dst, std::size_t want, std::size_t& got) override {
+        got = 0;
+        if (pos_ >= failAt) return unace::CodecStatus::ReadError;
+        std::size_t n = std::min<std::size_t>({want, step_, data_.size() - pos_});
+        if (failAt != SIZE_MAX && pos_ + n > failAt) n = failAt - pos_;
+        std::copy(data_.begin() + static_cast<long>(pos_), data_.begin() + static_cast<long>(pos_ + n), dst);
+        pos_ += n;
+        got = n;
+        return unace::CodecStatus::Ok;
+    }
+    std::size_t failAt = SIZE_MAX;
+
+private:
+    std::vector<std::uint8_t> data_;
+    std::size_t step_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace codectest
