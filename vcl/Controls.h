@@ -33,6 +33,7 @@
 #include "vcl/Graphics.h"
 #include "vcl/vcl_export.h"
 
+class QObject;
 class QWidget;
 class QVariant;
 
@@ -57,11 +58,13 @@ inline constexpr TModalResult mrYesToAll = 10;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-// Runs f; when it is called from Qt's event delivery, an exception leaving f
-// is handed to the application's exception handler instead of unwinding
-// through Qt; called from plain code, the exception passes to the caller.
-// Every Qt slot and event override of the platform layer calls handlers
-// through it.
+// Runs f for a slot or event override called by Qt: an exception leaving f
+// never unwinds through Qt. Inside Qt's event delivery it is handed to the
+// application's handler (TApplication::HandleException) once Qt has
+// returned to QApplication::notify; outside it, the handler gets it at
+// once. Every Qt slot and event override of the platform layer calls
+// handlers through it; plain calls (Click(), Show()...) let exceptions pass
+// to their caller.
 VCL_API void CallFromEventLoop(const std::function<void()>& f);
 
 // A control: position and size (in the parent's client coordinates), caption
@@ -73,9 +76,13 @@ class VCL_API TControl : public TComponent {
 
   // The Qt widget that draws this control (nullptr before it has one).
   QWidget* Widget() const;
-  // Takes over an existing widget (the form loader, FileCtrl): applies its
-  // .ui settings (ReadDesignSettings) and connects its signals (WidgetBound).
-  void BindWidget(QWidget* widget);
+  // Takes over an existing widget (the form loader, FileCtrl): joins parent
+  // (when given) without moving the widget, applies the widget's .ui
+  // settings (ReadDesignSettings) and connects its signals (WidgetBound).
+  void BindWidget(QWidget* widget, TWinControl* parent = nullptr);
+
+  // Also the widget's objectName.
+  void SetName(const std::string& name) override;
 
   TWinControl* Parent() const { return parent_; }
   // Moves the control into another parent; creates the widget first when the
@@ -159,6 +166,13 @@ class VCL_API TControl : public TComponent {
   virtual void FontChanged();
   virtual void ColorChanged();
 
+  // The object that signal connections of this control use as their
+  // context: it goes first when the control is destroyed.
+  QObject* Context() const;
+  // Whether a left click on the widget fires Click (labels, panels: yes;
+  // buttons and lists fire it from their own signals).
+  void SetClickFromMouse(bool v);
+
   // A .ui dynamic property of the widget, if it has one.
   bool HasDesignProperty(const char* name) const;
   std::string DesignString(const char* name, const std::string& fallback = {}) const;
@@ -169,6 +183,7 @@ class VCL_API TControl : public TComponent {
 
  private:
   friend class TWinControl;
+  void Attach(QWidget* widget);
   void ParentFontChanged(const TFont* parentFont);
   void ParentColorChanged(TColor c);
   struct Bound;
@@ -198,7 +213,12 @@ class VCL_API TWinControl : public TControl {
   TControl* Controls(int index) const;
 
   bool Focused() const;
+  // Visible and enabled, and so are its parents up to the form (the form
+  // itself need not be showing yet).
   bool CanFocus() const;
+  // Gives it the focus; before its form shows, the form remembers it as its
+  // ActiveControl. EInvalidOperation "Cannot focus a disabled or invisible
+  // window" when it cannot take the focus.
   virtual void SetFocus();
   bool TabStop() const;
   void SetTabStop(bool v);

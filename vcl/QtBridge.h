@@ -1,1 +1,51 @@
+// Private to the widget library: conversions between the platform layer's
+// values and Qt's, and the routing of exceptions out of Qt's event delivery.
 #pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QVariant>
+#include <exception>
+#include <string>
+
+#include "vcl/Graphics.h"
+
+class QWidget;
+
+namespace vcl {
+class TControl;
+}
+
+namespace vcl::qt {
+
+inline QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
+
+// Byte offsets of the UTF-8 text <-> UTF-16 offsets of the QString.
+int ByteToUnit(const QString& text, int byteOffset);
+int UnitToByte(const QString& text, int unitOffset);
+
+QColor ToQColor(TColor c);
+QFont ToQFont(const TFont& f);
+// The installed family that "MS Sans Serif" and the other VCL-era names map
+// to (registered as font substitutions when the application starts).
+void InstallFontSubstitutions();
+
+// Exception routing: the depth of QApplication::notify calls on the stack
+// and the exception a handler let escape inside the innermost one.
+int& NotifyDepth();
+std::exception_ptr& PendingException();
+// Reports an exception through Application->HandleException (or drops it
+// when there is no application).
+void Report(std::exception_ptr e);
+
+// The widget <-> control registry.
+void RegisterWidget(const QWidget* w, TControl* c);
+void UnregisterWidget(const QWidget* w);
+
+// A string dynamic property of a widget ("" when absent).
+bool HasProperty(const QWidget* w, const char* name);
+QVariant Property(const QWidget* w, const char* name);
+
+}  // namespace vcl::qt

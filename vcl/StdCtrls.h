@@ -16,6 +16,8 @@
 #include "vcl/Controls.h"
 #include "vcl/vcl_export.h"
 
+class QString;
+
 namespace vcl {
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
@@ -38,6 +40,10 @@ class VCL_API TLabel : public TControl {
   void SetLayout(TTextLayout l);
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool v);
+  // True (default): "&x" shows x underlined and "&&" one ampersand; false:
+  // the caption shows as it is.
+  bool ShowAccelChar() const { return showAccelChar_; }
+  void SetShowAccelChar(bool v);
 
  protected:
   QWidget* CreateWidget(QWidget* parent) override;
@@ -49,6 +55,8 @@ class VCL_API TLabel : public TControl {
  private:
   void ApplyAll();
   void AdjustSize();
+  QString Shown() const;
+  bool showAccelChar_ = true;
   bool autoSize_ = true;
   bool wordWrap_ = false;
   TAlignment alignment_ = taLeftJustify;
@@ -95,6 +103,7 @@ class VCL_API TCustomEdit : public TWinControl {
  private:
   bool autoSelect_ = true;
   char passwordChar_ = '\0';
+  int quiet_ = 0;  // text changes made by code fire OnChange too, as the VCL does
 };
 
 class VCL_API TEdit : public TCustomEdit {
@@ -154,7 +163,8 @@ class VCL_API TButton : public TWinControl {
   void SetCancel(bool v) { cancel_ = v; }
   TModalResult ModalResult() const { return modalResult_; }
   void SetModalResult(TModalResult r) { modalResult_ = r; }
-  // Fires OnClick, then hands ModalResult to the form.
+  // Sets its form's ModalResult to this button's (also mrNone), then fires
+  // OnClick.
   void Click() override;
 
  protected:
@@ -195,6 +205,8 @@ class VCL_API TCustomListBox : public TWinControl {
   class TListBoxStrings;
   std::unique_ptr<TListBoxStrings> items_;
   int itemHeight_ = 13;
+  int quiet_ = 0;  // index changes made by code fire no OnClick
+  bool changedSincePress_ = false;
 };
 
 class VCL_API TListBox : public TCustomListBox {
@@ -234,6 +246,7 @@ class VCL_API TCustomComboBox : public TWinControl {
   class TComboStrings;
   std::unique_ptr<TComboStrings> items_;
   TComboBoxStyle style_ = csDropDown;
+  int quiet_ = 0;
 };
 
 class VCL_API TComboBox : public TCustomComboBox {
