@@ -189,3 +189,28 @@ TEST(Layout, RefusesUnsafeNamesUnlessRaw) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wide (type 3) headers and an archive without entries read back too.
+TEST_F(LayoutFiles, WideHeadersAndEmptyArchiveReadBack) {
+    acewriter::Archive wide;
+    acewriter::EntryOptions o;
+    o.header64 = true;
+    wide.addDirectory("d", o);
+    wide.addFile("d\\t.txt", text(5000, 2), o);
+    wide.write(path("wide.ace"));
+    const ReadBack r = extractAll(path("wide.ace"), path("wide"));
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_EQ(r.tree.files.at("d/t.txt"), text(5000, 2));
+
+    acewriter::Archive none;
+    none.setComment("nothing inside");
+    none.write(path("none.ace"));
+    const ReadBack e = extractAll(path("none.ace"), path("none"));
+    EXPECT_EQ(e.firstError, 0);
+    EXPECT_EQ(e.comment, "nothing inside");
+    EXPECT_TRUE(e.names.empty());
+}
+
+}  // namespace

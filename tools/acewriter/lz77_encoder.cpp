@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned kMaxWidth = 11;
 constexpr std::size_t kMainSymbols = 285;
 constexpr std::size_t kLengthSymbols = 256;
-constexpr std::size_t kBlockSymbols = 32767;
+constexpr std::size_t kBlockSymbols = 8192;
 constexpr std::uint16_t kTypeCode = 283;
 
 unsigned bitLength(std::uint32_t x) {

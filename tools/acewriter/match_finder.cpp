@@ -18,8 +18,8 @@ MatchFinder::MatchFinder(const std::uint8_t* buf, std::size_t size, unsigned dic
         nice_ = 32;
     } else {
         hashBits_ = 17;
-        chain_ = 512;
-        nice_ = kMaxMatch;
+        chain_ = 256;
+        nice_ = 128;
     }
     head_.assign(std::size_t{1} << hashBits_, 0);
     // A buffer shorter than the dictionary never wraps a smaller ring.

@@ -59,9 +59,9 @@ private:
 // Shortest match worth a symbol at this distance; far matches cost more
 // extra bits than the literals they replace.
 inline std::uint32_t minLengthAt(std::uint32_t distance) {
-    if (distance <= 1024) return 3;
-    if (distance <= 65536) return 4;
-    if (distance <= (1u << 20)) return 5;
+    if (distance <= 256) return 3;
+    if (distance <= 16384) return 4;
+    if (distance <= 262144u) return 5;
     return 6;
 }
 
