@@ -214,3 +214,27 @@ TEST_F(LayoutFiles, WideHeadersAndEmptyArchiveReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A self-extractor: a stub in front (with a stray signature that fails
+// the header check) and the SFX flag; a locked archive reads as any other.
+TEST_F(LayoutFiles, StubInFrontAndLockedFlag) {
+    acewriter::ArchiveOptions ao;
+    ao.locked = true;
+    ao.stub = {'M', 'Z'};
+    ao.stub.resize(3000, 0x90);
+    const std::string stray = "\x10\x20\x1B\x00\x00\x00\x00**ACE**";
+    std::copy(stray.begin(), stray.end(), ao.stub.begin() + 1000);
+    acewriter::Archive a(ao);
+    a.addFile("in.txt", text(4000, 5));
+    const auto v = a.build()[0];
+    ASSERT_GT(v.size(), 3031u);
+    EXPECT_EQ(u16(v, 3000 + 5), 0x4200);  // SFX | LOCKED
+    a.write(path("sfx.exe"));
+    const ReadBack r = extractAll(path("sfx.exe"), path("out"));
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_EQ(r.tree.files.at("in.txt"), text(4000, 5));
+}
+
+}  // namespace

@@ -84,6 +84,15 @@ TEST_F(Mkace, PasswordFromTheEnvironment) {
     EXPECT_EQ(r.tree.files.at("docs/a.txt"), text(30000, 1));
 }
 
+TEST_F(Mkace, LeavesTheArchiveItWritesOut) {
+    ASSERT_EQ(run("self.ace ."), 0);
+    ASSERT_EQ(run("self.ace ."), 0);  // the old self.ace is in the folder now
+    const ReadBack r = extractAll(path("work/self.ace"), path("out"));
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_EQ(r.tree.files.count("self.ace"), 0u);
+    EXPECT_EQ(r.tree.files.size(), 3u);
+}
+
 TEST_F(Mkace, SplitsIntoVolumes) {
     ASSERT_EQ(run("--method stored --volume-size 10k ../v.ace docs top.bin"), 0);
     EXPECT_TRUE(fs::exists(path("v.c00")));

@@ -84,6 +84,10 @@ struct ArchiveOptions {
     std::uint64_t volumeSize = 0;     // 0 = one volume; else the largest volume file
     std::uint32_t dosTime = 0x5A2B3C4Du;  // creation time in the main header
     int host = -1;                    // HOST byte; -1: Win32, or Unix for non-ASCII names
+    bool locked = false;              // LOCKED flag (no effect on reading)
+    // Bytes in front of the first volume, as a self-extractor has them; a
+    // non-empty stub sets the SFX flag.
+    std::vector<std::uint8_t> stub;
 };
 
 class Archive {

@@ -185,6 +185,8 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
         main.host = ascii ? 2 : 3;
     }
     if (options_.solid) main.flags |= flags::kSolidArchive;
+    if (options_.locked) main.flags |= flags::kLocked;
+    if (!options_.stub.empty()) main.flags |= flags::kSfx;
     for (const auto& e : entries_)
         if (e.options.method == Method::Blocked && !e.directory) main.flags |= flags::kV20Format;
 
@@ -222,7 +224,7 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
     } else {
         MainHeader probe = main;
         probe.comment = comment;
-        const std::uint64_t firstMain = serialize(probe).size();
+        const std::uint64_t firstMain = options_.stub.size() + serialize(probe).size();
         probe.comment.clear();
         const std::uint64_t laterMain = serialize(probe).size();
         auto space = [&]() -> std::uint64_t {
@@ -267,7 +269,10 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
         if (multi) m.flags |= flags::kMultiVolume;
         m.volume = static_cast<std::uint8_t>(k);
         if (k == 0) m.comment = comment;
-        std::vector<std::uint8_t> v = serialize(m);
+        std::vector<std::uint8_t> v;
+        if (k == 0) v = options_.stub;
+        const std::vector<std::uint8_t> header = serialize(m);
+        v.insert(v.end(), header.begin(), header.end());
         v.insert(v.end(), bodies[k].begin(), bodies[k].end());
         volumes.push_back(std::move(v));
     }

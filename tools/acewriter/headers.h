@@ -13,7 +13,9 @@ constexpr std::uint16_t kComment = 0x0002;
 constexpr std::uint16_t k64Bit = 0x0004;
 // main header
 constexpr std::uint16_t kV20Format = 0x0100;
+constexpr std::uint16_t kSfx = 0x0200;
 constexpr std::uint16_t kMultiVolume = 0x0800;
+constexpr std::uint16_t kLocked = 0x4000;
 constexpr std::uint16_t kSolidArchive = 0x8000;
 // file header
 constexpr std::uint16_t kContPrev = 0x1000;

@@ -33,10 +33,17 @@ std::string archiveName(const std::string& path) {
     return name;
 }
 
-void walk(const std::string& path, const std::string& name, std::vector<Item>& out) {
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool valid = false;
+};
+
+void walk(const std::string& path, const std::string& name, const FileId& skip, std::vector<Item>& out) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0)
         throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    if (skip.valid && st.st_dev == skip.dev && st.st_ino == skip.ino) return;
     if (S_ISLNK(st.st_mode)) {
         std::cerr << "mkace: skipping symbolic link " << path << "\n";
         return;
@@ -64,14 +71,17 @@ void walk(const std::string& path, const std::string& name, std::vector<Item>& o
     for (const auto& child : children) {
         if (child.find('\\') != std::string::npos || child.find(':') != std::string::npos)
             throw std::runtime_error("name with '\\' or ':' cannot be stored: " + path + "/" + child);
-        walk(path + "/" + child, name.empty() ? child : name + "\\" + child, out);
+        walk(path + "/" + child, name.empty() ? child : name + "\\" + child, skip, out);
     }
 }
 
 }  // namespace
 
-void collect(const std::string& path, std::vector<Item>& out) {
-    walk(path, archiveName(path), out);
+void collect(const std::string& path, const std::string& exclude, std::vector<Item>& out) {
+    FileId skip;
+    struct stat st {};
+    if (stat(exclude.c_str(), &st) == 0) skip = {st.st_dev, st.st_ino, true};
+    walk(path, archiveName(path), skip, out);
 }
 
 }  // namespace mkace

@@ -18,7 +18,8 @@ struct Item {
 // Walks PATH (a file or a folder, relative to the working directory; no
 // absolute paths, no '..'), folders first and then their contents in name
 // order. "." stores the contents of the working directory. Symbolic links
-// are skipped with a note on stderr. Throws std::runtime_error.
-void collect(const std::string& path, std::vector<Item>& out);
+// are skipped with a note on stderr, and so is the file `exclude` (the
+// archive being written, if it exists already). Throws std::runtime_error.
+void collect(const std::string& path, const std::string& exclude, std::vector<Item>& out);
 
 }  // namespace mkace

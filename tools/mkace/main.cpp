@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
 
     try {
         std::vector<mkace::Item> items;
-        for (const auto& p : paths) mkace::collect(p, items);
+        for (const auto& p : paths) mkace::collect(p, archive, items);
         if (items.empty()) throw std::runtime_error("nothing to store");
         acewriter::Archive a(archiveOpt);
         if (!comment.empty()) a.setComment(comment);
