@@ -173,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"delta_stride4", Submode::Delta, counters(70001), 0, 0, 0, 4},
                       ModeCase{"delta_stride3_short", Submode::Delta, bmp(7, 3), 0, 0, 0, 3},
                       ModeCase{"exe_code", Submode::Exe, code(50000), 0, 0, 0, 0},
+                      ModeCase{"mixed_code", Submode::Mixed, code(100000), 0, 0, 0, 0},
+                      ModeCase{"mixed_wav", Submode::Mixed, wav(30000, 2, 16), 0, 0, 0, 0},
                       ModeCase{"exe_opcode_at_end", Submode::Exe, Bytes{0x90, 0xE8, 1, 2, 0xE8, 0xE9, 0xE8}, 0, 0, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -41,7 +41,9 @@ enum class Level { Fast, Best };
 
 // Type-2 mode of an entry: Auto picks by content, the others force one mode
 // for the whole entry (headers of WAV and BMP files stay in plain LZ77).
-enum class Submode { Auto, Lz77, Delta, Exe, Sound, Pic };
+// Mixed cycles through every mode and variant in 4 KiB runs, whatever the
+// content, so one entry holds every kind of mode switch.
+enum class Submode { Auto, Lz77, Delta, Exe, Sound, Pic, Mixed };
 
 // Broken archives on request; each damages one entry (or its header).
 enum class Fault {

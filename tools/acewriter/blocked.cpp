@@ -8,7 +8,9 @@
 // symbol 288 in SOUND, after a 0 row flag in PIC. Every entry starts in
 // LZ77, so a first run in another mode is opened by an immediate record; an
 // EXE run is always followed by LZ77, which emits the bytes the reader
-// holds back at the end of an EXE run.
+// holds back at the end of an EXE run. Two SOUND or PIC runs of the same
+// mode get an empty LZ77 run between them, since a record naming the
+// current mode would not restart the model.
 #include "blocked.h"
 
 #include "delta_mode.h"
@@ -30,7 +32,9 @@ std::vector<Run> withTransitions(const std::vector<Run>& plan) {
     if (plan.empty() || plan.front().mode.mode != 0) runs.push_back(lz);
     for (std::size_t i = 0; i < plan.size(); ++i) {
         runs.push_back(plan[i]);
-        if (plan[i].mode.mode == 2 && i + 1 < plan.size() && plan[i + 1].mode.mode != 0) {
+        const bool exeThenOther = plan[i].mode.mode == 2 && i + 1 < plan.size() && plan[i + 1].mode.mode != 0;
+        const bool sameModel = plan[i].mode.mode >= 3 && i + 1 < plan.size() && plan[i + 1].mode.mode == plan[i].mode.mode;
+        if (exeThenOther || sameModel) {
             lz.begin = lz.end = plan[i].end;
             runs.push_back(lz);
         }

@@ -116,10 +116,34 @@ void pushPic(std::vector<Run>& runs, std::size_t b, std::size_t e, unsigned widt
     pushLz(runs, b + whole, e);
 }
 
-void pushExe(std::vector<Run>& runs, std::size_t b, std::size_t e) {
+void pushExe(std::vector<Run>& runs, std::size_t b, std::size_t e, std::uint8_t param = 1) {
     Run r{mode(2), b, e, 0, 0};
-    r.mode.exeParam = 1;
+    r.mode.exeParam = param;
     push(runs, r);
+}
+
+// Every mode in turn, 4 KiB each; the tail in LZ77.
+void pushMixed(std::vector<Run>& runs, std::size_t n) {
+    constexpr std::size_t kChunk = 4096;
+    std::size_t b = 0;
+    for (unsigned i = 0; b + kChunk <= n; ++i, b += kChunk) {
+        const std::size_t e = b + kChunk;
+        switch (i % 12) {
+        case 0: pushExe(runs, b, e, 1); break;
+        case 1: pushLz(runs, b, e); break;
+        case 2: pushExe(runs, b, e, 0); break;
+        case 3: pushDelta(runs, b, e, 4); break;
+        case 4: pushSound(runs, b, e, 3); break;
+        case 5: pushPic(runs, b, e, 64, 3); break;
+        case 6: pushSound(runs, b, e, 4); break;
+        case 7: pushExe(runs, b, e, 1); break;
+        case 8: pushPic(runs, b, e, 128, 1); break;
+        case 9: pushSound(runs, b, e, 5); break;
+        case 10: pushSound(runs, b, e, 6); break;
+        case 11: pushDelta(runs, b, e, 3); break;
+        }
+    }
+    pushLz(runs, b, n);
 }
 
 }  // namespace
@@ -132,6 +156,9 @@ std::vector<Run> planRuns(const std::vector<std::uint8_t>& d, const EntryOptions
     switch (o.submode) {
     case Submode::Lz77:
         pushLz(runs, 0, n);
+        break;
+    case Submode::Mixed:
+        pushMixed(runs, n);
         break;
     case Submode::Exe:
         pushExe(runs, 0, n);
