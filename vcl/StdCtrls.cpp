@@ -129,9 +129,11 @@ void TLabel::SetShowAccelChar(bool v) {
 }
 
 void TLabel::ReadDesignSettings() {
+  // Before the inherited settings: a font from the layout sizes the label at
+  // once, and a label that is not auto-sized must keep its designed size.
+  autoSize_ = DesignBool("AutoSize", autoSize_);
   TControl::ReadDesignSettings();
   if (auto* l = qobject_cast<QLabel*>(Widget())) TControl::SetCaption(FromQ(l->text()));
-  autoSize_ = DesignBool("AutoSize", autoSize_);
   wordWrap_ = DesignBool("WordWrap", wordWrap_);
   if (HasDesignProperty("Alignment")) alignment_ = ParseAlignment(DesignString("Alignment"));
   if (HasDesignProperty("Layout")) {
