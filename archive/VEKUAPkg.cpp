@@ -1,0 +1,37 @@
+// VEKUAPkg: the package's description, its announcement to the package
+// loader (which loads a language resource module beside the library when
+// there is one) and the published properties of TVEKUnACE as the form
+// designer stores them.
+#include "archive/VEKUAPkg.h"
+
+#include "archive/VEKUnACE.h"
+#include "vcl/Resources.h"
+#include "vcl/Streaming.h"
+
+extern "C" const char VEKUAPkg_Description[] = "VEKUnACE";
+
+namespace {
+
+// Declaration order of the published settings; the events are not stored.
+struct TPublishedTables {
+  TPublishedTables() {
+    vcl::RegisterPublishedProperties(
+        "TVEKUnACE",
+        {vcl::ComponentProperty<TVEKUnACE, vcl::TStringGrid>("DisplayGrid", &TVEKUnACE::DisplayGrid,
+                                                             &TVEKUnACE::SetDisplayGrid),
+         vcl::BooleanProperty<TVEKUnACE>("ShowProgressDlg", &TVEKUnACE::ShowProgressDlg,
+                                         &TVEKUnACE::SetShowProgressDlg, true),
+         vcl::BooleanProperty<TVEKUnACE>("ShowCommentsDlg", &TVEKUnACE::ShowCommentsDlg,
+                                         &TVEKUnACE::SetShowCommentsDlg, true),
+         vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version, &TVEKUnACE::SetVersion)});
+  }
+  ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKUnACE"); }
+  TPublishedTables(const TPublishedTables&) = delete;
+  TPublishedTables& operator=(const TPublishedTables&) = delete;
+};
+
+const TPublishedTables tables;
+const vcl::TPackageModule module("VEKUAPkg", VEKUAPkg_Description,
+                                 reinterpret_cast<const void*>(&VEKUAPkg_Register));
+
+}  // namespace
