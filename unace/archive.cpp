@@ -58,6 +58,7 @@ int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out) {
     std::unique_ptr<Archive> a(new Archive);
     a->first_ = first;
     a->volumes_ = std::make_unique<VolumeSet>(first, s.volumeCallback);
+    a->volumeCallback_ = s.volumeCallback;
     a->mode_ = s.mode;
     a->progress_ = s.progressCallback;
     a->blockSize_ = s.blockSize ? s.blockSize : kDefaultBlockSize;
@@ -141,6 +142,12 @@ int32_t Archive::readHeader() {
         chainBroken_ = true;
     entry_.reset();
     consumed_ = false;
+
+    if (!startReported_) {
+        startReported_ = true;
+        if (volumeCallback_ && volumeCallback_(first_->path.c_str(), ACE_VOLUME_CONTINUE) == 0)
+            return fail(ACE_STOP);
+    }
 
     Found f;
     for (;;) {

@@ -97,6 +97,8 @@ private:
     std::unique_ptr<VolumeSet> volumes_;
     std::uint32_t mode_ = ACE_OPEN_LIST;
     ACEProcessDataProc progress_ = nullptr;
+    ACEChangeVolumeProc volumeCallback_ = nullptr;
+    bool startReported_ = false;      // the first volume was reported to the callback
     std::size_t blockSize_ = kDefaultBlockSize;
     std::string comment_;
 

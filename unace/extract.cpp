@@ -2,6 +2,7 @@
 #include "extract.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -55,6 +56,15 @@ int32_t openChildDirectory(int dirFd, const std::string& name, bool create, Fd& 
         return ACE_ERR_CREATE;
     }
     return ACE_ERR_CREATE;
+}
+
+// A file the rest of the system could not reach by its path is not made:
+// the whole path must stay below PATH_MAX, even though descriptors would
+// allow going deeper.
+bool pathFits(const std::string& dest, const std::vector<std::string>& components) {
+    std::size_t length = dest.size();
+    for (const std::string& c : components) length += 1 + c.size();
+    return length < PATH_MAX;
 }
 
 // Walks components [0, count) from dest; the result is the last directory.
@@ -115,6 +125,7 @@ std::int64_t dosTimeToUnix(std::uint32_t t) {
 }
 
 int32_t makeEntryDirectory(const std::string& dest, const std::vector<std::string>& components) {
+    if (!pathFits(dest, components)) return ACE_ERR_CREATE;
     Fd dir;
     return openPath(dest, components, components.size(), true, dir);
 }
@@ -132,6 +143,7 @@ void setDirectoryTime(const std::string& dest, const std::vector<std::string>& c
 int32_t FileWriter::create(const std::string& dest, const std::vector<std::string>& components,
                            bool replace, std::unique_ptr<FileWriter>& out) {
     if (components.empty()) return ACE_ERR_UNSAFE_NAME;
+    if (!pathFits(dest, components)) return ACE_ERR_CREATE;
     Fd dir;
     const int32_t code = openPath(dest, components, components.size() - 1, true, dir);
     if (code != ACE_OK) return code;

@@ -102,8 +102,9 @@ extern "C" {
  * volume of the set), the callback is asked with ACE_VOLUME_ASK and the name
  * the volume should have; a non-zero answer makes the library look again, 0
  * stops: ACEReadHeader then returns ACE_STOP. Without a callback, or after 64
- * questions in a row, it returns ACE_ERR_VOLUME. Each volume the library
- * moves on to is reported with ACE_VOLUME_CONTINUE; 0 stops as well. The
+ * questions in a row, it returns ACE_ERR_VOLUME. The volume the walk starts
+ * with (at the first ACEReadHeader) and each volume the library moves on to
+ * are reported with ACE_VOLUME_CONTINUE; 0 stops as well. The
  * volumes are looked up while ACEReadHeader joins the pieces of an entry,
  * so that PackedSize covers all of them. */
 #define ACE_VOLUME_ASK      0 /* the volume is missing: ask the user, answer 0 to stop */

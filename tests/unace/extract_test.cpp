@@ -207,6 +207,17 @@ TEST_F(Extraction, LyingSizeSaturatesAndFailsCleanly) {
     EXPECT_TRUE(listTree(dest_).empty());
 }
 
+// Deeper than a path can name: refused before anything is created.
+TEST_F(Extraction, PathsBeyondPathMaxAreNotCreated) {
+    std::string deep;
+    while (deep.size() < 4100) deep += "abcdefgh\\";
+    StoredEntry dir{deep + "d", ""};
+    dir.attributes = 0x10;
+    const WalkResult r = extract(archive({{deep + "x.txt", "x"}, dir}));
+    EXPECT_EQ(r.codes, (std::vector<int32_t>{ACE_ERR_CREATE, ACE_ERR_CREATE}));
+    EXPECT_TRUE(listTree(dest_).empty());
+}
+
 TEST_F(Extraction, ListModeDecodesNothing) {
     WalkOptions o;
     o.mode = ACE_OPEN_LIST;

@@ -77,7 +77,7 @@ TEST_F(MissingVolume, RefusedAnswerStops) {
     const WalkResult r = test(onVolume);
     EXPECT_EQ(r.endCode, ACE_STOP);
     ASSERT_FALSE(g_log.calls.empty());
-    EXPECT_EQ(g_log.calls.front(), std::make_pair(std::string("multivolume.c00"), 1));
+    EXPECT_EQ(g_log.calls.front(), std::make_pair(std::string("multivolume.ace"), 1));
     EXPECT_EQ(g_log.calls.back(), std::make_pair(std::string("multivolume.c01"), 0));
     for (int32_t c : r.codes) EXPECT_EQ(c, ACE_OK);
 }
@@ -89,7 +89,7 @@ TEST_F(MissingVolume, SuppliedVolumeIsUsed) {
     const WalkResult r = test(onVolume);
     EXPECT_EQ(r.endCode, ACE_END_ARCHIVE);
     const std::vector<std::pair<std::string, int32_t>> want = {
-        {"multivolume.c00", 1}, {"multivolume.c01", 0}, {"multivolume.c01", 1}};
+        {"multivolume.ace", 1}, {"multivolume.c00", 1}, {"multivolume.c01", 0}, {"multivolume.c01", 1}};
     EXPECT_EQ(g_log.calls, want);
     EXPECT_EQ(r.codes.size(), 78u);
     for (int32_t c : r.codes) EXPECT_EQ(c, ACE_OK);
