@@ -238,3 +238,35 @@ TEST_F(LayoutFiles, StubInFrontAndLockedFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names outside ASCII: a DOS/Windows host means an OEM code page (437),
+// and the writer marks archives with UTF-8 names as made on Unix.
+struct CharsetCase {
+    std::string stored;  // bytes of the name in the archive
+    int host;            // -1: the writer's choice
+    std::string shown;   // FileName as the reader reports it (UTF-8)
+};
+
+TEST_F(LayoutFiles, NonAsciiNames) {
+    const CharsetCase cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F" "e.txt", -1, "Gr\xC3\xBC\xC3\x9F" "e.txt"},  // UTF-8, written as Unix
+        {"Gr\x81\xE1" "e.txt", 2, "Gr\xC3\xBC\xC3\x9F" "e.txt"},            // CP437 from Win32
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        acewriter::ArchiveOptions ao;
+        ao.host = c.host;
+        acewriter::Archive a(ao);
+        a.addFile(c.stored, "x");
+        const std::string base = path("cs" + std::to_string(i++));
+        a.write(base + ".ace");
+        const ReadBack r = extractAll(base + ".ace", base);
+        EXPECT_EQ(r.firstError, 0);
+        EXPECT_EQ(r.names, std::vector<std::string>{c.shown});
+        EXPECT_EQ(r.tree.files.count(c.shown), 1u);
+    }
+}
+
+}  // namespace

@@ -53,6 +53,7 @@ TEST_F(Mkace, ExitStatus) {
         {"--level 9 ../h.ace docs", false},
         {"--method stored --submode exe ../i.ace docs", false},
         {"--volume-size x ../j.ace docs", false},
+        {"--volume-size 60 ../m.ace docs", false},
         {"../k.ace", false},
         {"--bogus ../l.ace docs", false},
     };
