@@ -64,6 +64,12 @@ struct Decoder::Impl {
     enum class ExeCut { Open, RunEnd, EntryEnd };
     CodecStatus emitExe(ExeCut cut);
     CodecStatus write(const std::uint8_t* p, std::size_t n);
+    // After each run, before its output goes out: a failed source, or a
+    // stream decoded more than a word past its end (zeros, not data).
+    static CodecStatus checkInput(const BitReader& bits) {
+        if (bits.status() != CodecStatus::Ok) return bits.status();
+        return bits.overrun() ? CodecStatus::Truncated : CodecStatus::Ok;
+    }
     // Runs stop here to hand out a block. Between runs less than a block is
     // pending (EXE may keep four bytes more), and a run always decodes at
     // least one symbol.
@@ -121,7 +127,7 @@ CodecStatus Decoder::Impl::decodeType1(BitReader& bits) {
     bool gotRecord = false;
     while (win.total() < end_) {
         CodecStatus st = lz.run(bits, win, softLimit(), end_, false, unused, gotRecord);
-        if (st == CodecStatus::Ok) st = bits.status();
+        if (st == CodecStatus::Ok) st = checkInput(bits);
         if (st == CodecStatus::Ok) st = emitPlain(false);
         if (st != CodecStatus::Ok) return st;
     }
@@ -155,6 +161,7 @@ CodecStatus Decoder::Impl::deltaBlock(BitReader& bits, ModeRecord& next, bool& g
     const std::uint64_t blockStart = win.total();
     const std::uint64_t limit = blockStart + std::min<std::uint64_t>(n, end_ - blockStart);
     CodecStatus st = lz.run(bits, win, limit, limit, true, next, gotRecord);
+    if (st == CodecStatus::Ok) st = checkInput(bits);
     if (st != CodecStatus::Ok) return st;
     const std::uint64_t produced = win.total() - blockStart;
     if (produced == 0) return CodecStatus::Ok;  // the record that closes a block
@@ -184,22 +191,20 @@ CodecStatus Decoder::Impl::decodeType2(BitReader& bits) {
         case 0:
         case 2:
             st = lz.run(bits, win, softLimit(), end_, true, next, gotRecord);
-            if (st == CodecStatus::Ok)
-                st = mode_.mode == 0 ? emitPlain(false) : emitExe(gotRecord ? ExeCut::RunEnd : ExeCut::Open);
             break;
         case 1:
             st = deltaBlock(bits, next, gotRecord);
             break;
         case 7:
             st = pic.run(bits, win, softLimit(), end_, next, gotRecord);
-            if (st == CodecStatus::Ok) st = emitPlain(false);
             break;
         default:
             st = sound.run(bits, win, softLimit(), next, gotRecord);
-            if (st == CodecStatus::Ok) st = emitPlain(false);
             break;
         }
-        if (st == CodecStatus::Ok) st = bits.status();
+        if (st == CodecStatus::Ok) st = checkInput(bits);
+        if (st == CodecStatus::Ok && mode_.mode != 1)
+            st = mode_.mode == 2 ? emitExe(gotRecord ? ExeCut::RunEnd : ExeCut::Open) : emitPlain(false);
         if (st != CodecStatus::Ok) return st;
         pending = gotRecord;
     }

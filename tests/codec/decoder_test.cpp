@@ -84,6 +84,11 @@ TEST(AppendixStreams, CutOrOverlongEntriesAreTruncated) {
     const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + 72);
     EXPECT_EQ(decode(1, cut, 21).status, CodecStatus::Truncated);
     EXPECT_EQ(decode(1, packed, 1000).status, CodecStatus::Truncated);
+    // A size that lies by far stops soon after the data ends, without
+    // handing out what zeros past the end decode to.
+    const auto lying = decode(1, packed, std::uint64_t{1} << 40);
+    EXPECT_EQ(lying.status, CodecStatus::Truncated);
+    EXPECT_TRUE(lying.out.empty());
     // Stopping early is fine: the rest of the stream is ignored.
     const auto first = decode(1, packed, 5);
     EXPECT_EQ(first.status, CodecStatus::Ok);
