@@ -52,10 +52,13 @@ enum class Fault {
     DataCrc,          // CRC32 field does not match the data
     TruncatedData,    // the volume ends inside the packed data
     OrigSizeTooLarge, // ORIG_SIZE claims more bytes than the stream holds
+    OrigSizeTooSmall, // ORIG_SIZE claims fewer bytes than were packed
     PackSizePastEnd,  // PACK_SIZE points beyond the end of the volume
     BadDictionary,    // dictionary code 13 (8 MiB), beyond what ACE allows
     HeaderPastEnd,    // HEAD_SIZE reaches beyond the end of the volume
     NoAddSizeFlag,    // file header without the ADDSIZE flag
+    CorruptData,      // bytes in the middle of the packed data flipped
+    DistanceTooFar,   // (LZ77, blocked) the stream's first match reaches before its start
 };
 
 struct EntryOptions {
@@ -107,6 +110,8 @@ public:
                  const EntryOptions& options = {});
     void addFile(std::string_view name, std::string_view text, const EntryOptions& options = {});
     void addDirectory(std::string_view name, const EntryOptions& options = {});
+    // A file from disk; its time and read-only bit replace those of options.
+    void addFileFrom(std::string_view name, const std::string& diskPath, const EntryOptions& options = {});
 
     // Writes the archive; returns the paths of the volumes written, first
     // volume first (PATH, then PATH with .c00, .c01, ...).

@@ -10,6 +10,7 @@
 #include "comment.h"
 #include "faults.h"
 #include "headers.h"
+#include "bit_writer.h"
 #include "lz77_encoder.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
 
 namespace acewriter {
 
@@ -129,6 +133,19 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
         break;
     }
     }
+    if (o.fault == Fault::CorruptData && c.packed.size() >= 8) {
+        for (std::size_t i = c.packed.size() / 2; i < c.packed.size() / 2 + 4; ++i) c.packed[i] ^= 0xA5;
+    }
+    if (o.fault == Fault::DistanceTooFar && o.method != Method::Stored && e.data.size() >= 4) {
+        // A literal, then a copy from 4 KiB back: there is nothing there.
+        BitWriter bits;
+        SymbolWriter out(bits);
+        out.literal(e.data[0]);
+        out.match(4096, 3);
+        for (std::size_t i = 4; i < e.data.size(); ++i) out.literal(e.data[i]);
+        out.endBlock();
+        c.packed = bits.finish();
+    }
     if (!o.password.empty()) {
         h.flags |= flags::kPassword;
         c.packed.resize((c.packed.size() + 7) & ~std::size_t{7}, 0);
@@ -167,6 +184,20 @@ void Archive::addFile(std::string_view name, std::vector<std::uint8_t> bytes, co
 
 void Archive::addFile(std::string_view name, std::string_view text, const EntryOptions& options) {
     addFile(name, std::vector<std::uint8_t>(text.begin(), text.end()), options);
+}
+
+void Archive::addFileFrom(std::string_view name, const std::string& diskPath, const EntryOptions& options) {
+    std::ifstream f(diskPath, std::ios::binary);
+    if (!f) throw Error("cannot open " + diskPath + ": " + std::strerror(errno));
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad()) throw Error("cannot read " + diskPath);
+    struct stat st {};
+    EntryOptions o = options;
+    if (stat(diskPath.c_str(), &st) == 0) {
+        o.dosTime = dosTime(static_cast<std::int64_t>(st.st_mtime));
+        o.attributes = (o.attributes & ~0x01u) | ((st.st_mode & S_IWUSR) ? 0u : 0x01u);
+    }
+    addFile(name, std::move(data), o);
 }
 
 void Archive::addDirectory(std::string_view name, const EntryOptions& options) {

@@ -19,6 +19,8 @@ bool applyFault(Fault fault, std::vector<std::uint8_t>& h, bool wide) {
     switch (fault) {
     case Fault::None:
     case Fault::TruncatedData:
+    case Fault::CorruptData:
+    case Fault::DistanceTooFar:
         return false;
     case Fault::HeaderCrc:
         h[kHeadCrcOffset] ^= 0x5A;
@@ -28,6 +30,9 @@ bool applyFault(Fault fault, std::vector<std::uint8_t>& h, bool wide) {
         break;
     case Fault::OrigSizeTooLarge:
         add32(h, wide ? kOrigSizeOffset64 : kOrigSizeOffset, 4096);
+        break;
+    case Fault::OrigSizeTooSmall:
+        add32(h, wide ? kOrigSizeOffset64 : kOrigSizeOffset, static_cast<std::uint32_t>(-1));
         break;
     case Fault::PackSizePastEnd:
         add32(h, kPackSizeOffset, 1u << 20);

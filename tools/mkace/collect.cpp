@@ -49,7 +49,7 @@ void walk(const std::string& path, const std::string& name, const FileId& skip, 
         return;
     }
     Item item{path, name, S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_mtime),
-              (st.st_mode & S_IWUSR) == 0};
+              static_cast<std::uint64_t>(st.st_size), (st.st_mode & S_IWUSR) == 0};
     if (!S_ISDIR(st.st_mode)) {
         if (!S_ISREG(st.st_mode)) {
             std::cerr << "mkace: skipping special file " << path << "\n";

@@ -12,6 +12,7 @@ struct Item {
     std::string name;     // in the archive, '\' separated
     bool directory = false;
     std::int64_t mtime = 0;
+    std::uint64_t size = 0;
     bool readOnly = false;
 };
 

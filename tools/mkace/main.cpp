@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,14 +45,6 @@ std::uint64_t parseSize(const std::string& s) {
     else if (!suffix.empty()) usage("bad volume size: " + s);
     if (v == 0) usage("volume size must be positive");
     return v;
-}
-
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot open " + path);
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) throw std::runtime_error("cannot read " + path);
-    return data;
 }
 
 }  // namespace
@@ -128,7 +119,6 @@ int main(int argc, char** argv) {
         if (items.empty()) throw std::runtime_error("nothing to store");
         acewriter::Archive a(archiveOpt);
         if (!comment.empty()) a.setComment(comment);
-        std::uint64_t plain = 0;
         for (const auto& item : items) {
             acewriter::EntryOptions o = opt;
             o.dosTime = acewriter::dosTime(item.mtime);
@@ -137,9 +127,7 @@ int main(int argc, char** argv) {
                 o.attributes = 0x10;
                 a.addDirectory(item.name, o);
             } else {
-                std::vector<std::uint8_t> data = readFile(item.path);
-                plain += data.size();
-                a.addFile(item.name, std::move(data), o);
+                a.addFileFrom(item.name, item.path, o);
             }
         }
         const auto volumes = a.write(archive);
@@ -148,6 +136,8 @@ int main(int argc, char** argv) {
             std::ifstream f(v, std::ios::binary | std::ios::ate);
             packed += static_cast<std::uint64_t>(f.tellg());
         }
+        std::uint64_t plain = 0;
+        for (const auto& item : items) plain += item.size;
         std::cout << archive << ": " << items.size() << " entries, " << plain << " -> " << packed << " bytes";
         if (volumes.size() > 1) std::cout << " in " << volumes.size() << " volumes";
         std::cout << "\n";
