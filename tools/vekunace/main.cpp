@@ -40,9 +40,13 @@ struct Options {
 ProgressBar g_bar;
 
 int32_t onVolume(const char* name, int32_t state) {
+    static int reported = 0;
     if (state != ACE_VOLUME_ASK) {
-        g_bar.finish();
-        std::cerr << "volume " << safeText(name) << "\n";
+        // The first report is the archive itself.
+        if (reported++ > 0) {
+            g_bar.finish();
+            std::cerr << "volume " << safeText(name) << "\n";
+        }
         return 1;
     }
     g_bar.finish();
