@@ -16,11 +16,11 @@ namespace unace {
 //   each word is read from its bit 31 down to bit 0, then the next word
 //   follows. A field of n bits has its first-read bit as its most
 //   significant bit.
-// * acc_ holds the next count_ bits left-aligned (bit 63 is the next bit),
+// * acc holds the next count bits left-aligned (bit 63 is the next bit),
 //   every bit below them is zero. refill() adds exactly one whole word when
-//   count_ <= 32, so after it at least 33 bits can be peeked and consumed
+//   count <= 32, so after it at least 33 bits can be peeked and consumed
 //   without another refill. peek(n) never consumes; skip(n) requires
-//   n <= count_.
+//   n <= count.
 // * Input arrives through the ByteSource into a buffer with slack; the fast
 //   path loads a word whenever four bytes are buffered. A stream whose
 //   length is not a multiple of 4 is padded with zero bytes to a whole word.
@@ -31,37 +31,51 @@ namespace unace {
 //   decoders check wherever a loop could otherwise go on without output.
 // * A failing source ends the input like an end of data; status() keeps its
 //   code so the decoder reports it instead of Truncated.
+// The reader's working registers. A hot loop copies them into a local (see
+// Lz77::run) so that stores into the window cannot alias them, and hands
+// them back to the reader for the slow refill.
+struct BitRegs {
+    std::uint64_t acc;
+    int count;
+    std::uint8_t* pos;
+    std::uint8_t* end;
+
+    // n in 1..32; the caller has refilled so that n <= count.
+    std::uint32_t peek(unsigned n) const { return static_cast<std::uint32_t>(acc >> (64 - n)); }
+    void skip(unsigned n) {
+        acc <<= n;
+        count -= static_cast<int>(n);
+    }
+};
+
 class BitReader {
 public:
     // buf holds at least cap + kSlack bytes; cap is a multiple of 4.
     static constexpr std::size_t kSlack = 8;
 
     BitReader(ByteSource& src, std::uint8_t* buf, std::size_t cap)
-        : src_(&src), buf_(buf), cap_(cap), pos_(buf), end_(buf) {}
+        : src_(&src), buf_(buf), cap_(cap), r_{0, 0, buf, buf} {}
 
-    void refill() {
-        if (count_ <= 32) {
-            if (end_ - pos_ >= 4) {
-                std::uint32_t w;
-                std::memcpy(&w, pos_, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-                w = __builtin_bswap32(w);
-#endif
-                pos_ += 4;
-                acc_ |= static_cast<std::uint64_t>(w) << (32 - count_);
-                count_ += 32;
+    // Refills registers taken out with regs() (count <= 32 adds a word).
+    void refill(BitRegs& r) {
+        if (r.count <= 32) {
+            if (r.end - r.pos >= 4) {
+                r.acc |= static_cast<std::uint64_t>(load(r.pos)) << (32 - r.count);
+                r.pos += 4;
+                r.count += 32;
             } else {
+                r_ = r;
                 refillSlow();
+                r = r_;
             }
         }
     }
+    BitRegs regs() const { return r_; }
+    void setRegs(const BitRegs& r) { r_ = r; }
 
-    // n in 1..32; the caller has refilled so that n <= count_.
-    std::uint32_t peek(unsigned n) const { return static_cast<std::uint32_t>(acc_ >> (64 - n)); }
-    void skip(unsigned n) {
-        acc_ <<= n;
-        count_ -= static_cast<int>(n);
-    }
+    void refill() { refill(r_); }
+    std::uint32_t peek(unsigned n) const { return r_.peek(n); }
+    void skip(unsigned n) { r_.skip(n); }
     // n in 0..32.
     std::uint32_t read(unsigned n) {
         if (n == 0) return 0;
@@ -72,7 +86,7 @@ public:
     }
     unsigned bit() { return read(1); }
 
-    bool pastEnd() const { return pad_ * 32 > static_cast<std::uint64_t>(count_); }
+    bool pastEnd() const { return pad_ * 32 > static_cast<std::uint64_t>(r_.count); }
     bool overrun() const { return pad_ >= 3; }
     // Ok, or the source's failure.
     CodecStatus status() const { return status_; }
@@ -85,51 +99,54 @@ public:
     }
 
 private:
+    static std::uint32_t load(const std::uint8_t* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        w = __builtin_bswap32(w);
+#endif
+        return w;
+    }
+
     void refillSlow() {
-        const std::size_t left = static_cast<std::size_t>(end_ - pos_);
+        const std::size_t left = static_cast<std::size_t>(r_.end - r_.pos);
         if (!done_) {
-            std::memmove(buf_, pos_, left);
-            pos_ = buf_;
-            end_ = buf_ + left;
-            while (!done_ && end_ - pos_ < 4) {
+            std::memmove(buf_, r_.pos, left);
+            r_.pos = buf_;
+            r_.end = buf_ + left;
+            while (!done_ && r_.end - r_.pos < 4) {
                 std::size_t got = 0;
-                const std::size_t room = cap_ - static_cast<std::size_t>(end_ - buf_);
-                const CodecStatus st = src_->read(end_, room, got);
+                const std::size_t room = cap_ - static_cast<std::size_t>(r_.end - buf_);
+                const CodecStatus st = src_->read(r_.end, room, got);
                 if (st != CodecStatus::Ok) {
                     status_ = st;
                     done_ = true;
                 } else if (got == 0) {
                     done_ = true;
                 } else {
-                    end_ += got > room ? room : got;
+                    r_.end += got > room ? room : got;
                 }
             }
             if (done_) {
                 // Zero bytes complete the final word.
-                while ((end_ - pos_) % 4 != 0) *end_++ = 0;
+                while ((r_.end - r_.pos) % 4 != 0) *r_.end++ = 0;
             }
         }
         std::uint32_t w = 0;
-        if (end_ - pos_ >= 4) {
-            std::memcpy(&w, pos_, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            w = __builtin_bswap32(w);
-#endif
-            pos_ += 4;
+        if (r_.end - r_.pos >= 4) {
+            w = load(r_.pos);
+            r_.pos += 4;
         } else {
             ++pad_;
         }
-        acc_ |= static_cast<std::uint64_t>(w) << (32 - count_);
-        count_ += 32;
+        r_.acc |= static_cast<std::uint64_t>(w) << (32 - r_.count);
+        r_.count += 32;
     }
 
     ByteSource* src_;
     std::uint8_t* buf_;
     std::size_t cap_;
-    std::uint8_t* pos_;
-    std::uint8_t* end_;
-    std::uint64_t acc_ = 0;
-    int count_ = 0;
+    BitRegs r_;
     std::uint64_t pad_ = 0;
     bool done_ = false;
     CodecStatus status_ = CodecStatus::Ok;

@@ -40,8 +40,10 @@ struct HuffmanTable {
     CodecStatus read(BitReader& bits, unsigned maxSymbols) {
         return readHuffmanTable(bits, MaxWidth, maxSymbols, entries.data());
     }
-    // The caller has refilled the reader (at least MaxWidth bits buffered).
-    unsigned decode(BitReader& bits) const {
+    // The caller has refilled the reader (at least MaxWidth bits buffered);
+    // Bits is a BitReader or its BitRegs.
+    template <class Bits>
+    unsigned decode(Bits& bits) const {
         const std::uint16_t e = entries[bits.peek(MaxWidth)];
         bits.skip(e >> 9);
         return e & 0x1FFu;

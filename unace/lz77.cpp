@@ -146,9 +146,9 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
 
 CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard,
                       bool records, ModeRecord& rec, bool& gotRecord) {
-    // The reader and the window position live in locals for the loop, so
-    // that stores into the window cannot force them back to memory.
-    BitReader b = bits;
+    // The reader's registers and the window position live in locals for the
+    // loop, so that stores into the window cannot force them to memory.
+    BitRegs b = bits.regs();
     std::uint8_t* const w = win.data();
     const std::size_t mask = win.mask();
     const std::uint64_t cap = mask + 1;
@@ -158,11 +158,13 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
 
     while (pos < soft) {
         if (left_ == 0) {
-            st = readBlock(b);
+            bits.setRegs(b);
+            st = readBlock(bits);
+            b = bits.regs();
             if (st != CodecStatus::Ok) break;
         }
         --left_;
-        b.refill();
+        bits.refill(b);
         const unsigned s = main_.decode(b);
         if (s < 256) {
             w[pos & mask] = static_cast<std::uint8_t>(s);
@@ -190,7 +192,7 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
                 raw = (1u << (n - 1)) + b.peek(n - 1);  // n - 1 <= 21 bits still buffered
                 b.skip(n - 1);
             }
-            b.refill();
+            bits.refill(b);
             const unsigned l = lengths_.decode(b);
             if (l > 255) {
                 st = CodecStatus::Corrupt;
@@ -202,7 +204,9 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
             dist_[1] = dist_[0];
             dist_[0] = raw;
         } else if (s == 283 && records) {
-            st = readModeRecord(b, rec);
+            bits.setRegs(b);
+            st = readModeRecord(bits, rec);
+            b = bits.regs();
             if (st == CodecStatus::Ok) gotRecord = true;
             break;
         } else {
@@ -218,9 +222,9 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
         pos += len;
     }
 
-    if (st == CodecStatus::Corrupt) st = b.failure(st);
+    bits.setRegs(b);
+    if (st == CodecStatus::Corrupt) st = bits.failure(st);
     win.setTotal(pos);
-    bits = b;
     return st;
 }
 
