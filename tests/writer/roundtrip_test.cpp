@@ -71,6 +71,17 @@ std::string dosName(std::string s) {
     return s;
 }
 
+// x86-like code with opcodes just before every 4 KiB boundary, where the
+// mixed sub-mode ends its runs: the reader holds those bytes back.
+Bytes heldBack() {
+    Bytes b = code(60000);
+    for (std::size_t k = 4096; k < b.size(); k += 4096) {
+        b[k - 3] = 0xE8;
+        b[k - 1] = 0xE9;
+    }
+    return b;
+}
+
 class RoundTrip : public ScratchTest, public ::testing::WithParamInterface<Config> {};
 
 TEST_P(RoundTrip, GivesBackTheTree) {
@@ -149,6 +160,7 @@ TEST_P(ModeRoundTrip, Decodes) {
         o.picWidth = m.picWidth;
         o.picPlanes = m.picPlanes;
         o.deltaDistance = m.deltaDistance;
+        o.storeIfLarger = false;  // the mode itself is under test, even on noise
         a.addFile("data.bin", m.data, o);
         a.addFile("after.txt", text(3000, 9), o);
         const std::string out = path(level == Level::Fast ? "fast" : "best");
@@ -175,7 +187,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"exe_code", Submode::Exe, code(50000), 0, 0, 0, 0},
                       ModeCase{"mixed_code", Submode::Mixed, code(100000), 0, 0, 0, 0},
                       ModeCase{"mixed_wav", Submode::Mixed, wav(30000, 2, 16), 0, 0, 0, 0},
+                      ModeCase{"mixed_held_back", Submode::Mixed, heldBack(), 0, 0, 0, 0},
                       ModeCase{"exe_opcode_at_end", Submode::Exe, Bytes{0x90, 0xE8, 1, 2, 0xE8, 0xE9, 0xE8}, 0, 0, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A 64 KiB block repeated 4 MiB - 1 bytes later: the longest distance ACE
+// has (22 bits, 21 extra bits), and the writer must find and use it.
+class FarMatch : public ScratchTest {};
+
+TEST_F(FarMatch, AtTheLargestDistance) {
+    const Bytes a = noise(65536, 21);
+    Bytes data = a;
+    const Bytes gap = noise((std::size_t{4} << 20) - 1 - a.size(), 22);
+    data.insert(data.end(), gap.begin(), gap.end());
+    data.insert(data.end(), a.begin(), a.end());
+    acewriter::Archive archive;
+    acewriter::EntryOptions o;
+    o.dictBits = 22;
+    archive.addFile("far.bin", data, o);
+    const auto volumes = archive.write(path("far.ace"));
+    EXPECT_LT(std::filesystem::file_size(volumes[0]), data.size() - 40000) << "the repeat was not found";
+    const ReadBack r = extractAll(volumes[0], path("out"));
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_TRUE(r.tree.files.at("far.bin") == data);
+}
 
 }  // namespace

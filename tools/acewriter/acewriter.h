@@ -70,6 +70,7 @@ struct EntryOptions {
     std::string comment;              // entry comment, empty = none
     std::uint32_t dosTime = 0x5A2B3C4Du;  // DOS date/time of the entry
     std::uint32_t attributes = 0x20;  // DOS attributes (0x10 is added for directories)
+    bool storeIfLarger = true;        // store what packing would not make smaller
     bool rawName = false;             // store the name unchecked (hostile names)
     bool header64 = false;            // type-3 header with 64-bit sizes
     Fault fault = Fault::None;

@@ -111,10 +111,11 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
         return c;
     }
     if (solid) h.flags |= flags::kSolidEntry;
+    // What the reader's window holds after this entry, for the next one.
+    std::vector<std::uint8_t> window;
     switch (o.method) {
     case Method::Stored:
         c.packed = e.data;
-        if (solid) appendHistory(history, e.data);
         break;
     case Method::Lz77: {
         std::vector<std::uint8_t> buf;
@@ -122,17 +123,23 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
         const std::size_t begin = buf.size();
         buf.insert(buf.end(), e.data.begin(), e.data.end());
         c.packed = encodeType1(buf.data(), begin, buf.size(), o.dictBits, o.level);
-        if (solid) appendHistory(history, e.data);
         break;
     }
     case Method::Blocked: {
         static const std::vector<std::uint8_t> none;
         BlockedResult r = encodeBlocked(solid ? history : none, e.data, o);
         c.packed = std::move(r.packed);
-        if (solid) appendHistory(history, r.window);
+        window = std::move(r.window);
         break;
     }
     }
+    if (o.method != Method::Stored && o.storeIfLarger && o.fault == Fault::None && c.packed.size() >= e.data.size()) {
+        h.compType = 0;
+        h.quality = 0;
+        c.packed = e.data;
+        window.clear();
+    }
+    if (solid) appendHistory(history, window.empty() ? e.data : window);
     if (o.fault == Fault::CorruptData && c.packed.size() >= 8) {
         for (std::size_t i = c.packed.size() / 2; i < c.packed.size() / 2 + 4; ++i) c.packed[i] ^= 0xA5;
     }

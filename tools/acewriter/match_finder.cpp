@@ -12,12 +12,15 @@ MatchFinder::MatchFinder(const std::uint8_t* buf, std::size_t size, unsigned dic
     : buf_(buf), size_(size) {
     const std::uint32_t dictSize = 1u << dictBits;
     maxDist_ = dictSize - 1;
+    // Enough hash buckets for the buffer, within a budget per level.
+    unsigned bits = 12;
+    while (bits < 20 && (std::size_t{1} << bits) < size) ++bits;
     if (level == Level::Fast) {
-        hashBits_ = 15;
+        hashBits_ = std::min(bits, 16u);
         chain_ = 6;
         nice_ = 32;
     } else {
-        hashBits_ = 17;
+        hashBits_ = bits;
         chain_ = 256;
         nice_ = 128;
     }

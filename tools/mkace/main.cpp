@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
             packed += static_cast<std::uint64_t>(f.tellg());
         }
         std::uint64_t plain = 0;
-        for (const auto& item : items) plain += item.size;
+        for (const auto& item : items)
+            if (!item.directory) plain += item.size;
         std::cout << archive << ": " << items.size() << " entries, " << plain << " -> " << packed << " bytes";
         if (volumes.size() > 1) std::cout << " in " << volumes.size() << " volumes";
         std::cout << "\n";
