@@ -86,4 +86,18 @@ TEST(Comment, BrokenCommentsGiveNothing) {
     EXPECT_EQ(unace::decodeComment(good.data(), good.size()), "aaaaaa");
 }
 
+TEST(Comment, LongestCommentAndACopyRunningPastTheEnd) {
+    // "aa", then copies of 30 (symbol 284) from where the pair "aa" was
+    // seen last: 32792 bytes, cut to the 15-bit maximum of 32767.
+    const codectest::Code code(codectest::flatWidths(285, {'a', 284}, 1), 11);
+    codectest::BitWriter w;
+    w.put(32767, 15);
+    codectest::putTable(w, code.widths());
+    code.put(w, 'a');
+    code.put(w, 'a');
+    for (int i = 0; i < 1093; ++i) code.put(w, 284);
+    const auto data = w.bytes();
+    EXPECT_EQ(unace::decodeComment(data.data(), data.size()), std::string(32767, 'a'));
+}
+
 }  // namespace
