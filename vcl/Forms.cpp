@@ -369,7 +369,7 @@ void TCustomForm::Show() {
     w->show();
     FocusFirst();
   }
-  w->raise();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
   w->activateWindow();
 }
 

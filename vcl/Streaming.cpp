@@ -417,12 +417,14 @@ class Reader {
     }
   }
 
-  // The root by its name, one of its components, or a sibling of it.
+  // The root by its name, one of its components, its owner or a sibling.
   TComponent* Lookup(const std::string& name) const {
     if (SameText(root_->Name(), name)) return root_;
     if (TComponent* c = root_->FindComponent(name)) return c;
-    if (root_->Owner())
-      if (TComponent* c = root_->Owner()->FindComponent(name)) return c;
+    if (TComponent* owner = root_->Owner()) {
+      if (SameText(owner->Name(), name)) return owner;
+      if (TComponent* c = owner->FindComponent(name)) return c;
+    }
     return nullptr;
   }
 

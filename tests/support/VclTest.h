@@ -44,6 +44,7 @@ struct Step {
   Action action = Action::None;
   std::string target;                           // object name or caption
   std::function<void(QWidget* dialog)> inspect;  // runs before the action
+  bool again = false;  // acts on the modal dialog now on top even if it was answered before
 };
 
 // Click the button with this object name.
@@ -58,6 +59,9 @@ Step CloseBox();
 Step TypeThenClick(const std::string& editName, const std::string& text, const std::string& buttonName);
 // Any step with an inspection first: Inspect(Click("OK"), [](QWidget* d){...}).
 Step Inspect(Step step, std::function<void(QWidget* dialog)> inspect);
+// A step for a dialog that is still open from an earlier step (e.g. after
+// a message box it raised has been answered): Again(Click("BitBtnOk")).
+Step Again(Step step);
 
 // What an answered dialog showed.
 struct SeenDialog {
