@@ -8,10 +8,10 @@
 #include "blocked.h"
 #include "codec.h"
 #include "comment.h"
-#include "faults.h"
 #include "headers.h"
 #include "bit_writer.h"
 #include "lz77_encoder.h"
+#include "volumes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,14 +70,6 @@ std::uint8_t compTypeOf(Method m) {
     }
     return 0;
 }
-
-// One entry after coding: its header fields and packed bytes.
-struct Coded {
-    FileHeader header;
-    std::vector<std::uint8_t> packed;
-    std::vector<std::uint8_t> data;  // plain bytes, for the CRCs of pieces
-    Fault fault = Fault::None;
-};
 
 void appendHistory(std::vector<std::uint8_t>& history, const std::vector<std::uint8_t>& bytes) {
     history.insert(history.end(), bytes.begin(), bytes.end());
@@ -163,15 +155,6 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
     return c;
 }
 
-// CRC a piece that does not end its entry carries: a running CRC of the
-// share of the plain bytes its packed bytes stand for.
-std::uint32_t prefixCrc(const Coded& c, std::uint64_t packedSoFar) {
-    const std::uint64_t total = c.packed.size();
-    std::uint64_t n = total ? c.data.size() * packedSoFar / total : 0;
-    if (c.header.compType == 0) n = std::min<std::uint64_t>(packedSoFar, c.data.size());
-    return unace::aceCrc32(c.data.data(), static_cast<std::size_t>(n));
-}
-
 }  // namespace
 
 Archive::Archive() = default;
@@ -236,68 +219,12 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
     const std::vector<std::uint8_t> comment = comment_.empty() ? std::vector<std::uint8_t>{}
                                                                : encodeComment(comment_);
 
-    // Volumes as lists of bytes after their main header, filled in order.
-    std::vector<std::vector<std::uint8_t>> bodies(1);
-    bool stopped = false;
-    auto appendPiece = [&](Coded& c, FileHeader h, const std::uint8_t* data, std::size_t n) {
-        std::vector<std::uint8_t> bytes = serialize(h);
-        const bool cut = applyFault(c.fault, bytes, h.wide);
-        auto& body = bodies.back();
-        body.insert(body.end(), bytes.begin(), bytes.end());
-        if (c.fault == Fault::TruncatedData) {
-            body.insert(body.end(), data, data + n / 2);
-            stopped = true;
-        } else if (!cut) {
-            body.insert(body.end(), data, data + n);
-        } else {
-            stopped = true;
-        }
-    };
-
-    if (options_.volumeSize == 0) {
-        for (auto& c : coded) {
-            if (stopped) break;
-            appendPiece(c, c.header, c.packed.data(), c.packed.size());
-        }
-    } else {
-        MainHeader probe = main;
-        probe.comment = comment;
-        const std::uint64_t firstMain = options_.stub.size() + serialize(probe).size();
-        probe.comment.clear();
-        const std::uint64_t laterMain = serialize(probe).size();
-        auto space = [&]() -> std::uint64_t {
-            const std::uint64_t used = (bodies.size() == 1 ? firstMain : laterMain) + bodies.back().size();
-            return options_.volumeSize > used ? options_.volumeSize - used : 0;
-        };
-        for (auto& c : coded) {
-            if (stopped) break;
-            const std::uint64_t headerSize = serialize(c.header).size();
-            std::uint64_t done = 0;
-            const std::uint64_t total = c.packed.size();
-            bool first = true;
-            for (;;) {
-                const std::uint64_t need = headerSize + (total > done ? 1 : 0);
-                if (space() < need) {
-                    if (bodies.back().empty()) throw Error("volume size too small for a header");
-                    bodies.emplace_back();
-                    continue;
-                }
-                const std::uint64_t take = std::min(total - done, space() - headerSize);
-                FileHeader h = c.header;
-                h.packSize = take;
-                if (!first) h.flags |= flags::kContPrev;
-                if (done + take < total) {
-                    h.flags |= flags::kContNext;
-                    h.crc = prefixCrc(c, done + take);
-                }
-                appendPiece(c, h, c.packed.data() + done, static_cast<std::size_t>(take));
-                done += take;
-                first = false;
-                if (done >= total || stopped) break;
-                bodies.emplace_back();
-            }
-        }
-    }
+    MainHeader probe = main;
+    probe.comment = comment;
+    const std::uint64_t firstMain = options_.stub.size() + serialize(probe).size();
+    probe.comment.clear();
+    const std::uint64_t laterMain = serialize(probe).size();
+    const auto bodies = layoutVolumes(coded, options_.volumeSize, firstMain, laterMain);
 
     std::vector<std::vector<std::uint8_t>> volumes;
     const bool multi = bodies.size() > 1;
