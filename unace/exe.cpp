@@ -1,11 +1,22 @@
 // exe.cpp - the EXE sub-mode's inverse transform.
 #include "exe.h"
 
+#include <cstring>
+
 namespace unace {
 
 std::size_t exeUndo(std::uint8_t* buf, std::size_t n, std::uint64_t base, unsigned exeParam) {
     std::size_t i = 0;
     while (i + 4 < n) {
+        // Skip eight bytes at a time while none of them is E8 or E9 (and
+        // each would have been examined).
+        while (i + 11 < n) {
+            std::uint64_t v;
+            std::memcpy(&v, buf + i, 8);
+            const std::uint64_t x = (v & 0xFEFEFEFEFEFEFEFEull) ^ 0xE8E8E8E8E8E8E8E8ull;
+            if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) break;  // a zero byte
+            i += 8;
+        }
         const std::uint8_t op = buf[i];
         if (op == 0xE9 || (op == 0xE8 && exeParam == 0)) {
             std::uint32_t v = buf[i + 1] | (buf[i + 2] << 8);

@@ -1,6 +1,7 @@
 // Type-2 sub-modes on streams made by the test writer; expectations worked
 // out by hand from the format's rules.
 #include "codec.h"
+#include "exe.h"
 
 #include "stream_writer.h"
 #include "test_support.h"
@@ -82,6 +83,25 @@ TEST(ExeMode, HeldBytesFollowTheNextRun) {
              w.literal(0x55); w.record(2, 1); w.literals(hex("E9 05 00 90 90 90 90"));
          }), hex("55 E9 04 00 90 90 90 90")},
     });
+}
+
+TEST(ExeMode, UndoOnALongerBuffer) {
+    // 40 bytes at entry offset 100: a 32-bit E8 at 9 whose operand holds E9
+    // bytes (not opcodes), an E9 at 30, an E8 at 37 without four bytes after.
+    std::vector<std::uint8_t> buf(40, 0x90);
+    const std::vector<std::uint8_t> call = {0xE8, 0xE9, 0xE9, 0x00, 0x00};
+    std::copy(call.begin(), call.end(), buf.begin() + 9);
+    buf[30] = 0xE9;
+    buf[31] = 0x34;
+    buf[32] = 0x12;
+    buf[37] = 0xE8;
+    auto want = buf;
+    want[10] = 0x7C;  // 0xE9E9 - 109
+    want[31] = 0xB2;  // 0x1234 - 130
+    want[32] = 0x11;
+    EXPECT_EQ(unace::exeUndo(buf.data(), buf.size(), 100, 1), 36u);
+    EXPECT_EQ(buf, want);
+    EXPECT_EQ(unace::exeHeldFrom(buf.data(), buf.size(), 36), 37u);
 }
 
 TEST(DeltaMode, BlocksCarryTheSumAndBadBlocksAreCorrupt) {
