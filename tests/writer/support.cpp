@@ -3,6 +3,8 @@
 
 #include "unace.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +22,8 @@ void ScratchTest::SetUp() {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (auto& c : name)
         if (c == '/') c = '_';
-    dir_ = (fs::path(::testing::TempDir()) / ("acewriter-" + name)).string();
+    // The pid keeps runs from several build folders apart.
+    dir_ = (fs::path(::testing::TempDir()) / ("acewriter-" + std::to_string(getpid()) + "-" + name)).string();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
 }

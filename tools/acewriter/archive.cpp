@@ -5,11 +5,11 @@
 // packed data out over one volume or a set of volumes of a given size.
 #include "acewriter.h"
 
+#include "bit_writer.h"
 #include "blocked.h"
 #include "codec.h"
 #include "comment.h"
 #include "headers.h"
-#include "bit_writer.h"
 #include "lz77_encoder.h"
 #include "volumes.h"
 
