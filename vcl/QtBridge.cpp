@@ -48,7 +48,13 @@ QFont ToQFont(const TFont& f) {
   int h = f.Height();
   // Negative: the character height in pixels; positive: the cell height,
   // of which the character takes about four fifths.
-  q.setPixelSize(h < 0 ? -h : std::max(1, h * 4 / 5));
+  int px = h < 0 ? -h : std::max(1, h * 4 / 5);
+  // The installed stand-ins for the VCL-era dialog fonts run wider; one
+  // pixel less per eleven keeps designed captions inside their labels.
+  static const char* const narrow[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"};
+  for (const char* n : narrow)
+    if (f.Name() == n) px = std::max(1, (px * 10 + 5) / 11);
+  q.setPixelSize(px);
   q.setBold(f.Style().Contains(fsBold));
   q.setItalic(f.Style().Contains(fsItalic));
   q.setUnderline(f.Style().Contains(fsUnderline));
