@@ -226,6 +226,20 @@ TEST_F(Extraction, ListModeDecodesNothing) {
     EXPECT_EQ(r.codes, std::vector<int32_t>{ACE_ERR_PARAM});
 }
 
+// Comment bytes that are not a valid comment: the archive opens without one.
+TEST_F(Extraction, DamagedArchiveCommentIsLeftOut) {
+    const std::string packed("\x14\x74\x18\x00\x3f\x7d\x35\x4d\x2a\xf1\x7d\x5f\x6c\x1b"
+                             "\x7c\xa8\x5a\x5f\x27\x07\x00\x00\xe0\x0e\x00\x00\x00\x00", 28);
+    const std::string path = base_ + "/c.ace";
+    writeFile(path, buildArchive({{"a.txt", "1"}}, 0, packed));
+    WalkOptions o;
+    o.mode = ACE_OPEN_LIST;
+    o.operation = ACE_OP_SKIP;
+    const WalkResult r = walkArchive(path, o);
+    EXPECT_EQ(r.openResult, ACE_OK);
+    EXPECT_EQ(r.codes, std::vector<int32_t>{ACE_OK});
+}
+
 TEST(Handles, FailedOpenAndUnknownHandlesAreHarmless) {
     ArchiveOpenRecord open;
     std::memset(&open, 0, sizeof open);

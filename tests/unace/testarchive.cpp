@@ -31,7 +31,9 @@ std::string frame(const std::string& body) {
 
 }  // namespace
 
-std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t mainFlags) {
+std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t mainFlags,
+                         const std::string& packedComment) {
+    if (!packedComment.empty()) mainFlags |= 0x0002;
     std::string main;
     main += '\0';                       // type
     put16(main, mainFlags);
@@ -43,6 +45,10 @@ std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t 
     put32(main, 0x5A2B3C4D);
     main.append(8, '\0');
     main += '\0';                       // AV size
+    if (!packedComment.empty()) {
+        put16(main, static_cast<unsigned>(packedComment.size()));
+        main += packedComment;
+    }
     std::string out = frame(main);
 
     for (const StoredEntry& e : entries) {

@@ -18,8 +18,10 @@ struct StoredEntry {
                                       // above 32 bits it takes a 64-bit header
 };
 
-// A single-volume archive, host 2 (Win32), version 2.0.
-std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t mainFlags = 0);
+// A single-volume archive, host 2 (Win32), version 2.0. A non-empty
+// `packedComment` is stored as the archive comment's compressed bytes.
+std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t mainFlags = 0,
+                         const std::string& packedComment = {});
 
 // Helpers around the file system of a test.
 std::string makeTempDir();
