@@ -119,7 +119,10 @@ void TLabel::SetCaption(const std::string& s) {
 }
 
 QString TLabel::Shown() const {
-  return showAccelChar_ ? DisplayCaption(TControl::Caption()) : ToQ(TControl::Caption());
+  QString shown = showAccelChar_ ? DisplayCaption(TControl::Caption()) : ToQ(TControl::Caption());
+  shown.replace("\r\n", "\n");
+  shown.replace('\r', '\n');
+  return shown;
 }
 
 void TLabel::SetShowAccelChar(bool v) {
@@ -444,13 +447,19 @@ TMemo::~TMemo() = default;
 QWidget* TMemo::CreateWidget(QWidget* parent) { return new QPlainTextEdit(parent); }
 
 std::string TMemo::Caption() const {
-  if (auto* m = qobject_cast<QPlainTextEdit*>(Widget())) return FromQText(m->toPlainText());
+  auto* m = qobject_cast<QPlainTextEdit*>(Widget());
+  if (m && !exactText_) return FromQText(m->toPlainText());
   return TControl::Caption();
 }
 
 void TMemo::SetCaption(const std::string& s) {
   TControl::SetCaption(s);
-  if (auto* m = qobject_cast<QPlainTextEdit*>(Widget())) m->setPlainText(ToQText(s));
+  exactText_ = true;
+  if (auto* m = qobject_cast<QPlainTextEdit*>(Widget())) {
+    settingText_++;
+    m->setPlainText(ToQText(s));
+    settingText_--;
+  }
 }
 
 TStrings* TMemo::Lines() const { return lines_.get(); }
@@ -482,8 +491,13 @@ void TMemo::WidgetBound() {
   SetClickFromMouse(true);
   auto* m = qobject_cast<QPlainTextEdit*>(Widget());
   if (!m) return;
+  settingText_++;
   m->setPlainText(ToQText(TControl::Caption()));
-  QObject::connect(m, &QPlainTextEdit::textChanged, Context(), [this] { CallFromEventLoop([this] { DoChange(); }); });
+  settingText_--;
+  QObject::connect(m, &QPlainTextEdit::textChanged, Context(), [this] {
+    if (!settingText_) exactText_ = false;
+    CallFromEventLoop([this] { DoChange(); });
+  });
   ApplyWrap();
 }
 

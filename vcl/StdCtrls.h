@@ -113,8 +113,9 @@ class VCL_API TEdit : public TCustomEdit {
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// A multi-line edit; Lines are its lines as a TStrings (Text joins them with
-// sLineBreak; CR LF, CR and LF all break a line when set).
+// A multi-line edit; Lines are its lines as a TStrings (CR LF, CR and LF
+// all break a line). Text gives back exactly what code set until the user
+// edits it; after an edit its lines are joined with sLineBreak.
 class VCL_API TMemo : public TCustomEdit {
  public:
   explicit TMemo(TComponent* owner);
@@ -147,6 +148,8 @@ class VCL_API TMemo : public TCustomEdit {
   bool wordWrap_ = true;
   bool wantReturns_ = true;
   TAlignment alignment_ = taLeftJustify;
+  bool exactText_ = true;  // the widget still shows what SetCaption gave
+  int settingText_ = 0;
 };
 
 // A push button. Default: Enter on its form clicks it (unless another button

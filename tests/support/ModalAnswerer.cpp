@@ -158,7 +158,10 @@ struct ModalAnswerer::Impl : QObject {
     SeenDialog s;
     s.caption = modal->windowTitle().toStdString();
     s.objectName = modal->objectName().toStdString();
-    if (auto* m = Find<QLabel>(modal, "Message")) s.text = m->text().toStdString();
+    if (auto* m = Find<QLabel>(modal, "Message")) {
+      TControl* c = FindControl(m);
+      s.text = c ? c->Caption() : m->text().toStdString();
+    }
     seen.push_back(s);
     // Acted on from a timer of its own: a dialog that the action raises
     // runs its loop in there while this polling timer stays free.

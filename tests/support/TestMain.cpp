@@ -2,6 +2,9 @@
 // the application object, and a check after each test that it left no new
 // top-level window behind.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
 #include <QSet>
 #include <QWidget>
 
@@ -57,6 +60,12 @@ int main(int argc, char** argv) {
   // CTest's environment does not reach gtest_discover_tests, so the default
   // is set here.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+    QString dir = QDir::tempPath() + "/vek-test-runtime-" + QString::number(::getuid());
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.toUtf8());
+  }
   ::testing::InitGoogleTest(&argc, argv);
   vcl::TApplication app(argc, argv);
   auto& listeners = ::testing::UnitTest::GetInstance()->listeners();

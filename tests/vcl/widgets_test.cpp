@@ -1,4 +1,5 @@
 // The widget backend, offscreen, driven through the real widgets.
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,8 @@
 #include <QTableWidget>
 #include <cerrno>
 #include <memory>
+
+#include <gtest/gtest-spi.h>
 
 #include "VclTest.h"
 #include "vcl/Buttons.h"
@@ -310,6 +313,65 @@ TEST(Render, PngHasTheOuterSize) {
     EXPECT_EQ(image.height(), 243) << c.file;
     EXPECT_FALSE(f.Visible());
   }
+}
+
+// The answerer's own failures end the dialog instead of hanging the test.
+void AnswerWithMissingButton() {
+  TTestDlg f(nullptr);
+  t::ModalAnswerer answer({t::Click("NoSuchButton")}, 500);
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+}
+
+void AnswerCloseBoxWithoutOne() {
+  TTestDlg f(nullptr);
+  f.SetBorderIcons({});
+  t::ModalAnswerer answer({t::CloseBox()}, 500);
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+}
+
+void AnswerTwoDialogsWhenOneComes() {
+  TTestDlg f(nullptr);
+  t::ModalAnswerer answer({t::Click("BitBtnOk"), t::Click("BitBtnOk")}, 300);
+  f.ShowModal();
+  // No second dialog comes: the watchdog gives up on it (the deadline only
+  // guards against a watchdog that never fires).
+  QDeadlineTimer guard(10000);
+  while (answer.Error().find("no modal dialog") == std::string::npos && !guard.hasExpired())
+    Application->ProcessMessages();
+}
+
+TEST(TestSupport, FailedAnswersFailTheTestAndEndTheDialog) {
+  EXPECT_NONFATAL_FAILURE(AnswerWithMissingButton(), "no button 'NoSuchButton'");
+  EXPECT_NONFATAL_FAILURE(AnswerCloseBoxWithoutOne(), "has no close box");
+  EXPECT_NONFATAL_FAILURE(AnswerTwoDialogsWhenOneComes(), "no modal dialog to answer for step 2 of 2");
+}
+
+TEST(Controls, MemoKeepsTheTextItWasGiven) {
+  TForm form(nullptr);
+  auto* memo = new TMemo(&form);
+  memo->SetParent(&form);
+  memo->SetText("first line\r\nsecond line\r\n");
+  EXPECT_EQ(memo->Text(), "first line\r\nsecond line\r\n");
+  EXPECT_EQ(memo->Lines()->ToVector(), (std::vector<std::string>{"first line", "second line"}));
+  memo->SetText("");
+  EXPECT_EQ(memo->Lines()->Count(), 0);
+}
+
+TEST(Forms, FontGivenToTheFormReachesItsControls) {
+  TTestDlg f(nullptr);
+  TFont font;
+  font.SetName("DejaVu Sans Mono");
+  font.SetHeight(-14);
+  f.SetFont(&font);
+  EXPECT_EQ(f.Font()->Height(), -14);
+  EXPECT_EQ(f.EditName->Font()->Name(), "DejaVu Sans Mono");  // follows its parent
+  EXPECT_EQ(f.BitBtnOk->Font()->Height(), -14);            // through the panel
+  EXPECT_EQ(f.BitBtnOk->Widget()->font().pixelSize(), 14);
+  EXPECT_EQ(f.LabelName->Font()->Name(), "MS Sans Serif");  // has its own
+  f.SetBorderWidth(2);
+  f.SetBounds(0, 0, 264, 364);
+  EXPECT_EQ(f.ClientWidth(), 264 - 2 * (3 + 2));
+  EXPECT_EQ(f.ClientHeight(), 364 - 2 * (3 + 2) - 19);
 }
 
 TEST(Forms, TitleBarBoxesFollowStyleAndIcons) {
