@@ -64,6 +64,9 @@ int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out) {
     a->blockSize_ = s.blockSize ? s.blockSize : kDefaultBlockSize;
     a->pos_ = first->firstBlock;
     a->skipOrphans_ = first->main.volumeNumber > 0;
+    // A solid set opened at a later volume lacks the history of the volumes
+    // before: nothing in it can be decoded.
+    a->chainBroken_ = first->main.solid() && first->main.volumeNumber > 0;
     a->comment_ = decodeText(first->main.comment, first->main.host);
     out = std::move(a);
     return ACE_OK;

@@ -155,6 +155,22 @@ TEST_F(Written, SplitEncryptedEntriesMatchTheSingleVolumeArchive) {
     EXPECT_EQ(readFile(dir_ + "/out/two.bin"), noise(2, 3001));
 }
 
+TEST_F(Written, SolidSetOpenedAtALaterVolumeDecodesNothing) {
+    acewriter::ArchiveOptions ao;
+    ao.solid = true;
+    ao.volumeSize = 3000;
+    acewriter::Archive a(ao);
+    for (unsigned i = 0; i < 4; ++i) a.addFile("n" + std::to_string(i), noise(i, 2000));
+    const auto volumes = a.write(dir_ + "/s.ace");
+    ASSERT_GE(volumes.size(), 3u);
+    const WalkResult whole = run(volumes[0], ACE_OP_TEST);
+    EXPECT_EQ(whole.codes, (std::vector<int32_t>{0, 0, 0, 0}));
+    const WalkResult later = run(volumes[1], ACE_OP_TEST);
+    EXPECT_EQ(later.endCode, ACE_END_ARCHIVE);
+    ASSERT_FALSE(later.codes.empty());
+    for (int32_t c : later.codes) EXPECT_EQ(c, ACE_ERR_SOLID_CHAIN);
+}
+
 TEST_F(Written, SelfExtractorStubAnd64BitHeadersAndUtf8Names) {
     acewriter::Archive a;
     acewriter::EntryOptions wide;
@@ -200,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Damaged,
     ::testing::Values(FaultCase{Fault::DataCrc, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
                       FaultCase{Fault::OrigSizeTooLarge, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+                      FaultCase{Fault::OrigSizeTooSmall, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+                      FaultCase{Fault::CorruptData, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+                      FaultCase{Fault::DistanceTooFar, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
                       FaultCase{Fault::BadDictionary, {ACE_ERR_UNSUPPORTED, 0}, ACE_END_ARCHIVE},
                       FaultCase{Fault::HeaderCrc, {}, ACE_ERR_BROKEN},
                       FaultCase{Fault::NoAddSizeFlag, {}, ACE_ERR_BROKEN},
