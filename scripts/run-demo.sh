@@ -1,28 +1,16 @@
 #!/usr/bin/env bash
-# Sets up the machine if needed, builds, and runs the demo: vekunace lists
-# the bundled sample archive and extracts it. Needs no display and no input.
+# Sets up the machine if needed, builds, and runs the demo host vekdemo.
+# Without a display (no DISPLAY or WAYLAND_DISPLAY), or with --headless, it
+# runs a scripted session on the bundled sample archive: it prints the
+# listing and the component's events and writes PNGs of the main window and
+# of each dialog into build/demo-png (needs no input). With a display it
+# opens the window. Other arguments go to vekdemo (e.g. an archive path).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 build=${VEK_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-targets=(vekunace)
-if [ -d "$build/samples" ]; then targets+=(sample_archive); fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "$(nproc)" --target vekdemo
 
-vekunace="$build/tools/vekunace/vekunace"
-sample="$build/samples/sample.ace"
-if [ ! -f "$sample" ]; then
-  echo "run-demo: the sample archive $sample is not part of this build yet (target sample_archive)." >&2
-  exit 1
-fi
-out="$build/demo-output"
-rm -rf "$out"
-echo "== vekunace l $sample"
-"$vekunace" l "$sample" </dev/null
-echo
-echo "== vekunace x -y $sample $out"
-"$vekunace" x -y "$sample" "$out" </dev/null
-echo
-echo "== extracted files"
-(cd "$out" && find . -type f | sort | xargs ls -l)
+out="$build/demo-png"
+exec "$build/examples/vekdemo" --out "$out" "$@" </dev/null
