@@ -68,6 +68,13 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A message as the box shows it: its line breaks, CR LF or LF, as LF.
+inline std::string Shown(std::string text)
+{
+  for (std::size_t p; (p = text.find("\r\n")) != std::string::npos;) text.erase(p, 1);
+  return text;
+}
+
 // The names of the events as the component fires them, each with the
 // CurrentFile it saw.
 struct EventLog {

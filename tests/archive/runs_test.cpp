@@ -128,9 +128,9 @@ TEST_F(RealRunTest, TestAllFilesReportsDamage)
 
     EXPECT_TRUE(answer.Done()) << answer.Error();
     Strings messages;
-    for (const auto& s : answer.Seen()) messages.push_back(s.text);
+    for (const auto& s : answer.Seen()) messages.push_back(Shown(s.text));
     Strings expected = c.messages;
-    for (std::string& m : expected) m += ace->CurrentVolume;
+    for (std::string& m : expected) m = Shown(m + ace->CurrentVolume);
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(events.RunEvents().front(), "BeforeTest");
     EXPECT_EQ(events.RunEvents().back(), "AfterTest");

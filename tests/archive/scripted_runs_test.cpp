@@ -142,7 +142,7 @@ TEST_F(ScriptedTest, EntryCodesDecideHowTheRunEnds)
     EXPECT_TRUE(answer.Done()) << answer.Error();
     if (c.message) {
       ASSERT_EQ(answer.Seen().size(), 1u);
-      EXPECT_EQ(answer.Seen()[0].text, c.message);
+      EXPECT_EQ(Shown(answer.Seen()[0].text), Shown(c.message));
     }
     EXPECT_EQ(ace->CurrentFile, c.currentFile);
     const Strings during(c.code ? 2 : 3, "DuringExtract");
