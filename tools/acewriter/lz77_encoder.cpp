@@ -138,9 +138,15 @@ void parse(const std::uint8_t* buf, std::size_t begin, std::size_t end, MatchFin
             continue;
         }
         if (level == Level::Best) {
+            // Rough price in bits: a repeated distance is cheap, a new one
+            // costs its extra bits; a literal about six.
+            auto gain = [&](const Match& x) {
+                const int dist = hist.find(x.distance - 1) >= 0 ? 2 : 4 + static_cast<int>(bitLength(x.distance - 1));
+                return 6 * static_cast<int>(x.length) - dist;
+            };
             while (pos + 1 < end && m.length < kMaxMatch) {
                 const Match next = candidate(pos + 1);
-                if (next.length <= m.length) break;
+                if (next.length < kMinMatch || gain(next) - 6 <= gain(m)) break;
                 out.literal(buf[pos]);
                 ++pos;
                 m = next;
