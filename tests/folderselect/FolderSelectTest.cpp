@@ -30,6 +30,16 @@ TVEKFSDlg* BrowserOf(QWidget* dialog) { return dynamic_cast<TVEKFSDlg*>(vcl::Fin
 
 QLineEdit* NameEdit(QWidget* dialog) { return vt::Find<QLineEdit>(dialog, "EditNewFolderName"); }
 
+// The answer to a dialog that should not have appeared: a failure, and
+// Escape, so that the test goes on instead of waiting for it. (The browser's
+// answerer stays without one: it also sees the dialogs that the browser
+// opens.)
+vt::Step Unexpected() {
+  return vt::Inspect(vt::PressEscape(), [](QWidget* dialog) {
+    ADD_FAILURE() << "unexpected dialog \"" << dialog->windowTitle().toStdString() << "\"";
+  });
+}
+
 // Runs Execute while one step answers the browser (its inspection is what
 // the user does in it); returns what Execute returned.
 bool ExecuteAnswered(TVEKFolderSelectDlg& dlg, vt::Step browserStep) {
@@ -50,10 +60,13 @@ vt::Step InBrowserThenOk(std::function<void(TVEKFSDlg*)> moves) {
 
 // Clicks New Folder and answers the dialogs that follow (the new-folder
 // dialog, then whatever it leads to); returns what they showed.
+// Any further dialog is a failure (and answered, so that the test goes on).
 std::vector<vt::SeenDialog> NewFolder(TVEKFSDlg* browser, std::vector<vt::Step> answers) {
+  const int expected = static_cast<int>(answers.size());
+  answers.push_back(Unexpected());
   vt::ModalAnswerer nested(std::move(answers));
   vt::ClickWidget(browser->BitBtnNewFolder->Widget());
-  EXPECT_TRUE(nested.Done()) << nested.Error();
+  EXPECT_EQ(nested.Answered(), expected) << nested.Error();
   return nested.Seen();
 }
 
