@@ -261,7 +261,7 @@ void TDriveComboBox::SetDrive(const std::string& root) {
   showing_ = true;
   SetItemIndex(static_cast<int>(it - roots_.begin()));
   showing_ = false;
-  if (dirList_ && DriveOfPath(dirList_->Directory(), roots_) != root) {
+  if (dirList_ && dirList_->Directory() != root) {
     try {
       dirList_->SetDirectory(root);
     } catch (...) {

@@ -9,8 +9,8 @@
 // current directory, a linked TDriveComboBox always shows its drive.
 //
 // TDriveComboBox lists the drives (vcl::DriveRoots: here the mount points of
-// the file systems a user can browse, "/" first). Picking one moves the
-// linked DirList to that drive's root.
+// the mounted file systems, pseudo file systems left out, "/" first).
+// Picking one moves the linked DirList to that drive's root.
 //
 //   list->SetDirLabel(label);
 //   drives->SetDirList(list);
@@ -112,8 +112,9 @@ class VCL_API TDriveComboBox : public TCustomComboBox {
 
   // The root of the shown drive ("/"; "C:\" on Windows).
   std::string Drive() const;
-  // Shows that drive and moves DirList to its root unless the list already
-  // is on it. EInOutError for a drive that is not in the list.
+  // Shows that drive and moves DirList to its root (what picking a drive
+  // does, also the one the list is on). EInOutError for a drive that is not
+  // in the list, or whose root cannot be opened.
   void SetDrive(const std::string& root);
 
   // Reads the drives again.

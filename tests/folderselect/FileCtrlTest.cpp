@@ -1,5 +1,7 @@
 // The folder list and the drive list, on the browser's stored layout shown
 // modelessly, driven with the mouse.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 
 #include <memory>
@@ -147,14 +149,19 @@ TEST(DriveList, ListsTheDrivesAndFollowsTheFolderList) {
   EXPECT_EQ(drives->DirList(), browser->DirectoryListBoxFolderSelected);
   EXPECT_EQ(drives->Drive(), vcl::DriveOfPath(tree.root, roots));
 
-  // Picking a drive moves the list to its root; the list already on that
-  // drive stays where it is.
-  drives->SetDrive("/");
-  if (vcl::DriveOfPath(tree.root, roots) == "/") {
-    EXPECT_EQ(browser->DirectoryListBoxFolderSelected->Directory(), tree.root);
-  } else {
-    EXPECT_EQ(browser->DirectoryListBoxFolderSelected->Directory(), "/");
-  }
+  // Picking a drive in the drop-down list moves the folder list to its root,
+  // also when the list is on that drive already.
+  auto* combo = qobject_cast<QComboBox*>(drives->Widget());
+  ASSERT_NE(combo, nullptr);
+  QTest::mouseClick(combo, Qt::LeftButton);
+  QAbstractItemView* popup = combo->view();
+  ASSERT_TRUE(popup->isVisible());
+  QTest::keyClick(popup, Qt::Key_Home);
+  QTest::keyClick(popup, Qt::Key_Return);
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(browser->DirectoryListBoxFolderSelected->Directory(), "/");
+  EXPECT_EQ(browser->Label1->Caption(), "/");
+  EXPECT_EQ(drives->Drive(), "/");
   EXPECT_THROW(drives->SetDrive("/no/such/drive"), vcl::EInOutError);
 }
 
