@@ -10,6 +10,7 @@
 
 #include "QtBridge.h"
 #include "vcl/Forms.h"
+#include "vcl/Resources.h"
 
 namespace vcl {
 
@@ -178,7 +179,8 @@ void TBitBtn::ApplyGlyph() {
   if (!b) return;
   QIcon icon;
   if (!glyph_->Empty()) {
-    QImage image(qt::ToQ(glyph_->FileName()));
+    // A package's glyph may come from its language resource module.
+    QImage image(qt::ToQ(ResolveResource(glyph_->FileName())));
     if (!image.isNull()) {
       icon.addPixmap(GlyphPart(image, numGlyphs_, 0, glyph_->TransparentColor()), QIcon::Normal);
       if (numGlyphs_ >= 2)
