@@ -218,6 +218,7 @@ TEST(FolderSelectDlg, DressesTheBrowserWithItsSettings) {
       ASSERT_NE(browser, nullptr);
       EXPECT_EQ(browser->Caption(), c.caption);
       EXPECT_EQ(dialog->windowTitle().toStdString(), c.caption);
+      EXPECT_EQ(QApplication::focusWidget(), browser->DirectoryListBoxFolderSelected->Widget());
       EXPECT_EQ(browser->Width(), c.width);
       EXPECT_EQ(browser->Height(), c.height);
       EXPECT_EQ(browser->BorderWidth(), c.borderWidth);
@@ -408,6 +409,51 @@ TEST(NewFolderDialog, EveryClickMakesOneMoreAndAllGoWithTheBrowser) {
   }));
   EXPECT_EQ(FormVEKNFDlg, nullptr);
   for (const QPointer<QWidget>& d : dialogs) EXPECT_TRUE(d.isNull());
+}
+
+// ---------------------------------------------------------------------------
+// The stored layouts, as the forms load them
+
+TEST(StoredLayouts, FormsLoadTheirSettings) {
+  TVEKFSDlg browser(nullptr);
+  TFormVEKNFDlg dialog(&browser);
+  EXPECT_EQ(FormVEKNFDlg, nullptr);  // only New Folder stores its dialogs there
+  struct Row {
+    const char* what;
+    std::string actual, expected;
+  } rows[] = {
+      {"browser caption", browser.Caption(), "Extract To ..."},
+      {"browser client", vcl::IntToStr(browser.ClientWidth()) + "x" + vcl::IntToStr(browser.ClientHeight()),
+       "256x351"},
+      {"browser border", vcl::IntToStr(browser.BorderStyle()) + " " + vcl::IntToStr(browser.BorderWidth()) + " " +
+                             vcl::IntToStr(browser.BorderIcons().Bits()) + " " + vcl::IntToStr(browser.Position()),
+       "3 1 1 4"},
+      {"label", vcl::IntToStr(browser.Label1->AutoSize()) + " " + vcl::IntToStr(browser.Label1->Alignment()) + " " +
+                    vcl::ColorToString(browser.Label1->Color()) + " " + vcl::ColorToString(browser.Label1->Font()->Color()),
+       "0 2 cl3DDkShadow clWhite"},
+      {"list links", vcl::IntToStr(browser.DirectoryListBoxFolderSelected->DirLabel() == browser.Label1) + " " +
+                         vcl::IntToStr(browser.DriveComboBox1->DirList() == browser.DirectoryListBoxFolderSelected) +
+                         " " + vcl::IntToStr(browser.DirectoryListBoxFolderSelected->ItemHeight()),
+       "1 1 16"},
+      {"panel", vcl::IntToStr(browser.Panel1->BevelOuter()) + " '" + browser.Panel1->Caption() + "'", "0 ''"},
+      {"New Folder", browser.BitBtnNewFolder->Caption() + " " + vcl::IntToStr(browser.BitBtnNewFolder->NumGlyphs()) +
+                         " " + browser.BitBtnNewFolder->Glyph()->FileName(),
+       "New Folder 2 :/VEKFSPkg/NewFolder.xpm"},
+      {"OK", browser.BitBtnExtractTo->Caption() + " " + vcl::IntToStr(browser.BitBtnExtractTo->Kind()) + " " +
+                 vcl::IntToStr(browser.BitBtnExtractTo->ModalResult()) + " " +
+                 vcl::IntToStr(browser.BitBtnExtractTo->Default()),
+       "Ok 1 1 1"},
+      {"Cancel", browser.Cancel->Caption() + " " + vcl::IntToStr(browser.Cancel->Kind()) + " " +
+                     vcl::IntToStr(browser.Cancel->ModalResult()) + " " + vcl::IntToStr(browser.Cancel->Cancel()),
+       "Cancel 2 2 1"},
+      {"dialog", dialog.Caption() + " " + vcl::IntToStr(dialog.ClientWidth()) + "x" +
+                     vcl::IntToStr(dialog.ClientHeight()) + " " + vcl::IntToStr(dialog.BorderStyle()),
+       "Create New Folder ... 322x78 3"},
+      {"dialog parts", dialog.Label1->Caption() + " " + vcl::IntToStr(dialog.EditNewFolderName->AutoSelect()) + " " +
+                           vcl::IntToStr(dialog.BitBtn1->Kind()) + " " + vcl::IntToStr(dialog.BitBtn2->Kind()),
+       "New Folder Name / Path: 0 1 2"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.actual, r.expected) << r.what;
 }
 
 // ---------------------------------------------------------------------------
