@@ -204,8 +204,10 @@ void TDirectoryListBox::ShowEntries() {
 
 void TDirectoryListBox::UpdateLinks() {
   if (!dirLabel_ && !dirLabelName_.empty()) {
-    if (auto* label = dynamic_cast<TLabel*>(FindSibling(this, dirLabelName_))) SetDirLabel(label);
-    return;  // SetDirLabel came back here
+    if (auto* label = dynamic_cast<TLabel*>(FindSibling(this, dirLabelName_))) {
+      SetDirLabel(label);  // which comes back here
+      return;
+    }
   }
   if (dirLabel_) {
     std::string text = directory_;
