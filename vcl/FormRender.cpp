@@ -29,7 +29,8 @@ void CaptionButton(QPainter& p, QRect r, char glyph) {
   Bevel(p, r, Qt::white, Qt::black);
   Bevel(p, r.adjusted(1, 1, -1, -1), face, QColor(128, 128, 128));
   p.setPen(QPen(Qt::black, 1));
-  QRect g = r.adjusted(4, 3, -5, -4);
+  int ix = std::max(2, r.width() / 4), iy = std::max(2, r.height() / 4);
+  QRect g = r.adjusted(ix, iy, -ix - 1, -iy - 1);
   switch (glyph) {
     case 'x':
       p.setPen(QPen(Qt::black, 1.6));

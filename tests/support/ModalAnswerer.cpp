@@ -108,6 +108,8 @@ struct ModalAnswerer::Impl : QObject {
   std::vector<SeenDialog> seen;
   QHash<QWidget*, int> shows, answered;
   QPointer<QWidget> lastActed;
+  int performing = 0;       // a step's inspection or action is running
+  QElapsedTimer sinceAction;  // since the last action returned
   QTimer timer;
   QElapsedTimer sinceStep;
 
@@ -142,6 +144,14 @@ struct ModalAnswerer::Impl : QObject {
       if (modal && modal->isVisible()) EndDialog(modal);
       return;
     }
+    // A dialog that stays open after its answer (an action that did not
+    // close it, a step without action) is ended rather than left to hang.
+    if (!fresh && !performing && modal && modal == lastActed && modal->isVisible() && sinceAction.isValid() &&
+        sinceAction.elapsed() > watchdogMs) {
+      Fail("the dialog \"" + modal->windowTitle().toStdString() + "\" is still open after its answer");
+      EndDialog(modal);
+      return;
+    }
     if (next >= steps.size()) return;
     if (!fresh) {
       if (sinceStep.elapsed() > watchdogMs) {
@@ -171,8 +181,11 @@ struct ModalAnswerer::Impl : QObject {
         Fail("the dialog went away before it could be answered");
         return;
       }
+      performing++;
       if (step.inspect) step.inspect(guard);
       if (guard && guard->isVisible()) Perform(step, guard);
+      performing--;
+      sinceAction.restart();
     });
   }
 

@@ -340,7 +340,14 @@ void AnswerTwoDialogsWhenOneComes() {
     Application->ProcessMessages();
 }
 
+void AnswerWithoutClosing() {
+  TTestDlg f(nullptr);
+  t::ModalAnswerer answer({t::Step{}}, 300);  // looks at the dialog, does nothing
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+}
+
 TEST(TestSupport, FailedAnswersFailTheTestAndEndTheDialog) {
+  EXPECT_NONFATAL_FAILURE(AnswerWithoutClosing(), "is still open after its answer");
   EXPECT_NONFATAL_FAILURE(AnswerWithMissingButton(), "no button 'NoSuchButton'");
   EXPECT_NONFATAL_FAILURE(AnswerCloseBoxWithoutOne(), "has no close box");
   EXPECT_NONFATAL_FAILURE(AnswerTwoDialogsWhenOneComes(), "no modal dialog to answer for step 2 of 2");
