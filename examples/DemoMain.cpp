@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include <set>
@@ -50,7 +52,7 @@ TFormDemoMain::TFormDemoMain(vcl::TComponent* owner) : TForm(owner, ":/VEKDemo/D
   Publish("ButtonExtractSelectedClick", &TFormDemoMain::ButtonExtractSelectedClick);
 
   // Room for the names; the numbers need less.
-  StringGridEntries->SetColWidths(0, 212);
+  StringGridEntries->SetColWidths(0, 200);
   for (int col = 1; col <= 4; ++col) StringGridEntries->SetColWidths(col, 80);
   // Whole rows, several at a time, for Extract Selected.
   if (auto* table = dynamic_cast<QTableWidget*>(StringGridEntries->Widget())) {
@@ -82,6 +84,8 @@ TFormDemoMain::~TFormDemoMain() = default;
 
 void TFormDemoMain::Log(const std::string& line) {
   MemoLog->Lines()->Add(line);
+  if (auto* memo = dynamic_cast<QPlainTextEdit*>(MemoLog->Widget()))  // keep the newest line in view
+    memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
   if (OnLog) OnLog(line);
 }
 
