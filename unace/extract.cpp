@@ -149,7 +149,9 @@ int32_t FileWriter::create(const std::string& dest, const std::vector<std::strin
     if (code != ACE_OK) return code;
     const std::string& name = components.back();
     struct stat st;
+    bool existed = false;
     if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        existed = true;
         if (!replace) return ACE_ERR_EXISTS;
         if (S_ISDIR(st.st_mode)) return ACE_ERR_CREATE;
     } else if (errno != ENOENT) {
@@ -157,6 +159,7 @@ int32_t FileWriter::create(const std::string& dest, const std::vector<std::strin
     }
 
     std::unique_ptr<FileWriter> w(new FileWriter);
+    w->replacesFile_ = existed;
     for (int attempt = 0; attempt < 16 && w->fd_ < 0; ++attempt) {
         w->tempName_ = randomTempName();
         w->fd_ = ::openat(dir.get(), w->tempName_.c_str(),
@@ -200,9 +203,11 @@ CodecStatus FileWriter::write(const std::uint8_t* data, std::size_t n) {
 
 int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
     if (fd_ < 0) return ACE_ERR_WRITE;
-    // On disk before it takes the entry's name: a crash leaves the old file
-    // or the complete new one.
-    if (::fdatasync(fd_) != 0) {
+    // A file that replaces another is on disk before it takes the name, so
+    // a crash leaves the old file or the complete new one. New files are
+    // not synced one by one: that would cost a disk flush per entry, and
+    // a crash loses nothing that existed before.
+    if (replacesFile_ && ::fdatasync(fd_) != 0) {
         discard();
         return ACE_ERR_WRITE;
     }

@@ -58,6 +58,7 @@ private:
     std::string tempName_;
     std::string targetName_;
     bool replace_ = false;
+    bool replacesFile_ = false;  // the target existed when the file was created
 };
 
 }  // namespace unace
