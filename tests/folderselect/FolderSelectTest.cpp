@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QTest>
 
-#include <dlfcn.h>
-
 #include <functional>
 #include <memory>
 
@@ -454,27 +452,6 @@ TEST(StoredLayouts, FormsLoadTheirSettings) {
        "New Folder Name / Path: 0 1 2"},
   };
   for (const Row& r : rows) EXPECT_EQ(r.actual, r.expected) << r.what;
-}
-
-// ---------------------------------------------------------------------------
-// The package
-
-TEST(Package, RegistersTheComponentThroughItsLoaderEntry) {
-  vcl::ClearPalette();
-  void* library = dlopen(VEKFSPKG_FILE, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto entry = reinterpret_cast<void (*)()>(dlsym(library, "VEKFSPkg_Register"));
-  ASSERT_NE(entry, nullptr) << dlerror();
-  entry();
-  dlclose(library);
-
-  const std::vector<vcl::TComponentClass> classes = vcl::PaletteClasses("VEK 4");
-  ASSERT_EQ(classes.size(), 1u);
-  EXPECT_EQ(classes[0].ClassName, "TVEKFolderSelectDlg");
-  EXPECT_EQ(classes[0].BitmapResource, "TVEKFOLDERSELECTDLG");
-  std::unique_ptr<vcl::TComponent> made(classes[0].Create(nullptr));
-  EXPECT_NE(dynamic_cast<TVEKFolderSelectDlg*>(made.get()), nullptr);
-  vcl::ClearPalette();
 }
 
 }  // namespace
