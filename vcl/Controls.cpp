@@ -503,6 +503,10 @@ namespace vcl {
 
 QObject* TControl::Context() const { return bound_->context.get(); }
 
+void TControl::RaiseEventFilter() {
+  if (bound_->filter && Widget()) Widget()->installEventFilter(bound_->filter);
+}
+
 void TControl::SetClickFromMouse(bool v) {
   if (bound_->filter) bound_->filter->mouseClicks = v;
 }

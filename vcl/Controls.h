@@ -172,6 +172,10 @@ class VCL_API TControl : public TComponent {
   // Whether a left click on the widget fires Click (labels, panels: yes;
   // buttons and lists fire it from their own signals).
   void SetClickFromMouse(bool v);
+  // Puts the control's own event filter (clicks, focus, resize) in front of
+  // filters installed on the widget since, so that it still sees events
+  // they swallow.
+  void RaiseEventFilter();
 
   // A .ui dynamic property of the widget, if it has one.
   bool HasDesignProperty(const char* name) const;

@@ -77,23 +77,25 @@ std::string FromQText(const QString& q) {
 
 // Selects the whole text whenever the edit receives the focus (AutoSelect),
 // or keeps the selection code made (AutoSelect off): QLineEdit would select
-// all on a Tab focus change.
+// all on a Tab focus change. Losing the focus keeps the selection too, as an
+// edit control does (QLineEdit would drop it).
 class FocusSelectFilter : public QObject {
  public:
   FocusSelectFilter(QWidget* parent, TCustomEdit* edit) : QObject(parent), edit_(edit) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::FocusIn || forwarding_) return false;
+    if ((event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) || forwarding_) return false;
     auto* line = qobject_cast<QLineEdit*>(watched);
     if (!line) return false;
     auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     forwarding_ = true;
-    QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+    QFocusEvent plain(event->type(),
+                      event->type() == QEvent::FocusIn ? Qt::OtherFocusReason : Qt::ActiveWindowFocusReason);
     static_cast<QObject*>(line)->event(&plain);
     forwarding_ = false;
-    if (edit_->AutoSelect()) line->selectAll();
+    if (event->type() == QEvent::FocusIn && edit_->AutoSelect()) line->selectAll();
     return true;
   }
 
@@ -262,6 +264,7 @@ void TCustomEdit::WidgetBound() {
   e->setText(ToQ(TControl::Caption()));
   e->setEchoMode(passwordChar_ ? QLineEdit::Password : QLineEdit::Normal);
   e->installEventFilter(new FocusSelectFilter(e, this));
+  RaiseEventFilter();  // OnEnter still hears of the focus
   QObject::connect(e, &QLineEdit::textChanged, Context(), [this] { CallFromEventLoop([this] { DoChange(); }); });
 }
 

@@ -277,19 +277,58 @@ TEST(Controls, GridRowsActAsStrings) {
   EXPECT_EQ(table->rowCount(), 2);
 }
 
-TEST(Controls, EditSelectionSurvivesFocusWithoutAutoSelect) {
-  TTestDlg f(nullptr);
-  f.EditName->SetAutoSelect(false);
-  f.EditName->SetText("/data/New Folder");
-  f.EditName->SetSelStart(6);
-  f.EditName->SetSelLength(10);
-  t::ModalAnswerer answer({t::Inspect(t::Click("BitBtnOk"), [&](QWidget*) {
-    EXPECT_EQ(f.EditName->SelStart(), 6);
-    EXPECT_EQ(f.EditName->SelLength(), 10);
-    EXPECT_EQ(f.EditName->SelText(), "New Folder");
-  })});
-  f.ShowModal();
-  EXPECT_TRUE(answer.Done()) << answer.Error();
+TEST(Controls, EditSelectionOnFocusFollowsAutoSelect) {
+  struct Case {
+    bool autoSelect;
+    int start, length;
+  } const cases[] = {{false, 6, 10}, {true, 0, 16}};
+  for (const auto& c : cases) {
+    TTestDlg f(nullptr);
+    int enters = 0;
+    f.EditName->OnEnter = [&](TObject*) { ++enters; };
+    f.EditName->SetAutoSelect(c.autoSelect);
+    f.EditName->SetText("/data/New Folder");
+    f.EditName->SetSelStart(6);
+    f.EditName->SetSelLength(10);
+    t::ModalAnswerer answer({t::Inspect(t::Click("BitBtnOk"), [&](QWidget*) {
+      f.BitBtnOk->Widget()->setFocus(Qt::TabFocusReason);
+      enters = 0;
+      f.EditName->Widget()->setFocus(Qt::TabFocusReason);  // as Tab moves it
+      EXPECT_EQ(enters, 1);
+      EXPECT_EQ(f.EditName->SelStart(), c.start) << c.autoSelect;
+      EXPECT_EQ(f.EditName->SelLength(), c.length) << c.autoSelect;
+    })});
+    f.ShowModal();
+    EXPECT_TRUE(answer.Done()) << answer.Error();
+  }
+}
+
+TEST(Forms, PropertiesReadBackWhatWasSet) {
+  TForm f(nullptr);
+  f.SetBorderStyle(bsSizeToolWin);
+  EXPECT_EQ(f.BorderStyle(), bsSizeToolWin);
+  f.SetBorderIcons({biSystemMenu, biHelp});
+  EXPECT_EQ(f.BorderIcons().Bits(), 0b1001u);
+  f.SetPosition(poOwnerFormCenter);
+  EXPECT_EQ(f.Position(), poOwnerFormCenter);
+  f.SetFormStyle(fsStayOnTop);
+  EXPECT_EQ(f.FormStyle(), fsStayOnTop);
+  f.SetBorderWidth(3);
+  EXPECT_EQ(f.BorderWidth(), 3);
+  f.SetCaption("Extract To ...");
+  EXPECT_EQ(f.Caption(), "Extract To ...");
+  f.SetWidth(264);
+  f.SetHeight(364);
+  EXPECT_EQ(f.Width(), 264);
+  EXPECT_EQ(f.Height(), 364);
+  f.SetClientWidth(100);
+  EXPECT_EQ(f.ClientWidth(), 100);
+  EXPECT_EQ(f.Width(), 100 + 2 * (4 + 3));
+  f.SetColor(cl3DDkShadow);
+  EXPECT_EQ(f.Color(), cl3DDkShadow);
+  EXPECT_EQ(StringToBorderIcons("[biSystemMenu, biMaximize]"), (TBorderIcons{biSystemMenu, biMaximize}));
+  EXPECT_EQ(StringToPosition("poScreenCenter"), poScreenCenter);
+  EXPECT_THROW(StringToBorderStyle("bsRound"), EConvertError);
 }
 
 TEST(Render, PngHasTheOuterSize) {
