@@ -1,6 +1,6 @@
 // Language resource modules: which languages are looked for, which module
 // file is found, and a package loaded beside a module taking the module's
-// layout while keeping its own resources for the rest.
+// layout and bitmap while keeping its own resources for the rest.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "VclTest.h"
@@ -100,7 +102,7 @@ TEST(ResourceModules, TheMostSpecificModuleBesideTheLibrary) {
   EXPECT_EQ(vcl::ResourceModuleOf("VEKUAPkg"), "");
 }
 
-TEST(ResourceModules, APackageTakesTheModulesLayoutAndKeepsItsOwnForTheRest) {
+TEST(ResourceModules, APackageTakesTheModulesResourcesAndKeepsItsOwnForTheRest) {
   // A copy of the package with the module beside it, as installed for a
   // German user.
   const fs::path dir = fs::path(VEK_LANG_DIR) / "package";
@@ -115,7 +117,11 @@ TEST(ResourceModules, APackageTakesTheModulesLayoutAndKeepsItsOwnForTheRest) {
   EXPECT_EQ(vcl::ResourceModuleOf("VEKUAPkg"), (dir / "VEKUAPkg.de.rcc").string());
   EXPECT_EQ(vcl::ResolveResource(":/VEKUAPkg/VEKUnAFE.ui"), ":/lang/VEKUAPkg/VEKUnAFE.ui");
   EXPECT_EQ(vcl::ResolveResource(":/VEKUAPkg/VEKUnACT.ui"), ":/VEKUAPkg/VEKUnACT.ui");
-  EXPECT_EQ(vcl::FindBitmapResource("TVEKUNACE"), ":/VEKUAPkg/TVEKUNACE");
+  const std::string bitmap = vcl::FindBitmapResource("TVEKUNACE");
+  EXPECT_EQ(bitmap, ":/lang/VEKUAPkg/TVEKUNACE");
+  QImage image(QString::fromStdString(bitmap));
+  ASSERT_EQ(image.size(), QSize(32, 32));
+  EXPECT_EQ(image.pixelColor(16, 2), QColor(Qt::yellow)) << "the module's ground";
 
   auto* reg = reinterpret_cast<void (*)()>(dlsym(lib, "VEKUAPkg_Register"));
   ASSERT_NE(reg, nullptr);
