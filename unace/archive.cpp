@@ -137,6 +137,8 @@ int32_t Archive::nextFileHeader(Found& out) {
 }
 
 int32_t Archive::readHeader() {
+    if (busy_) return ACE_ERR_PARAM;  // called again from inside a callback
+    const BusyGuard guard(busy_);
     if (sticky_ != ACE_OK) return sticky_;
 
     // A solid chain cannot have gaps: decode what the host went past.
@@ -279,6 +281,8 @@ int32_t Archive::extract(bool replace, const char* dest) {
 }
 
 int32_t Archive::process(int32_t operation, const char* dest) {
+    if (busy_) return ACE_ERR_PARAM;
+    const BusyGuard guard(busy_);
     if (sticky_ != ACE_OK && !entry_) return sticky_;
     if (!entry_) return ACE_ERR_PARAM;
     if (operation < ACE_OP_SKIP || operation > ACE_OP_EXTRACT_REPLACE) return ACE_ERR_PARAM;

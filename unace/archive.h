@@ -123,6 +123,15 @@ private:
     };
     std::vector<DirectoryTime> directoryTimes_;
     bool closed_ = false;
+
+    // Set while readHeader() or process() runs; the callbacks they call may
+    // not re-enter them on the same archive.
+    bool busy_ = false;
+    struct BusyGuard {
+        explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
+        ~BusyGuard() { flag_ = false; }
+        bool& flag_;
+    };
 };
 
 }  // namespace unace

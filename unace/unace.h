@@ -114,7 +114,8 @@ extern "C" {
  * after each block of unpacked data (at most 256 KiB) of an entry that is
  * tested, extracted or, in a solid archive, decoded to be skipped, with a
  * running block number and the block's size; 0 stops the entry with
- * ACE_STOP and nothing of it is left on disk. */
+ * ACE_STOP and nothing of it is left on disk. Inside a callback,
+ * ACEReadHeader and ACEProcessFile on the same handle return ACE_ERR_PARAM. */
 typedef int32_t (*ACEChangeVolumeProc)(const char *volume_name, int32_t state);
 typedef int32_t (*ACEProcessDataProc)(uint32_t data_block, int32_t size);
 

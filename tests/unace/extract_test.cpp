@@ -155,6 +155,32 @@ TEST_F(Extraction, StopFromProgressCallbackLeavesNoFile) {
     EXPECT_TRUE(listTree(dest_).empty());
 }
 
+// A callback that calls back into the library on the same archive is refused
+// instead of pulling the entry away under the running decode.
+ACEHandle g_reentrant = 0;
+int32_t g_reentrantCode = 0;
+int32_t reenter(uint32_t, int32_t) {
+    EntryHeaderRecord e{};
+    g_reentrantCode = ACEReadHeader(g_reentrant, &e);
+    return 1;
+}
+
+TEST_F(Extraction, CallbacksCannotReenterTheirArchive) {
+    const std::string path = archive({{"a.txt", "data"}, {"b.txt", "more"}});
+    ArchiveOpenRecord open{};
+    open.ArchiveName = path.c_str();
+    open.OpenMode = ACE_OPEN_EXTRACT;
+    open.ProcessDataCallback = reenter;
+    g_reentrant = ACEOpenArchive(&open);
+    EntryHeaderRecord e{};
+    ASSERT_EQ(ACEReadHeader(g_reentrant, &e), ACE_OK);
+    EXPECT_EQ(ACEProcessFile(g_reentrant, ACE_OP_TEST, nullptr), ACE_OK);
+    EXPECT_EQ(g_reentrantCode, ACE_ERR_PARAM);
+    ASSERT_EQ(ACEReadHeader(g_reentrant, &e), ACE_OK);
+    EXPECT_STREQ(e.FileName, "b.txt");
+    ACECloseArchive(g_reentrant);
+}
+
 TEST_F(Extraction, RestoresTimeReadOnlyAndDirectories) {
     StoredEntry dir{"d", ""};
     dir.attributes = 0x10;
