@@ -35,8 +35,12 @@ void TVEKFSDlg::BitBtnNewFolderClick(vcl::TObject*) {
   dialog->ShowModal();
   if (dialog->ModalResult() != vcl::mrOk) return;  // it stays, hidden, until the form goes
 
-  // The text as the user left it: a full path, or any other path typed over it.
-  const std::string target = dialog->EditNewFolderName->Text();
+  // The text as the user left it: a full path, or any other path typed over
+  // it. A relative one names a folder below the folder on screen, not below
+  // the process's working directory, which this list never changes.
+  std::string target = dialog->EditNewFolderName->Text();
+  if (!target.empty() && vcl::ExtractFileDrive(target).empty())
+    target = vcl::IncludeTrailingPathDelimiter(dir) + target;
   if (!vcl::DirectoryExists(target)) vcl::MkDir(target);
   DirectoryListBoxFolderSelected->SetDirectory(target);
   DirectoryListBoxFolderSelected->Update();

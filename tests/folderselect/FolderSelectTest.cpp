@@ -343,6 +343,8 @@ TEST(NewFolderDialog, CreatesOrOpensTheFolderOrReportsWhyNot) {
        nullptr, false},
       {"proposal as it is, OK clicked", [](const FolderTree&) { return vt::Click("BitBtn1"); },
        "alpha/New Folder", "alpha/New Folder", nullptr, false},
+      {"bare name typed over the whole text", [](const FolderTree&) { return TypePathThenEnter("solo"); },
+       "alpha/solo", "alpha/solo", nullptr, false},
       {"existing folder: opened", [](const FolderTree& t) { return TypePathThenEnter(t.Path("beta")); }, "beta",
        nullptr, nullptr, false},
       {"two levels at once", [](const FolderTree& t) { return TypePathThenEnter(t.Path("alpha/x/y")); }, "alpha",
