@@ -368,6 +368,8 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+  if (TCustomForm* form = GetParentForm(this); form && form != this && form->activeControl_ == this)
+    form->activeControl_ = nullptr;
   // Children that outlive this control lose their parent; their widgets go
   // with this one's.
   for (TControl* c : controls_) c->parent_ = nullptr;
@@ -393,7 +395,11 @@ QWidget* TWinControl::CreateWidget(QWidget* parent) { return new QWidget(parent)
 void TWinControl::WidgetBound() {
   TControl::WidgetBound();
   if (!bound_->filter) return;
-  bound_->filter->onEnter = [this] { DoEnter(); };
+  bound_->filter->onEnter = [this] {
+    // The form remembers where the focus is, to give it back next time.
+    if (TCustomForm* form = GetParentForm(this); form && form != this) form->activeControl_ = this;
+    DoEnter();
+  };
   bound_->filter->onExit = [this] { DoExit(); };
   bound_->filter->onResize = [this] { Realign(); };
 }

@@ -181,7 +181,8 @@ class VCL_API TCustomForm : public TWinControl {
   bool HasMaximizeBox() const;
   bool HasHelpBox() const;
 
-  // The control that gets the focus when the form is shown.
+  // The control that gets the focus when the form is shown; follows the
+  // focus while the form shows.
   TWinControl* ActiveControl() const { return activeControl_; }
   void SetActiveControl(TWinControl* c);
 
@@ -250,7 +251,7 @@ class VCL_API TCustomForm : public TWinControl {
 
  private:
   friend class TFormWidget;
-  friend struct FormAccess;
+  friend class TWinControl;
   [[noreturn]] void BindError(const std::string& name, TComponent* found) const;
   void LoadLayout(const std::string& uiResource);
   void ApplyWindowFlags();
