@@ -13,6 +13,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Grids.h"
+#include "vcl/Resources.h"
 #include "vcl/StdCtrls.h"
 
 namespace vcl {
@@ -117,6 +118,7 @@ std::string LoadFormLayout(const std::string& uiResource) {
     std::string mapped = Redirect()(uiResource);
     if (!mapped.empty()) name = mapped;
   }
+  name = ResolveResource(name);  // the package's language module first
   QFile file(ToQ(name));
   if (!file.open(QIODevice::ReadOnly)) throw EReadError("Resource " + uiResource + " not found");
   QByteArray data = file.readAll();

@@ -292,8 +292,9 @@ VCL_API TCustomForm* FindForm(const QWidget* widget);
 // Form layouts.
 
 // Opens a form layout resource: the ONE place where a layout name becomes
-// .ui text. The redirect (if set) maps the name first, e.g. to a language
-// resource module beside the package; an empty answer keeps the name.
+// .ui text. The redirect (if set) maps the name first; an empty answer keeps
+// the name. Then a package's language resource module beside its library
+// is looked in before the package itself (vcl/Resources.h).
 // EReadError "Resource <name> not found" when it cannot be opened.
 VCL_API std::string LoadFormLayout(const std::string& uiResource);
 using TResourceRedirect = std::function<std::string(const std::string& uiResource)>;

@@ -12,7 +12,6 @@
 #include <QResource>
 #include <QString>
 
-#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -39,11 +38,6 @@ std::string PackageOf(const std::string& path) {
   if (path.rfind(":/", 0) != 0) return {};
   std::size_t end = path.find('/', 2);
   return end == std::string::npos ? std::string() : path.substr(2, end - 2);
-}
-
-std::string FormLayoutRedirect(const std::string& uiResource) {
-  std::string resolved = ResolveResource(uiResource);
-  return resolved == uiResource ? std::string() : resolved;
 }
 
 }  // namespace
@@ -128,7 +122,6 @@ TPackageModule::TPackageModule(const char* name, const char* description, const 
   packages.push_back(info);
   std::string module = FindResourceModule(info.FileName, name_, ResourceLanguages());
   if (!module.empty()) LoadResourceModule(name_, module);
-  SetResourceRedirect(&FormLayoutRedirect);
 }
 
 TPackageModule::~TPackageModule() {

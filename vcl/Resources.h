@@ -15,7 +15,8 @@
 // registered under its own root, ":/lang/VEKUAPkg/...", so it does not
 // compete with the built-in copy; ResolveResource looks there first and falls
 // back to the built-in resource name by name, so a module may carry only the
-// resources it changes. Form layouts are opened through ResolveResource.
+// resources it changes. LoadFormLayout and the button glyphs go through
+// ResolveResource.
 //
 //   std::string ui = vcl::ResolveResource(":/VEKUAPkg/VEKUnAFE.ui");
 //   std::string bmp = vcl::FindBitmapResource("TVEKUNACE");  // ":/VEKUAPkg/TVEKUNACE"
