@@ -56,6 +56,7 @@ void CopyName(char (&field)[260], const std::string& text)
 // Plays the entry's callbacks; false when one of them answered stop.
 bool PlayCallbacks(const ArchiveOpenRecord& rec, const Entry& e)
 {
+    bool goOn = true;
     for (const Callback& c : e.callbacks) {
         int32_t answer = 1;
         if (c.kind == Callback::ChangeVolume) {
@@ -65,9 +66,12 @@ bool PlayCallbacks(const ArchiveOpenRecord& rec, const Entry& e)
             if (!rec.ProcessDataCallback) continue;
             answer = rec.ProcessDataCallback(c.block, c.size);
         }
-        if (answer == 0) return false;
+        if (answer == 0) {
+            goOn = false;
+            if (!e.ignoresStop) break;
+        }
     }
-    return true;
+    return goOn;
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ struct Entry {
     // Made before the entry's answer, only when the archive was opened with
     // the callbacks; a 0 answer ends the call with 255.
     std::vector<Callback> callbacks;
+    // Plays every callback even after one answered stop (a careless library).
+    bool ignoresStop = false;
 };
 
 struct Archive {

@@ -174,7 +174,7 @@ struct EarlyCase {
   bool emptySelection;
   bool archiveExists;
   bool destExists;
-  std::int32_t openResult;        // mode 1 only
+  std::int32_t openResult;        // mode 1 only; -1: refused in every mode
   std::int32_t firstReadCode;
   std::int32_t result;
   Strings calls;
@@ -187,6 +187,7 @@ TEST_F(ScriptedTest, EarlyExitsFireNoAfterEvent)
       {"empty selection, no archive", Kind::ExtractSelected, true, false, true, 0, 0, 5, {}, {}},
       {"no archive", Kind::ExtractAll, false, false, true, 0, 0, 5, {}, {}},
       {"no destination", Kind::ExtractAll, false, true, false, 0, 0, 5, {"open 0 - ARC", "close"}, {}},
+      {"refused by the validity check", Kind::Test, false, true, true, -1, 0, 5, {"open 0 - ARC", "close"}, {}},
       {"no destination, selected", Kind::ExtractSelected, false, true, false, 0, 0, 5,
        {"open 0 - ARC", "close"}, {}},
       {"test takes no destination", Kind::Test, false, true, false, 0, 6, 6,
@@ -201,7 +202,8 @@ TEST_F(ScriptedTest, EarlyExitsFireNoAfterEvent)
     SCOPED_TRACE(c.label);
     scripted::Reset();
     Archive a;
-    a.extractOpenResult = c.openResult;
+    a.extractOpenResult = c.openResult > 0 ? c.openResult : 0;
+    a.openResult = c.openResult < 0 ? 4 : 0;
     a.firstReadCode = c.firstReadCode;
     a.entries = {Plain("a.txt")};
     if (c.archiveExists) Install(a); else arc = dir.File("missing.ace");
@@ -258,12 +260,24 @@ TEST_F(ScriptedTest, RunsCallTheLibraryAndFireTheirEventsInOrder)
     ace->CurrentFile = "before";
     EventLog events;
     events.Attach(ace);
+    // The after-event comes before the archive is closed and the dialog freed.
+    int openAtAfter = -1;
+    bool dialogAtAfter = false;
+    for (vcl::TNotifyEvent* after : {&ace->AfterExtract, &ace->AfterTest}) {
+      *after = [&, record = *after](vcl::TObject* sender) {
+        openAtAfter = scripted::OpenHandles();
+        dialogAtAfter = FormVEKUnAPr != nullptr;
+        record(sender);
+      };
+    }
 
     EXPECT_EQ(Run(c.kind, {"B.TXT"}), 128);
 
     EXPECT_EQ(Calls(), c.calls);
     EXPECT_EQ(events.names, c.events);
     EXPECT_EQ(events.files, c.files);
+    EXPECT_EQ(openAtAfter, 1);
+    EXPECT_TRUE(dialogAtAfter);
   }
 }
 
@@ -683,6 +697,7 @@ TEST_F(ScriptedTest, HandlerExceptionsReachTheCaller)
     a.entries = {Plain("a.txt", 10), Plain("b.txt", 10)};
     a.entries[0].callbacks = {{Callback::ChangeVolume, "/v/x.ace", 1}, {Callback::ProcessData, "", 1, 0, 5},
                               {Callback::ProcessData, "", 1, 0, 5}};
+    a.entries[0].ignoresStop = true;
     Install(a);
     EventLog events;
     events.Attach(ace);
@@ -706,6 +721,7 @@ TEST_F(ScriptedTest, HandlerExceptionsReachTheCaller)
     EXPECT_EQ(scripted::OpenHandles(), 0);
     EXPECT_EQ(FormVEKUnAPr, nullptr);
     EXPECT_EQ(events.Count(name), 1) << "the library was told to stop after the first failure";
+    EXPECT_EQ(events.names.back(), name) << "no handler runs once one has failed";
     if (name != "AfterTest") {
       EXPECT_EQ(events.Count("AfterExtract") + events.Count("AfterTest"), 0);
     }
