@@ -41,7 +41,7 @@ struct StreamCase {
     std::uint32_t crc;
 };
 
-const StreamCase kAppendix[] = {
+const StreamCase kKnownStreams[] = {
     {"lz77", 1,
      "80 24 99 83 00 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04 00 14 00 00 00 04 00"
      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
@@ -59,8 +59,8 @@ const StreamCase kAppendix[] = {
      "90 E8 0F 00 00 00 90 E9 19 00 90 90 90 90 55", 0x6617CC68},
 };
 
-TEST(AppendixStreams, DecodeBitExactAtEveryChunking) {
-    for (const auto& c : kAppendix) {
+TEST(KnownStreams, DecodeBitExactAtEveryChunking) {
+    for (const auto& c : kKnownStreams) {
         const auto packed = hex(c.packed);
         const auto expected = hex(c.expected);
         for (std::size_t flush : {std::size_t{1}, std::size_t{3}, std::size_t{256} << 10}) {
@@ -79,8 +79,8 @@ TEST(AppendixStreams, DecodeBitExactAtEveryChunking) {
     }
 }
 
-TEST(AppendixStreams, CutOrOverlongEntriesAreTruncated) {
-    const auto packed = hex(kAppendix[0].packed);
+TEST(KnownStreams, CutOrOverlongEntriesAreTruncated) {
+    const auto packed = hex(kKnownStreams[0].packed);
     const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + 72);
     EXPECT_EQ(decode(1, cut, 21).status, CodecStatus::Truncated);
     EXPECT_EQ(decode(1, packed, 1000).status, CodecStatus::Truncated);
@@ -224,7 +224,7 @@ TEST(Lz77, BadStreamsEndInTheRightStatus) {
 }
 
 TEST(Lz77, SinkAndSourceFailuresPassThrough) {
-    const auto packed = hex(kAppendix[0].packed);
+    const auto packed = hex(kKnownStreams[0].packed);
     {
         unace::Decoder d;
         d.setFlushSize(4);
