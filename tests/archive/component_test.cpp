@@ -12,6 +12,7 @@
 #include "VclTest.h"
 #include "vcl/Classes.h"
 #include "vcl/Grids.h"
+#include "vcl/Resources.h"
 
 namespace {
 
@@ -132,6 +133,15 @@ TEST(ArchivePackage, RegistersOnThePaletteAndExportsItsNames)
     EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "ACECancelProcess"), static_cast<void*>(&ACECancelProcess));
   EXPECT_EQ(sizeof ACECancelProcess, 1u);
+
+  bool announced = false;
+  for (const vcl::TPackageInfo& p : vcl::LoadedPackages()) {
+    if (p.Name != "VEKUAPkg") continue;
+    announced = true;
+    EXPECT_EQ(p.Description, "VEKUnACE");
+    EXPECT_NE(p.FileName.find("libVEKUAPkg.so"), std::string::npos) << p.FileName;
+  }
+  EXPECT_TRUE(announced);
 }
 
 // ---------------------------------------------------------------------------
