@@ -64,6 +64,7 @@ struct Decoder::Impl {
     enum class ExeCut { Open, RunEnd, EntryEnd };
     CodecStatus emitExe(ExeCut cut);
     CodecStatus write(const std::uint8_t* p, std::size_t n);
+    CodecStatus finish(const BitReader& bits);
     // After each run, before its output goes out: a failed source, or a
     // stream decoded more than a word past its end (zeros, not data).
     static CodecStatus checkInput(const BitReader& bits) {
@@ -131,7 +132,7 @@ CodecStatus Decoder::Impl::decodeType1(BitReader& bits) {
         if (st == CodecStatus::Ok) st = emitPlain(false);
         if (st != CodecStatus::Ok) return st;
     }
-    return emitPlain(true);
+    return finish(bits);
 }
 
 CodecStatus Decoder::Impl::switchMode(BitReader& bits, const ModeRecord& next) {
@@ -208,6 +209,15 @@ CodecStatus Decoder::Impl::decodeType2(BitReader& bits) {
         if (st != CodecStatus::Ok) return st;
         pending = gotRecord;
     }
+    return finish(bits);
+}
+
+// The entry is complete: the last output goes out unless its bits ran past
+// the end of the data.
+CodecStatus Decoder::Impl::finish(const BitReader& bits) {
+    CodecStatus st = checkInput(bits);
+    if (st == CodecStatus::Ok && bits.pastEnd()) st = CodecStatus::Truncated;
+    if (st != CodecStatus::Ok) return st;
     return mode_.mode == 2 ? emitExe(ExeCut::EntryEnd) : emitPlain(true);
 }
 
@@ -247,10 +257,8 @@ CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t 
     d.end_ = d.start_ + size;
     d.mark_ = d.start_;
     d.lz.startEntry();
-    st = compType == 1 ? d.decodeType1(bits) : d.decodeType2(bits);
-    if (st == CodecStatus::Ok) st = bits.status();
-    if (st == CodecStatus::Ok && bits.pastEnd()) st = CodecStatus::Truncated;
-    return st;
+    d.mode_ = ModeRecord{};
+    return compType == 1 ? d.decodeType1(bits) : d.decodeType2(bits);
 }
 
 }  // namespace unace

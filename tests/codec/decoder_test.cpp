@@ -81,8 +81,12 @@ TEST(KnownStreams, DecodeBitExactAtEveryChunking) {
 
 TEST(KnownStreams, CutOrOverlongEntriesAreTruncated) {
     const auto packed = hex(kKnownStreams[0].packed);
-    const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + 72);
-    EXPECT_EQ(decode(1, cut, 21).status, CodecStatus::Truncated);
+    for (std::size_t keep : {72u, 80u}) {
+        const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + static_cast<long>(keep));
+        const auto r = decode(1, cut, 21);
+        EXPECT_EQ(r.status, CodecStatus::Truncated) << keep;
+        EXPECT_TRUE(r.out.empty()) << keep;  // the last block is held back too
+    }
     EXPECT_EQ(decode(1, packed, 1000).status, CodecStatus::Truncated);
     // A size that lies by far stops soon after the data ends, without
     // handing out what zeros past the end decode to.
