@@ -318,6 +318,47 @@ TEST_F(RealRunTest, HandlerExceptionPropagates)
   EXPECT_EQ(ace->ExtractAllFiles(arc, out), 128);
 }
 
+// Entry names that leave the destination: nothing lands outside it. The
+// library refuses a name that climbs out (its code is reported) and takes an
+// absolute one relative to the destination.
+TEST_F(RealRunTest, HostileNamesStayInsideTheDestination)
+{
+  const std::string outside = dir.Sub("outside");
+  const struct {
+    std::string name;
+    bool refused;
+  } cases[] = {{"..\\..\\outside\\evil.txt", true}, {outside + "/evil.txt", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    acewriter::Archive a;
+    acewriter::EntryOptions o;
+    o.method = acewriter::Method::Stored;
+    o.rawName = true;
+    a.addFile(c.name, std::string("evil"), o);
+    a.write(arc);
+    const std::string target = out + "/sub";
+    fs::remove_all(target);
+    fs::create_directories(target);
+    std::vector<Step> steps;
+    if (c.refused) steps.push_back(ClickCaption("OK"));
+    ModalAnswerer answer(steps);
+
+    const std::int32_t code = ace->ExtractAllFiles(arc, target);
+
+    EXPECT_TRUE(answer.Done()) << answer.Error();
+    if (c.refused) {
+      EXPECT_NE(code, 128);
+      ASSERT_EQ(answer.Seen().size(), 1u);
+      EXPECT_EQ(answer.Seen()[0].text, "General Error: " + vcl::IntToStr(code));
+      EXPECT_TRUE(fs::is_empty(target));
+    } else {
+      EXPECT_EQ(code, 128);
+      EXPECT_EQ(ReadFile(target + outside + "/evil.txt"), "evil");
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Listing.
 
