@@ -66,7 +66,8 @@
 //                 as a TNotifyEvent)
 //   TLabel        AutoSize (bool, default true), WordWrap (bool),
 //                 Alignment (taLeftJustify, taRightJustify, taCenter),
-//                 Layout (tlTop, tlCenter, tlBottom), Transparent (bool)
+//                 Layout (tlTop, tlCenter, tlBottom), Transparent (bool),
+//                 ShowAccelChar (bool, default true: "&x" shows x)
 //   TEdit         PasswordChar (one character), AutoSelect (bool),
 //                 MaxLength (number), ReadOnly (bool), OnChange
 //   TMemo         ReadOnly (bool), ScrollBars (ssNone, ssHorizontal,
