@@ -359,6 +359,42 @@ TEST_F(RealRunTest, HostileNamesStayInsideTheDestination)
   }
 }
 
+// The comment step on real archives, one after the other on one component.
+TEST_F(RealRunTest, ArchiveCommentStep)
+{
+  acewriter::Archive commented;
+  commented.setComment("made for the comment step");
+  commented.addFile("a.txt", std::string("alpha"));
+  const std::string withComment = commented.write(dir.File("comment.ace")).front();
+  WriteArchive(arc, {{"b.txt", "beta"}});
+  const struct {
+    std::string archive;
+    bool showDialog;
+    bool test;  // TestAllFiles, else the listing
+    const char* memo;
+    bool visible;
+  } steps[] = {
+      {withComment, false, false, "made for the comment step", false},
+      {arc, true, true, "", false},
+      {withComment, true, true, "made for the comment step", true},
+      {arc, true, false, "", true},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.archive);
+    ace->SetShowCommentsDlg(s.showDialog);
+    if (s.test) {
+      EXPECT_EQ(ace->TestAllFiles(s.archive), 128);
+    } else {
+      EXPECT_GT(ace->RetrieveHeaderList(s.archive)->Count(), 0);
+    }
+    EXPECT_EQ(FormVEKUnACT->MemoComment->Text(), s.memo);
+    EXPECT_EQ(FormVEKUnACT->Visible(), s.visible);
+  }
+  // A fixture's comment lands there too.
+  ace->RetrieveHeaderList(kFixtures + "/v1/ALCHT.ACE");
+  EXPECT_NE(FormVEKUnACT->MemoComment->Text(), "");
+}
+
 // ---------------------------------------------------------------------------
 // Listing.
 
