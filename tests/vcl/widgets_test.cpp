@@ -1,5 +1,7 @@
 // The widget backend, offscreen, driven through the real widgets.
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -418,6 +420,49 @@ TEST(Forms, FontGivenToTheFormReachesItsControls) {
   f.SetBounds(0, 0, 264, 364);
   EXPECT_EQ(f.ClientWidth(), 264 - 2 * (3 + 2));
   EXPECT_EQ(f.ClientHeight(), 364 - 2 * (3 + 2) - 19);
+}
+
+TEST(Forms, PositionPlacesTheOuterFrameWhenShown) {
+  QRect screen = QGuiApplication::primaryScreen()->geometry();
+  TTestDlg f(nullptr);  // poScreenCenter
+  f.SetBounds(5, 7, 300, 200);
+  f.Show();
+  EXPECT_EQ(f.Left(), screen.x() + (screen.width() - 300) / 2);
+  EXPECT_EQ(f.Top(), screen.y() + (screen.height() - 200) / 2);
+  EXPECT_EQ(f.Widget()->x(), f.Left() + 3);  // the client inside the frame
+  EXPECT_EQ(f.Widget()->y(), f.Top() + 3 + 19);
+  f.Hide();
+  f.SetPosition(poDefault);
+  f.SetBounds(5, 7, 300, 200);
+  f.Show();
+  EXPECT_EQ(f.Left(), 5);
+  EXPECT_EQ(f.Top(), 7);
+  f.Hide();
+}
+
+TEST(Controls, AutoSizedLabelsGrowAndKeepTheirAnchoredEdge) {
+  struct Case {
+    TAlignment alignment;
+    bool rightEdgeKept;
+  } const cases[] = {{taLeftJustify, false}, {taRightJustify, true}};
+  for (const auto& c : cases) {
+    TForm form(nullptr);
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetAlignment(c.alignment);
+    label->SetBounds(100, 10, 20, 13);
+    label->SetCaption("A caption far longer than twenty pixels");
+    EXPECT_GT(label->Width(), 20);
+    if (c.rightEdgeKept) {
+      EXPECT_EQ(label->Left() + label->Width(), 120);
+    } else {
+      EXPECT_EQ(label->Left(), 100);
+    }
+    label->SetAutoSize(false);
+    label->SetWidth(20);
+    label->SetCaption("Another long caption, now cut off");
+    EXPECT_EQ(label->Width(), 20);
+  }
 }
 
 TEST(Forms, TitleBarBoxesFollowStyleAndIcons) {
