@@ -230,6 +230,18 @@ TEST_F(RealRunTest, PasswordPromptOnTheSharedFixture)
   RunPasswordCases(ace, kFixtures + "/v2/passwd2.ace", out, "passwd2.m4", std::string(15859, '\0'));
 }
 
+// The v1 fixture's entry does not match what its source gives as the
+// password: the run reports a wrong password and leaves no file behind.
+TEST_F(RealRunTest, FixtureThatRefusesItsPassword)
+{
+  ModalAnswerer answer({TypeThenClick("EditPwd", "1234", "BitBtnOk"), ClickCaption("OK")});
+  EXPECT_EQ(ace->ExtractAllFiles(kFixtures + "/v1/passwd.ace", out), 131);
+  EXPECT_TRUE(answer.Done()) << answer.Error();
+  ASSERT_EQ(answer.Seen().size(), 2u);
+  EXPECT_EQ(answer.Seen()[1].text, "Wrong Password, aborting!");
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
 // An encrypted entry whose target exists: one question, one password.
 TEST_F(RealRunTest, OverwrittenEncryptedEntryAsksForThePasswordOnce)
 {
