@@ -44,4 +44,33 @@ TEST(AceCrc, IncrementalEqualsWholeAtEverySplit) {
     }
 }
 
+// Long buffers take the folding path where the processor has one; every
+// length and alignment around its 16- and 64-byte steps must agree with
+// the bit-at-a-time definition, from any starting register.
+TEST(AceCrc, LongBuffersMatchTheBitwiseDefinition) {
+    auto bitwise = [](const std::uint8_t* p, std::size_t n, std::uint32_t c) {
+        while (n--) {
+            c ^= *p++;
+            for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        }
+        return c;
+    };
+    std::vector<std::uint8_t> data(5000);
+    std::uint32_t x = 2463534242u;
+    for (auto& b : data) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<std::uint8_t>(x);
+    }
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t n = 0; n <= 300; ++n) {
+            const std::uint32_t start = 0xFFFFFFFFu ^ static_cast<std::uint32_t>(n * 2654435761u);
+            ASSERT_EQ(unace::aceCrc32(data.data() + offset, n, start), bitwise(data.data() + offset, n, start))
+                << "offset " << offset << " length " << n;
+        }
+    }
+    EXPECT_EQ(unace::aceCrc32(data.data() + 3, 4997), bitwise(data.data() + 3, 4997, 0xFFFFFFFFu));
+}
+
 }  // namespace
