@@ -193,6 +193,8 @@ void TBitBtn::ApplyGlyph() {
     b->setIconSize(QSize(16, 16));
   }
   b->setIcon(icon);
+  // Qt places the icon before the text; a right-to-left button puts it after.
+  b->setLayoutDirection(layout_ == blGlyphRight ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 void TBitBtn::Click() {

@@ -41,6 +41,8 @@ class VCL_API TBitBtn : public TButton {
   void SetGlyph(const TBitmap* b) { glyph_->Assign(b); }
   int NumGlyphs() const { return numGlyphs_; }
   void SetNumGlyphs(int n);  // 1..4
+  // Glyph left or right of the caption (top and bottom draw as left);
+  // Spacing is kept for the layout but Qt's own spacing is drawn.
   TButtonLayout Layout() const { return layout_; }
   void SetLayout(TButtonLayout l);
   int Spacing() const { return spacing_; }
