@@ -24,6 +24,7 @@ constexpr const char* kModuleRoot = "/lang";
 struct Registry {
   std::vector<TPackageInfo> packages;           // load order
   std::map<std::string, std::string> modules;  // package -> .rcc file
+  std::map<std::string, int> announced;        // package -> live TPackageModule objects
 };
 
 Registry& Reg() {
@@ -115,16 +116,17 @@ std::string ModuleFileName(const void* address) {
 std::vector<TPackageInfo> LoadedPackages() { return Reg().packages; }
 
 TPackageModule::TPackageModule(const char* name, const char* description, const void* addressInside) : name_(name) {
+  if (Reg().announced[name_]++ > 0) return;  // announced once per package
   TPackageInfo info{name, description, ModuleFileName(addressInside)};
   auto& packages = Reg().packages;
-  packages.erase(std::remove_if(packages.begin(), packages.end(), [&](const TPackageInfo& p) { return p.Name == name_; }),
-                 packages.end());
   packages.push_back(info);
   std::string module = FindResourceModule(info.FileName, name_, ResourceLanguages());
   if (!module.empty()) LoadResourceModule(name_, module);
 }
 
 TPackageModule::~TPackageModule() {
+  if (--Reg().announced[name_] > 0) return;
+  Reg().announced.erase(name_);
   UnloadResourceModule(name_);
   auto& packages = Reg().packages;
   packages.erase(std::remove_if(packages.begin(), packages.end(), [&](const TPackageInfo& p) { return p.Name == name_; }),

@@ -65,6 +65,8 @@ struct VCL_API TPackageInfo {
 VCL_API std::vector<TPackageInfo> LoadedPackages();
 
 // Announces a package while it is loaded, and loads its language module.
+// Further objects of the same package name change nothing; the package
+// goes with the last of them.
 class VCL_API TPackageModule {
  public:
   TPackageModule(const char* name, const char* description, const void* addressInside);
