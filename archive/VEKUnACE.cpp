@@ -16,16 +16,11 @@
 #include "vcl/StdCtrls.h"  // before Forms.h, which uses TButton
 #include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
-#include "vcl/Resources.h"
 #include "vcl/SysUtils.h"
 
 TVEKUnACE* RefVEKUnACE = nullptr;
 
 namespace {
-
-// Announces the package while it is loaded; its forms then take their
-// layouts from a language resource module beside the library if there is one.
-const vcl::TPackageModule packageModule("VEKUAPkg", "VEKUnACE", &RefVEKUnACE);
 
 constexpr std::uint32_t kBufferSize = 65535;  // each of the two buffers of an operation
 constexpr std::size_t kNameSize = 260;        // names in EntryHeaderRecord

@@ -134,14 +134,14 @@ TEST(ArchivePackage, RegistersOnThePaletteAndExportsItsNames)
   EXPECT_EQ(dlsym(RTLD_DEFAULT, "ACECancelProcess"), static_cast<void*>(&ACECancelProcess));
   EXPECT_EQ(sizeof ACECancelProcess, 1u);
 
-  bool announced = false;
+  int announced = 0;
   for (const vcl::TPackageInfo& p : vcl::LoadedPackages()) {
     if (p.Name != "VEKUAPkg") continue;
-    announced = true;
+    ++announced;
     EXPECT_EQ(p.Description, "VEKUnACE");
     EXPECT_NE(p.FileName.find("libVEKUAPkg.so"), std::string::npos) << p.FileName;
   }
-  EXPECT_TRUE(announced);
+  EXPECT_EQ(announced, 1);
 }
 
 // ---------------------------------------------------------------------------
