@@ -146,26 +146,35 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
 
 CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard,
                       bool records, ModeRecord& rec, bool& gotRecord) {
-    // The reader's registers and the window position live in locals for the
-    // loop, so that stores into the window cannot force them to memory.
+    // The reader's registers, the window position, the block count and the
+    // distance history live in locals for the loop: stores into the window
+    // are byte stores, which may alias any member, so members would be
+    // reloaded after every literal.
     BitRegs b = bits.regs();
     std::uint8_t* const w = win.data();
     const std::size_t mask = win.mask();
     const std::uint64_t cap = mask + 1;
+    const std::uint16_t* const mainTable = main_.entries.data();
+    const std::uint16_t* const lengthTable = lengths_.entries.data();
     std::uint64_t pos = win.total();
+    std::uint32_t left = left_;
+    std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
     CodecStatus st = CodecStatus::Ok;
     gotRecord = false;
 
     while (pos < soft) {
-        if (left_ == 0) {
+        if (left == 0) {
             bits.setRegs(b);
             st = readBlock(bits);
             b = bits.regs();
+            left = left_;
             if (st != CodecStatus::Ok) break;
         }
-        --left_;
+        --left;
         bits.refill(b);
-        const unsigned s = main_.decode(b);
+        std::uint16_t e = mainTable[b.peek(11)];
+        b.skip(e >> 9);
+        const unsigned s = e & 0x1FFu;
         if (s < 256) {
             w[pos & mask] = static_cast<std::uint8_t>(s);
             ++pos;
@@ -174,16 +183,22 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
         std::uint32_t raw;
         unsigned len;
         if (s < 260) {
-            const unsigned k = s - 256;
-            raw = dist_[k];
-            for (unsigned i = k; i > 0; --i) dist_[i] = dist_[i - 1];
-            dist_[0] = raw;
-            const unsigned l = lengths_.decode(b);  // 22 bits are still buffered
+            // Move to front: the used distance becomes the most recent.
+            switch (s - 256) {
+            case 0: raw = d0; break;
+            case 1: raw = d1; d1 = d0; break;
+            case 2: raw = d2; d2 = d1; d1 = d0; break;
+            default: raw = d3; d3 = d2; d2 = d1; d1 = d0; break;
+            }
+            d0 = raw;
+            e = lengthTable[b.peek(11)];  // 22 bits are still buffered
+            b.skip(e >> 9);
+            const unsigned l = e & 0x1FFu;
             if (l > 255) {
                 st = CodecStatus::Corrupt;
                 break;
             }
-            len = l + (k <= 1 ? 2 : 3);
+            len = l + (s <= 257 ? 2 : 3);
         } else if (s < 283) {
             const unsigned n = s - 260;
             if (n < 2) {
@@ -193,16 +208,18 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
                 b.skip(n - 1);
             }
             bits.refill(b);
-            const unsigned l = lengths_.decode(b);
+            e = lengthTable[b.peek(11)];
+            b.skip(e >> 9);
+            const unsigned l = e & 0x1FFu;
             if (l > 255) {
                 st = CodecStatus::Corrupt;
                 break;
             }
             len = l + (raw <= 255 ? 2 : raw <= 8191 ? 3 : 4);
-            dist_[3] = dist_[2];
-            dist_[2] = dist_[1];
-            dist_[1] = dist_[0];
-            dist_[0] = raw;
+            d3 = d2;
+            d2 = d1;
+            d1 = d0;
+            d0 = raw;
         } else if (s == 283 && records) {
             bits.setRegs(b);
             st = readModeRecord(bits, rec);
@@ -223,6 +240,11 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
     }
 
     bits.setRegs(b);
+    left_ = left;
+    dist_[0] = d0;
+    dist_[1] = d1;
+    dist_[2] = d2;
+    dist_[3] = d3;
     if (st == CodecStatus::Corrupt) st = bits.failure(st);
     win.setTotal(pos);
     return st;
