@@ -2,6 +2,9 @@
 // table format.
 #include "huffman.h"
 
+#include "acewriter.h"
+#include "unace/huffman.h"
+
 #include <algorithm>
 #include <queue>
 #include <utility>
@@ -72,57 +75,23 @@ std::vector<std::uint8_t> codeWidths(const std::vector<std::uint32_t>& freq, uns
     }
 }
 
-void sortWidths(std::uint8_t* key, std::uint16_t* sym, int lo, int hi) {
-    const std::uint8_t pivot = key[hi];
-    int l = lo, r = hi;
-    for (;;) {
-        while (key[l] > pivot) ++l;
-        while (key[r] < pivot) --r;
-        if (l <= r) {
-            std::swap(key[l], key[r]);
-            std::swap(sym[l], sym[r]);
-            ++l;
-            --r;
-        }
-        if (l >= r) break;
-    }
-    if (r - lo >= 2) {
-        sortWidths(key, sym, lo, r);
-    } else if (r - lo == 1 && key[lo] < key[r]) {
-        std::swap(key[lo], key[r]);
-        std::swap(sym[lo], sym[r]);
-    }
-    if (hi - l >= 2) {
-        sortWidths(key, sym, l, hi);
-    } else if (hi - l == 1 && key[l] < key[hi]) {
-        std::swap(key[l], key[hi]);
-        std::swap(sym[l], sym[hi]);
-    }
-}
-
 CodeBook assignCodes(const std::vector<std::uint8_t>& widths, unsigned maxWidth) {
-    const int n = static_cast<int>(widths.size());
     CodeBook book;
     book.width.assign(widths.size(), 0);
     book.code.assign(widths.size(), 0);
-    if (n == 0) return book;
-    std::vector<std::uint8_t> key = widths;
-    std::vector<std::uint16_t> sym(widths.size());
-    for (int i = 0; i < n; ++i) sym[i] = static_cast<std::uint16_t>(i);
-    if (n > 1) sortWidths(key.data(), sym.data(), 0, n - 1);
-    int used = 0;
-    while (used < n && key[used] != 0) ++used;
-    if (used < 2) {
-        // The reader lets a lone symbol consume one bit; codes start with 0.
-        if (used == 1) book.width[sym[0]] = 1;
-        return book;
-    }
-    std::uint32_t pos = 0;
-    for (int j = used - 1; j >= 0; --j) {
-        const unsigned w = key[j];
-        book.width[sym[j]] = static_cast<std::uint8_t>(w);
-        book.code[sym[j]] = static_cast<std::uint16_t>(pos >> (maxWidth - w));
-        pos += 1u << (maxWidth - w);
+    if (std::none_of(widths.begin(), widths.end(), [](std::uint8_t w) { return w != 0; })) return book;
+    // The reader's own table builder hands out the codes; each symbol's code
+    // is where its run of entries starts, cut to its width.
+    std::vector<std::uint8_t> w = widths;
+    std::vector<std::uint16_t> table(std::size_t{1} << maxWidth, unace::kInvalidEntry);
+    if (!unace::buildHuffmanTable(w.data(), static_cast<unsigned>(w.size()), maxWidth, table.data()))
+        throw Error("code widths the reader does not accept");
+    for (std::size_t pos = table.size(); pos-- > 0;) {
+        const unsigned sym = table[pos] & 0x1FFu;
+        if (sym >= widths.size()) continue;
+        const unsigned width = table[pos] >> 9;
+        book.width[sym] = static_cast<std::uint8_t>(width);
+        book.code[sym] = static_cast<std::uint16_t>(pos >> (maxWidth - width));
     }
     return book;
 }

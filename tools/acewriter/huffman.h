@@ -1,10 +1,10 @@
 // huffman.h - code tables as an ACE reader rebuilds them.
 //
 // ACE codes are not canonical. The reader sorts the transmitted widths with
-// one particular quicksort (sortWidths below, equal widths end up in an
-// order that is neither ascending nor descending by symbol) and hands out
-// codes shortest first in that order. The writer runs the same sort over the
-// same widths, so both sides agree on every code.
+// one particular quicksort (equal widths end up in an order that is neither
+// ascending nor descending by symbol) and hands out codes shortest first in
+// that order. The writer takes its codes from the reader's own table
+// builder, so both sides agree on every code.
 //
 // A table goes out as: count-1 (9 bits), lower (4), upper (4), the widths of
 // the width alphabet 0..upper (3 bits each), then the width list coded with
@@ -23,9 +23,6 @@ namespace acewriter {
 // get 0; a lone used symbol gets width 1, as the reader requires.
 std::vector<std::uint8_t> codeWidths(const std::vector<std::uint32_t>& freq, unsigned maxWidth);
 
-// The reader's sort: key[lo..hi] into non-increasing order, sym[] along.
-void sortWidths(std::uint8_t* key, std::uint16_t* sym, int lo, int hi);
-
 struct CodeBook {
     std::vector<std::uint8_t> width;  // per symbol; 0 = no code
     std::vector<std::uint16_t> code;  // the code, width[s] bits, highest first
@@ -34,7 +31,8 @@ struct CodeBook {
 };
 
 // Codes for `widths` (the transmitted list, i.e. without padding beyond the
-// count that goes into the stream) in the reader's order.
+// count that goes into the stream) in the reader's order. Throws Error for
+// widths that are no code the reader accepts.
 CodeBook assignCodes(const std::vector<std::uint8_t>& widths, unsigned maxWidth);
 
 // Writes the table for `widths` (one per symbol of the alphabet; trailing
