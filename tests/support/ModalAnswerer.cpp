@@ -112,6 +112,7 @@ struct ModalAnswerer::Impl : QObject {
   QElapsedTimer sinceAction;  // since the last action returned
   QTimer timer;
   QElapsedTimer sinceStep;
+  QElapsedTimer unexpected;  // since a dialog beyond the last step appeared
 
   Impl(std::vector<Step> s, int ms) : steps(std::move(s)), watchdogMs(ms) {
     qApp->installEventFilter(this);
@@ -152,7 +153,21 @@ struct ModalAnswerer::Impl : QObject {
       EndDialog(modal);
       return;
     }
-    if (next >= steps.size()) return;
+    if (next >= steps.size()) {
+      // A dialog that no step expects is ended once it has waited a
+      // watchdog period, so that an extra question fails the test instead
+      // of hanging it.
+      if (!fresh) {
+        unexpected.invalidate();
+      } else if (!unexpected.isValid()) {
+        unexpected.start();
+      } else if (unexpected.elapsed() > watchdogMs) {
+        Fail("an unexpected modal dialog \"" + modal->windowTitle().toStdString() + "\" appeared after the " +
+             std::to_string(steps.size()) + " answered step(s)");
+        EndDialog(modal);
+      }
+      return;
+    }
     if (!fresh) {
       if (sinceStep.elapsed() > watchdogMs) {
         Fail("no modal dialog to answer for step " + std::to_string(next + 1) + " of " +

@@ -19,7 +19,8 @@
 // name or caption, the Enter or Escape key sent to the dialog's focus
 // widget, or a close through the close box (a failure when the form has
 // none). A watchdog (5 s a step by default) fails the test and ends the
-// dialog with mrCancel (then hides it) instead of hanging.
+// dialog with mrCancel (then hides it) instead of hanging; so does a modal
+// dialog that appears after the last step while the answerer lives.
 #pragma once
 
 #include <functional>

@@ -381,6 +381,13 @@ void AnswerTwoDialogsWhenOneComes() {
     Application->ProcessMessages();
 }
 
+void AnswerOneWhenTwoCome() {
+  TTestDlg f(nullptr);
+  t::ModalAnswerer answer({t::Click("BitBtnOk")}, 300);
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  EXPECT_EQ(f.ShowModal(), mrCancel);  // no step for it: ended, not left to hang
+}
+
 void AnswerWithoutClosing() {
   TTestDlg f(nullptr);
   t::ModalAnswerer answer({t::Step{}}, 300);  // looks at the dialog, does nothing
@@ -392,6 +399,7 @@ TEST(TestSupport, FailedAnswersFailTheTestAndEndTheDialog) {
   EXPECT_NONFATAL_FAILURE(AnswerWithMissingButton(), "no button 'NoSuchButton'");
   EXPECT_NONFATAL_FAILURE(AnswerCloseBoxWithoutOne(), "has no close box");
   EXPECT_NONFATAL_FAILURE(AnswerTwoDialogsWhenOneComes(), "no modal dialog to answer for step 2 of 2");
+  EXPECT_NONFATAL_FAILURE(AnswerOneWhenTwoCome(), "an unexpected modal dialog");
 }
 
 TEST(Controls, MemoKeepsTheTextItWasGiven) {
