@@ -11,10 +11,8 @@ namespace unace {
 
 namespace {
 
-constexpr std::uint8_t kSignature[7] = {'*', '*', 'A', 'C', 'E', '*', '*'};
 constexpr std::uint64_t kSfxSearchLimit = 512 * 1024;
 constexpr std::size_t kMainHeaderMinSize = 26;
-constexpr std::size_t kMainHeaderMaxSize = 32768;
 
 std::uint16_t get16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

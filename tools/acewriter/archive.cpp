@@ -92,7 +92,7 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
     c.fault = o.fault;
     if (!o.comment.empty()) h.comment = encodeComment(o.comment);
     if (e.directory) {
-        h.attributes |= 0x10;
+        h.attributes |= unace::kAttrDirectory;
         return c;
     }
     h.origSize = e.data.size();
@@ -102,7 +102,7 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
         h.compType = 0;
         return c;
     }
-    if (solid) h.flags |= flags::kSolidEntry;
+    if (solid) h.flags |= unace::kFileSolid;
     // What the reader's window holds after this entry, for the next one.
     std::vector<std::uint8_t> window;
     switch (o.method) {
@@ -146,7 +146,7 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
         c.packed = bits.finish();
     }
     if (!o.password.empty()) {
-        h.flags |= flags::kPassword;
+        h.flags |= unace::kFilePassword;
         c.packed.resize((c.packed.size() + 7) & ~std::size_t{7}, 0);
         unace::Cipher cipher(o.password);
         cipher.encrypt(c.packed.data(), c.packed.size());
@@ -205,11 +205,11 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
             for (unsigned char ch : e.name) ascii = ascii && ch < 0x80;
         main.host = ascii ? 2 : 3;
     }
-    if (options_.solid) main.flags |= flags::kSolidArchive;
-    if (options_.locked) main.flags |= flags::kLocked;
-    if (!options_.stub.empty()) main.flags |= flags::kSfx;
+    if (options_.solid) main.flags |= unace::kMainSolid;
+    if (options_.locked) main.flags |= unace::kMainLocked;
+    if (!options_.stub.empty()) main.flags |= unace::kMainSfx;
     for (const auto& e : entries_)
-        if (e.options.method == Method::Blocked && !e.directory) main.flags |= flags::kV20Format;
+        if (e.options.method == Method::Blocked && !e.directory) main.flags |= unace::kMainV20Format;
 
     std::vector<Coded> coded;
     std::vector<std::uint8_t> history;
@@ -231,7 +231,7 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
     if (bodies.size() > 256) throw Error("more than 256 volumes");
     for (std::size_t k = 0; k < bodies.size(); ++k) {
         MainHeader m = main;
-        if (multi) m.flags |= flags::kMultiVolume;
+        if (multi) m.flags |= unace::kMainMultiVolume;
         m.volume = static_cast<std::uint8_t>(k);
         if (k == 0) m.comment = comment;
         std::vector<std::uint8_t> v;

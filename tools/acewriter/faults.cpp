@@ -48,7 +48,7 @@ bool applyFault(Fault fault, std::vector<std::uint8_t>& h, bool wide) {
         return true;
     }
     case Fault::NoAddSizeFlag:
-        h[kHeadFlagsOffset] &= static_cast<std::uint8_t>(~flags::kAddSize);
+        h[kHeadFlagsOffset] &= static_cast<std::uint8_t>(~unace::kFlagAddSize);
         break;
     }
     resealHeader(h);

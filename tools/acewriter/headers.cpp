@@ -4,7 +4,8 @@
 #include "acewriter.h"
 #include "codec.h"
 
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 namespace acewriter {
 namespace {
@@ -59,11 +60,11 @@ void resealHeader(std::vector<std::uint8_t>& v) {
 //  31  u16  COMMENT_SIZE   with the comment flag, then the comment bytes
 std::vector<std::uint8_t> serialize(const MainHeader& h) {
     std::vector<std::uint8_t> v(4, 0);
-    std::uint16_t fl = h.flags & static_cast<std::uint16_t>(~flags::kComment);
-    if (!h.comment.empty()) fl |= flags::kComment;
-    v.push_back(0);
+    std::uint16_t fl = h.flags & static_cast<std::uint16_t>(~unace::kFlagComment);
+    if (!h.comment.empty()) fl |= unace::kFlagComment;
+    v.push_back(unace::kBlockMain);
     put16(v, fl);
-    for (char c : std::string("**ACE**")) v.push_back(static_cast<std::uint8_t>(c));
+    v.insert(v.end(), std::begin(unace::kSignature), std::end(unace::kSignature));
     v.push_back(h.verExtract);
     v.push_back(h.verCreated);
     v.push_back(h.host);
@@ -75,7 +76,7 @@ std::vector<std::uint8_t> serialize(const MainHeader& h) {
         put16(v, static_cast<std::uint32_t>(h.comment.size()));
         v.insert(v.end(), h.comment.begin(), h.comment.end());
     }
-    if (v.size() - 4 > 32768) throw Error("archive comment too long for the main header");
+    if (v.size() - 4 > unace::kMainHeaderMaxSize) throw Error("archive comment too long for the main header");
     return seal(std::move(v));
 }
 
@@ -99,10 +100,10 @@ std::vector<std::uint8_t> serialize(const MainHeader& h) {
 //  35  ...  NAME, then COMMENT_SIZE and the comment with the comment flag
 std::vector<std::uint8_t> serialize(const FileHeader& h) {
     std::vector<std::uint8_t> v(4, 0);
-    std::uint16_t fl = h.flags & static_cast<std::uint16_t>(~(flags::kComment | flags::k64Bit));
-    if (!h.comment.empty()) fl |= flags::kComment;
-    if (h.wide) fl |= flags::k64Bit;
-    v.push_back(h.wide ? 3 : 1);
+    std::uint16_t fl = h.flags & static_cast<std::uint16_t>(~(unace::kFlagComment | unace::kFlag64Bit));
+    if (!h.comment.empty()) fl |= unace::kFlagComment;
+    if (h.wide) fl |= unace::kFlag64Bit;
+    v.push_back(h.wide ? unace::kBlockFile64 : unace::kBlockFile32);
     put16(v, fl);
     if (h.wide) {
         put64(v, h.packSize);

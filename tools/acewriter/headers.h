@@ -5,24 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace acewriter {
+#include "unace/format.h"
 
-namespace flags {
-constexpr std::uint16_t kAddSize = 0x0001;
-constexpr std::uint16_t kComment = 0x0002;
-constexpr std::uint16_t k64Bit = 0x0004;
-// main header
-constexpr std::uint16_t kV20Format = 0x0100;
-constexpr std::uint16_t kSfx = 0x0200;
-constexpr std::uint16_t kMultiVolume = 0x0800;
-constexpr std::uint16_t kLocked = 0x4000;
-constexpr std::uint16_t kSolidArchive = 0x8000;
-// file header
-constexpr std::uint16_t kContPrev = 0x1000;
-constexpr std::uint16_t kContNext = 0x2000;
-constexpr std::uint16_t kPassword = 0x4000;
-constexpr std::uint16_t kSolidEntry = 0x8000;
-}  // namespace flags
+namespace acewriter {
 
 struct MainHeader {
     std::uint16_t flags = 0;
@@ -35,7 +20,7 @@ struct MainHeader {
 };
 
 struct FileHeader {
-    std::uint16_t flags = flags::kAddSize;
+    std::uint16_t flags = unace::kFlagAddSize;
     bool wide = false;  // type 3, 64-bit sizes
     std::uint64_t packSize = 0;
     std::uint64_t origSize = 0;

@@ -87,9 +87,9 @@ std::vector<std::vector<std::uint8_t>> layoutVolumes(const std::vector<Coded>& e
                 const std::uint64_t take = std::min(total - done, space() - headerSize);
                 FileHeader h = c.header;
                 h.packSize = take;
-                if (!first) h.flags |= flags::kContPrev;
+                if (!first) h.flags |= unace::kFileContPrev;
                 if (done + take < total) {
-                    h.flags |= flags::kContNext;
+                    h.flags |= unace::kFileContNext;
                     h.crc = prefixCrc(c, done + take);
                 }
                 appendPiece(c, h, c.packed.data() + done, static_cast<std::size_t>(take));
