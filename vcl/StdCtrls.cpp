@@ -75,6 +75,95 @@ std::string FromQText(const QString& q) {
   return out;
 }
 
+// The item calls the two item widgets name differently; an item's object
+// rides in a role of its own.
+constexpr int kObjectRole = Qt::UserRole + 1;
+void RemoveItem(QListWidget* w, int i) { delete w->takeItem(i); }
+void RemoveItem(QComboBox* w, int i) { w->removeItem(i); }
+QString ItemText(const QListWidget* w, int i) { return w->item(i)->text(); }
+QString ItemText(const QComboBox* w, int i) { return w->itemText(i); }
+void SetItemText(QListWidget* w, int i, const QString& s) { w->item(i)->setText(s); }
+void SetItemText(QComboBox* w, int i, const QString& s) { w->setItemText(i, s); }
+QVariant ItemData(const QListWidget* w, int i) { return w->item(i)->data(kObjectRole); }
+QVariant ItemData(const QComboBox* w, int i) { return w->itemData(i, kObjectRole); }
+void SetItemData(QListWidget* w, int i, const QVariant& v) { w->item(i)->setData(kObjectRole, v); }
+void SetItemData(QComboBox* w, int i, const QVariant& v) { w->setItemData(i, v, kObjectRole); }
+
+// The items of a list box or combo box: the widget's own once there is one,
+// held here until then. Changes made through it keep the owner's `quiet`
+// counter raised, so they fire none of its events.
+template <class W>
+class WidgetItems : public TStrings {
+ public:
+  WidgetItems(const TControl* owner, int& quiet) : owner_(owner), quiet_(quiet) {}
+  void Insert(int index, const std::string& s) override {
+    if (index < 0 || index > GetCount()) Error("List index out of bounds", index);
+    if (auto* w = Items()) {
+      quiet_++;
+      w->insertItem(index, ToQ(s));
+      quiet_--;
+    } else {
+      cache_.insert(cache_.begin() + index, s);
+    }
+  }
+  void Delete(int index) override {
+    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
+    if (auto* w = Items()) {
+      quiet_++;
+      RemoveItem(w, index);
+      quiet_--;
+    } else {
+      cache_.erase(cache_.begin() + index);
+    }
+  }
+  void Clear() override {
+    if (auto* w = Items()) {
+      quiet_++;
+      w->clear();
+      quiet_--;
+    }
+    cache_.clear();
+  }
+  // The widget takes over what was added before it existed.
+  void Flush() {
+    auto* w = Items();
+    if (!w) return;
+    quiet_++;
+    for (const auto& s : cache_) w->addItem(ToQ(s));
+    quiet_--;
+    cache_.clear();
+  }
+
+ protected:
+  std::string Get(int index) const override {
+    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
+    if (auto* w = Items()) return FromQ(ItemText(w, index));
+    return cache_[static_cast<std::size_t>(index)];
+  }
+  int GetCount() const override {
+    if (auto* w = Items()) return w->count();
+    return static_cast<int>(cache_.size());
+  }
+  void Put(int index, const std::string& s) override {
+    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
+    if (auto* w = Items()) SetItemText(w, index, ToQ(s));
+    else cache_[static_cast<std::size_t>(index)] = s;
+  }
+  TObject* GetObject(int index) const override {
+    if (auto* w = Items()) return reinterpret_cast<TObject*>(ItemData(w, index).template value<quintptr>());
+    return nullptr;
+  }
+  void PutObject(int index, TObject* o) override {
+    if (auto* w = Items()) SetItemData(w, index, QVariant::fromValue(reinterpret_cast<quintptr>(o)));
+  }
+
+ private:
+  W* Items() const { return qobject_cast<W*>(owner_->Widget()); }
+  const TControl* owner_;
+  int& quiet_;
+  std::vector<std::string> cache_;
+};
+
 // Selects the whole text whenever the edit receives the focus (AutoSelect),
 // or keeps the selection code made (AutoSelect off): QLineEdit would select
 // all on a Tab focus change. Losing the focus keeps the selection too, as an
@@ -575,74 +664,9 @@ void TButton::Click() {
 
 // --- list boxes ----------------------------------------------------------------
 
-class TCustomListBox::TListBoxStrings : public TStrings {
+class TCustomListBox::TListBoxStrings : public WidgetItems<QListWidget> {
  public:
-  explicit TListBoxStrings(TCustomListBox* box) : box_(box) {}
-  void Insert(int index, const std::string& s) override {
-    if (index < 0 || index > GetCount()) Error("List index out of bounds", index);
-    if (auto* w = List()) {
-      box_->quiet_++;
-      w->insertItem(index, ToQ(s));
-      box_->quiet_--;
-    } else {
-      cache_.insert(cache_.begin() + index, s);
-    }
-  }
-  void Delete(int index) override {
-    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
-    if (auto* w = List()) {
-      box_->quiet_++;
-      delete w->takeItem(index);
-      box_->quiet_--;
-    } else {
-      cache_.erase(cache_.begin() + index);
-    }
-  }
-  void Clear() override {
-    if (auto* w = List()) {
-      box_->quiet_++;
-      w->clear();
-      box_->quiet_--;
-    }
-    cache_.clear();
-  }
-  // The widget takes over what was added before it existed.
-  void Flush() {
-    auto* w = List();
-    if (!w) return;
-    box_->quiet_++;
-    for (const auto& s : cache_) w->addItem(ToQ(s));
-    box_->quiet_--;
-    cache_.clear();
-  }
-
- protected:
-  std::string Get(int index) const override {
-    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
-    if (auto* w = List()) return FromQ(w->item(index)->text());
-    return cache_[static_cast<std::size_t>(index)];
-  }
-  int GetCount() const override {
-    if (auto* w = List()) return w->count();
-    return static_cast<int>(cache_.size());
-  }
-  void Put(int index, const std::string& s) override {
-    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
-    if (auto* w = List()) w->item(index)->setText(ToQ(s));
-    else cache_[static_cast<std::size_t>(index)] = s;
-  }
-  TObject* GetObject(int index) const override {
-    if (auto* w = List()) return reinterpret_cast<TObject*>(w->item(index)->data(Qt::UserRole + 1).value<quintptr>());
-    return nullptr;
-  }
-  void PutObject(int index, TObject* o) override {
-    if (auto* w = List()) w->item(index)->setData(Qt::UserRole + 1, QVariant::fromValue(reinterpret_cast<quintptr>(o)));
-  }
-
- private:
-  QListWidget* List() const { return qobject_cast<QListWidget*>(box_->Widget()); }
-  TCustomListBox* box_;
-  std::vector<std::string> cache_;
+  explicit TListBoxStrings(TCustomListBox* box) : WidgetItems(box, box->quiet_) {}
 };
 
 TCustomListBox::TCustomListBox(TComponent* owner)
@@ -725,73 +749,9 @@ void TCustomListBox::WidgetBound() {
 
 // --- combo boxes ---------------------------------------------------------------
 
-class TCustomComboBox::TComboStrings : public TStrings {
+class TCustomComboBox::TComboStrings : public WidgetItems<QComboBox> {
  public:
-  explicit TComboStrings(TCustomComboBox* box) : box_(box) {}
-  void Insert(int index, const std::string& s) override {
-    if (index < 0 || index > GetCount()) Error("List index out of bounds", index);
-    if (auto* w = Combo()) {
-      box_->quiet_++;
-      w->insertItem(index, ToQ(s));
-      box_->quiet_--;
-    } else {
-      cache_.insert(cache_.begin() + index, s);
-    }
-  }
-  void Delete(int index) override {
-    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
-    if (auto* w = Combo()) {
-      box_->quiet_++;
-      w->removeItem(index);
-      box_->quiet_--;
-    } else {
-      cache_.erase(cache_.begin() + index);
-    }
-  }
-  void Clear() override {
-    if (auto* w = Combo()) {
-      box_->quiet_++;
-      w->clear();
-      box_->quiet_--;
-    }
-    cache_.clear();
-  }
-  void Flush() {
-    auto* w = Combo();
-    if (!w) return;
-    box_->quiet_++;
-    for (const auto& s : cache_) w->addItem(ToQ(s));
-    box_->quiet_--;
-    cache_.clear();
-  }
-
- protected:
-  std::string Get(int index) const override {
-    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
-    if (auto* w = Combo()) return FromQ(w->itemText(index));
-    return cache_[static_cast<std::size_t>(index)];
-  }
-  int GetCount() const override {
-    if (auto* w = Combo()) return w->count();
-    return static_cast<int>(cache_.size());
-  }
-  void Put(int index, const std::string& s) override {
-    if (index < 0 || index >= GetCount()) Error("List index out of bounds", index);
-    if (auto* w = Combo()) w->setItemText(index, ToQ(s));
-    else cache_[static_cast<std::size_t>(index)] = s;
-  }
-  TObject* GetObject(int index) const override {
-    if (auto* w = Combo()) return reinterpret_cast<TObject*>(w->itemData(index, Qt::UserRole + 1).value<quintptr>());
-    return nullptr;
-  }
-  void PutObject(int index, TObject* o) override {
-    if (auto* w = Combo()) w->setItemData(index, QVariant::fromValue(reinterpret_cast<quintptr>(o)), Qt::UserRole + 1);
-  }
-
- private:
-  QComboBox* Combo() const { return qobject_cast<QComboBox*>(box_->Widget()); }
-  TCustomComboBox* box_;
-  std::vector<std::string> cache_;
+  explicit TComboStrings(TCustomComboBox* box) : WidgetItems(box, box->quiet_) {}
 };
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
