@@ -45,9 +45,7 @@ void TPanel::SetCaption(const std::string& s) {
   }
   label->setText(qt::ToQ(s));
   label->setGeometry(w->rect());
-  label->setAlignment((alignment_ == taLeftJustify ? Qt::AlignLeft : alignment_ == taRightJustify ? Qt::AlignRight
-                                                                                                  : Qt::AlignHCenter) |
-                      Qt::AlignVCenter);
+  label->setAlignment(qt::ToQAlignment(alignment_) | Qt::AlignVCenter);
   label->show();
 }
 

@@ -9,13 +9,9 @@
 #include <exception>
 #include <string>
 
-#include "vcl/Graphics.h"
+#include "vcl/Controls.h"
 
 class QWidget;
-
-namespace vcl {
-class TControl;
-}
 
 namespace vcl::qt {
 
@@ -25,6 +21,15 @@ inline std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 // Byte offsets of the UTF-8 text <-> UTF-16 offsets of the QString.
 int ByteToUnit(const QString& text, int byteOffset);
 int UnitToByte(const QString& text, int unitOffset);
+
+// The horizontal Qt alignment of a TAlignment.
+inline Qt::Alignment ToQAlignment(TAlignment a) {
+  switch (a) {
+    case taRightJustify: return Qt::AlignRight;
+    case taCenter: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+  }
+}
 
 QColor ToQColor(TColor c);
 QFont ToQFont(const TFont& f);

@@ -30,14 +30,6 @@ TAlignment ParseAlignment(const std::string& s) {
   return taLeftJustify;
 }
 
-Qt::Alignment HorizontalOf(TAlignment a) {
-  switch (a) {
-    case taRightJustify: return Qt::AlignRight;
-    case taCenter: return Qt::AlignHCenter;
-    default: return Qt::AlignLeft;
-  }
-}
-
 // What a label shows of its caption: "&x" underlines x in the VCL; here the
 // ampersand goes and "&&" stays one ampersand.
 QString DisplayCaption(const std::string& caption) {
@@ -252,7 +244,7 @@ void TLabel::ApplyAll() {
   auto* l = qobject_cast<QLabel*>(Widget());
   if (!l) return;
   Qt::Alignment v = layout_ == tlCenter ? Qt::AlignVCenter : layout_ == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
-  l->setAlignment(HorizontalOf(alignment_) | v);
+  l->setAlignment(qt::ToQAlignment(alignment_) | v);
   l->setWordWrap(wordWrap_);
   if (transparent_) {
     l->setAutoFillBackground(false);
