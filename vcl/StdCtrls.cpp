@@ -32,9 +32,8 @@ TAlignment ParseAlignment(const std::string& s) {
 
 // What a label shows of its caption: "&x" underlines x in the VCL; here the
 // ampersand goes and "&&" stays one ampersand.
-QString DisplayCaption(const std::string& caption) {
+QString DisplayCaption(const QString& in) {
   QString out;
-  QString in = ToQ(caption);
   for (qsizetype i = 0; i < in.size(); ++i) {
     if (in[i] == '&') {
       if (i + 1 < in.size() && in[i + 1] == '&') {
@@ -197,21 +196,22 @@ std::string TLabel::Caption() const { return TControl::Caption(); }
 
 void TLabel::SetCaption(const std::string& s) {
   TControl::SetCaption(s);
+  ShowCaption();
+}
+
+void TLabel::ShowCaption() {
   if (auto* l = qobject_cast<QLabel*>(Widget())) l->setText(Shown());
   AdjustSize();
 }
 
 QString TLabel::Shown() const {
-  QString shown = showAccelChar_ ? DisplayCaption(TControl::Caption()) : ToQ(TControl::Caption());
-  shown.replace("\r\n", "\n");
-  shown.replace('\r', '\n');
-  return shown;
+  QString text = ToQText(TControl::Caption());
+  return showAccelChar_ ? DisplayCaption(text) : text;
 }
 
 void TLabel::SetShowAccelChar(bool v) {
   showAccelChar_ = v;
-  if (auto* l = qobject_cast<QLabel*>(Widget())) l->setText(Shown());
-  AdjustSize();
+  ShowCaption();
 }
 
 void TLabel::ReadDesignSettings() {
@@ -331,10 +331,9 @@ void TCustomEdit::ReadDesignSettings() {
   autoSelect_ = DesignBool("AutoSelect", autoSelect_);
   std::string pc = DesignString("PasswordChar");
   if (!pc.empty()) passwordChar_ = pc[0];
-  if (auto* e = qobject_cast<QLineEdit*>(Widget())) {
+  if (auto* e = qobject_cast<QLineEdit*>(Widget()))
     if (HasDesignProperty("MaxLength")) e->setMaxLength(std::max(1, DesignInt("MaxLength", 0)));
-    if (HasDesignProperty("ReadOnly")) e->setReadOnly(DesignBool("ReadOnly", false));
-  }
+  if (HasDesignProperty("ReadOnly")) SetReadOnly(DesignBool("ReadOnly", false));
 }
 
 void TCustomEdit::WidgetBound() {
@@ -549,15 +548,9 @@ void TMemo::SetCaption(const std::string& s) {
 TStrings* TMemo::Lines() const { return lines_.get(); }
 void TMemo::SetLines(const TStrings* lines) { lines_->Assign(lines); }
 
-bool TMemo::ReadOnly() const { return TCustomEdit::ReadOnly(); }
-void TMemo::SetReadOnly(bool v) { TCustomEdit::SetReadOnly(v); }
-
 void TMemo::ReadDesignSettings() {
   TCustomEdit::ReadDesignSettings();
-  if (auto* m = qobject_cast<QPlainTextEdit*>(Widget())) {
-    TControl::SetCaption(FromQText(m->toPlainText()));
-    if (HasDesignProperty("ReadOnly")) m->setReadOnly(DesignBool("ReadOnly", false));
-  }
+  if (auto* m = qobject_cast<QPlainTextEdit*>(Widget())) TControl::SetCaption(FromQText(m->toPlainText()));
   if (HasDesignProperty("ScrollBars")) {
     std::string s = DesignString("ScrollBars");
     scrollBars_ = SameText(s, "ssBoth")         ? ssBoth

@@ -55,6 +55,7 @@ class VCL_API TLabel : public TControl {
  private:
   void ApplyAll();
   void AdjustSize();
+  void ShowCaption();  // the caption into the widget, then AdjustSize
   QString Shown() const;
   bool showAccelChar_ = true;
   bool autoSize_ = true;
@@ -124,8 +125,6 @@ class VCL_API TMemo : public TCustomEdit {
   void SetCaption(const std::string& s) override;
   TStrings* Lines() const;
   void SetLines(const TStrings* lines);
-  bool ReadOnly() const;
-  void SetReadOnly(bool v);
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle s);
   bool WordWrap() const { return wordWrap_; }
