@@ -15,20 +15,10 @@ using codectest::hex;
 using codectest::LzWriter;
 using unace::CodecStatus;
 
-struct Result {
-    CodecStatus status;
-    std::vector<std::uint8_t> out;
-};
+using codectest::decode;
 
-Result decode(unace::Decoder& d, int type, const std::vector<std::uint8_t>& packed, std::uint64_t size,
-              unsigned dictBits = 15, std::size_t step = SIZE_MAX) {
-    codectest::ChunkSource src(packed, step);
-    codectest::VectorSink sink;
-    const CodecStatus st = d.decodeEntry(type, dictBits, size, src, sink);
-    return {st, sink.data};
-}
-
-Result decode(int type, const std::vector<std::uint8_t>& packed, std::uint64_t size, unsigned dictBits = 15) {
+codectest::Decoded decode(int type, const std::vector<std::uint8_t>& packed, std::uint64_t size,
+                          unsigned dictBits = 15) {
     unace::Decoder d;
     return decode(d, type, packed, size, dictBits);
 }

@@ -19,18 +19,11 @@ using codectest::hex;
 using codectest::LzWriter;
 using unace::CodecStatus;
 
-struct Result {
-    CodecStatus status;
-    std::vector<std::uint8_t> out;
-};
-
-Result decode2(const std::vector<std::uint8_t>& packed, std::uint64_t size, std::size_t flush = 256 << 10) {
+codectest::Decoded decode2(const std::vector<std::uint8_t>& packed, std::uint64_t size,
+                           std::size_t flush = 256 << 10) {
     unace::Decoder d;
     d.setFlushSize(flush);
-    codectest::ChunkSource src(packed);
-    codectest::VectorSink sink;
-    const CodecStatus st = d.decodeEntry(2, 15, size, src, sink);
-    return {st, sink.data};
+    return codectest::decode(d, 2, packed, size);
 }
 
 struct ModeCase {

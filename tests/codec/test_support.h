@@ -1,4 +1,5 @@
-// test_support.h - sinks, sources and hex helpers for the codec tests.
+// test_support.h - sinks, sources, a decode call and hex helpers for the
+// codec tests.
 #pragma once
 
 #include "codec.h"
@@ -69,5 +70,19 @@ private:
     std::size_t step_;
     std::size_t pos_ = 0;
 };
+
+struct Decoded {
+    unace::CodecStatus status;
+    std::vector<std::uint8_t> out;
+};
+
+// Decodes `size` bytes of an entry from `packed`, read `step` bytes at a time.
+inline Decoded decode(unace::Decoder& d, int type, const std::vector<std::uint8_t>& packed, std::uint64_t size,
+                      unsigned dictBits = 15, std::size_t step = SIZE_MAX) {
+    ChunkSource src(packed, step);
+    VectorSink sink;
+    const unace::CodecStatus st = d.decodeEntry(type, dictBits, size, src, sink);
+    return {st, sink.data};
+}
 
 }  // namespace codectest
