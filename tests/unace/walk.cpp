@@ -33,7 +33,8 @@ WalkResult walkArchive(const std::string& path, const WalkOptions& o) {
     while ((code = ACEReadHeader(h, &entry)) == ACE_OK) {
         r.names.emplace_back(entry.FileName);
         r.volumes.emplace_back(entry.ArchiveName);
-        r.codes.push_back(ACEProcessFile(h, o.operation, o.dest));
+        const bool wanted = !o.only || std::strcmp(o.only, entry.FileName) == 0;
+        r.codes.push_back(ACEProcessFile(h, wanted ? o.operation : ACE_OP_SKIP, o.dest));
     }
     r.endCode = code;
     ACECloseArchive(h);

@@ -23,6 +23,7 @@ struct WalkOptions {
     int32_t operation = ACE_OP_TEST;
     const char* dest = nullptr;
     const char* password = nullptr;        // set right after the open
+    const char* only = nullptr;            // set: only this entry gets `operation`, the others are skipped
     ACEChangeVolumeProc volumeCallback = nullptr;
     ACEProcessDataProc progressCallback = nullptr;
 };

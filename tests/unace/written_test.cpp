@@ -69,21 +69,12 @@ std::string writeSolidChain(const std::string& path) {
 // Extracts only the entry named `wanted`, skipping the others.
 WalkResult extractOnly(const std::string& path, const std::string& dest, const std::string& wanted,
                        const char* password) {
-    WalkResult r;
-    ArchiveOpenRecord open{};
-    EntryHeaderRecord e{};
-    open.ArchiveName = path.c_str();
-    open.OpenMode = ACE_OPEN_EXTRACT;
-    const ACEHandle h = ACEOpenArchive(&open);
-    if (password) ACESetPassword(h, password);
-    int32_t code;
-    while ((code = ACEReadHeader(h, &e)) == ACE_OK) {
-        r.names.emplace_back(e.FileName);
-        r.codes.push_back(ACEProcessFile(h, wanted == e.FileName ? ACE_OP_EXTRACT : ACE_OP_SKIP, dest.c_str()));
-    }
-    r.endCode = code;
-    ACECloseArchive(h);
-    return r;
+    WalkOptions o;
+    o.operation = ACE_OP_EXTRACT;
+    o.dest = dest.c_str();
+    o.password = password;
+    o.only = wanted.c_str();
+    return walkArchive(path, o);
 }
 
 TEST_F(Written, SolidSkippedEntriesAreStillDecoded) {
