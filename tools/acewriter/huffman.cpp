@@ -109,6 +109,13 @@ CodeBook writeTable(BitWriter& bits, const std::vector<std::uint8_t>& widths, un
             minW = std::min<unsigned>(minW, w);
             maxW = std::max<unsigned>(maxW, w);
         }
+    // The codes of the symbols sent, over the whole alphabet.
+    auto codes = [&] {
+        CodeBook book = assignCodes(sent, maxWidth);
+        book.width.resize(widths.size(), 0);
+        book.code.resize(widths.size(), 0);
+        return book;
+    };
     bits.put(static_cast<std::uint32_t>(count - 1), 9);
     if (maxW == 0) {
         // Nothing used: an empty width alphabet whose only code is the
@@ -118,10 +125,7 @@ CodeBook writeTable(BitWriter& bits, const std::vector<std::uint8_t>& widths, un
         bits.put(0, 3);
         bits.put(0, 1);
         bits.put(0, 4);
-        CodeBook book = assignCodes(sent, maxWidth);
-        book.width.resize(widths.size(), 0);
-        book.code.resize(widths.size(), 0);
-        return book;
+        return codes();
     }
     const unsigned lower = minW - 1;
     const unsigned upper = maxW - lower + 1;  // run code; differences are 0..upper-1
@@ -167,10 +171,7 @@ CodeBook writeTable(BitWriter& bits, const std::vector<std::uint8_t>& widths, un
         inner.put(bits, s.value);
         if (s.value == upper) bits.put(s.run - kMinRun, 4);
     }
-    CodeBook book = assignCodes(sent, maxWidth);
-    book.width.resize(widths.size(), 0);
-    book.code.resize(widths.size(), 0);
-    return book;
+    return codes();
 }
 
 CodeBook writeTableFor(BitWriter& bits, const std::vector<std::uint32_t>& freq, unsigned maxWidth) {
