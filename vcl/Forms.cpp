@@ -80,16 +80,9 @@ TFormBorderStyle StringToBorderStyle(const std::string& s) {
 
 TBorderIcons StringToBorderIcons(const std::string& s) {
   TBorderIcons icons;
-  std::string word;
-  auto flush = [&] {
-    if (!word.empty()) icons.Include(ParseName<TBorderIcon>(word, kBorderIcons, "border icon"));
-    word.clear();
-  };
-  for (char c : s) {
-    if (c == ',' || c == '[' || c == ']' || c == ' ' || c == '|') flush();
-    else word += c;
-  }
-  flush();
+  ForEachSetElement(s, [&](const std::string& name) {
+    icons.Include(ParseName<TBorderIcon>(name, kBorderIcons, "border icon"));
+  });
   return icons;
 }
 

@@ -102,21 +102,13 @@ std::string ColorToString(TColor color) {
 
 TFontStyles StringToFontStyles(const std::string& s) {
   TFontStyles styles;
-  std::string word;
-  auto flush = [&] {
-    if (word.empty()) return;
-    if (SameText(word, "fsBold")) styles.Include(fsBold);
-    else if (SameText(word, "fsItalic")) styles.Include(fsItalic);
-    else if (SameText(word, "fsUnderline")) styles.Include(fsUnderline);
-    else if (SameText(word, "fsStrikeOut")) styles.Include(fsStrikeOut);
-    else throw EConvertError("'" + word + "' is not a font style");
-    word.clear();
-  };
-  for (char c : s) {
-    if (c == ',' || c == '[' || c == ']' || c == ' ' || c == '|') flush();
-    else word += c;
-  }
-  flush();
+  ForEachSetElement(s, [&](const std::string& name) {
+    if (SameText(name, "fsBold")) styles.Include(fsBold);
+    else if (SameText(name, "fsItalic")) styles.Include(fsItalic);
+    else if (SameText(name, "fsUnderline")) styles.Include(fsUnderline);
+    else if (SameText(name, "fsStrikeOut")) styles.Include(fsStrikeOut);
+    else throw EConvertError("'" + name + "' is not a font style");
+  });
   return styles;
 }
 

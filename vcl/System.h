@@ -58,6 +58,22 @@ class TSet {
   std::uint32_t bits_ = 0;
 };
 
+// Hands each element name of a set written as text to `each`: "[fsBold,
+// fsItalic]", "fsBold|fsItalic" and "fsBold fsItalic" all name the same two.
+template <class F>
+void ForEachSetElement(const std::string& text, F&& each) {
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) each(word);
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == ',' || c == '[' || c == ']' || c == ' ' || c == '|') flush();
+    else word += c;
+  }
+  flush();
+}
+
 // Rounds to the nearest 64-bit integer, a value exactly halfway between two
 // integers going to the even one (the run-time's Round). Values beyond the
 // 64-bit range, infinities and NaN raise EInvalidOp.
