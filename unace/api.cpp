@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "archive.h"
 #include "unace.h"
@@ -57,6 +58,19 @@ std::size_t copyText(char* dst, std::size_t size, const std::string& text) {
     return n;
 }
 
+// Runs a call that gives an ACE code; an exception becomes a code as well,
+// none crosses the C interface.
+template <class Call>
+int32_t guarded(Call&& call) {
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return ACE_ERR_MEMORY;
+    } catch (...) {
+        return ACE_ERR_BROKEN;
+    }
+}
+
 std::uint32_t saturate32(std::uint64_t v) {
     return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
 }
@@ -79,13 +93,7 @@ UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* record) {
     s.volumeCallback = record->ChangeVolumeCallback;
     s.progressCallback = record->ProcessDataCallback;
     std::unique_ptr<Archive> archive;
-    try {
-        record->OpenResult = Archive::open(s, archive);
-    } catch (const std::bad_alloc&) {
-        record->OpenResult = ACE_ERR_MEMORY;
-    } catch (...) {
-        record->OpenResult = ACE_ERR_BROKEN;
-    }
+    record->OpenResult = guarded([&] { return Archive::open(s, archive); });
     if (record->OpenResult != ACE_OK) return 0;
     record->CommentSize = static_cast<std::uint32_t>(
         copyText(record->CommentBuffer, record->CommentBufferSize, archive->comment()));
@@ -95,7 +103,7 @@ UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* record) {
 UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord* header) {
     const std::shared_ptr<Archive> a = find(handle);
     if (!a || !header) return ACE_ERR_PARAM;
-    try {
+    return guarded([&]() -> int32_t {
         const int32_t code = a->readHeader();
         if (code != ACE_OK) return code;
         const unace::Entry& e = *a->entry();
@@ -106,23 +114,13 @@ UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord* header) {
         header->FileTime = e.header.time;
         copyText(header->ExtraBuffer, header->ExtraBufferSize, e.comment);
         return ACE_OK;
-    } catch (const std::bad_alloc&) {
-        return ACE_ERR_MEMORY;
-    } catch (...) {
-        return ACE_ERR_BROKEN;
-    }
+    });
 }
 
 UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char* dest_folder) {
     const std::shared_ptr<Archive> a = find(handle);
     if (!a) return ACE_ERR_PARAM;
-    try {
-        return a->process(operation, dest_folder);
-    } catch (const std::bad_alloc&) {
-        return ACE_ERR_MEMORY;
-    } catch (...) {
-        return ACE_ERR_BROKEN;
-    }
+    return guarded([&] { return a->process(operation, dest_folder); });
 }
 
 UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password) {
