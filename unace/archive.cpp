@@ -136,6 +136,15 @@ int32_t Archive::nextFileHeader(Found& out) {
     }
 }
 
+// Moves to the first block of the next volume (see VolumeSet::advance):
+// ACE_OK, or the code for why there is none.
+int32_t Archive::nextVolume(bool required) {
+    const VolumeSet::Next next = volumes_->advance(required);
+    if (next != VolumeSet::Next::Opened) return codeOf(next);
+    pos_ = volumes_->current()->firstBlock;
+    return ACE_OK;
+}
+
 int32_t Archive::readHeader() {
     if (busy_) return ACE_ERR_PARAM;  // called again from inside a callback
     const BusyGuard guard(busy_);
@@ -158,9 +167,7 @@ int32_t Archive::readHeader() {
     for (;;) {
         const int32_t r = nextFileHeader(f);
         if (r == kEndOfVolume) {
-            const VolumeSet::Next next = volumes_->advance(false);
-            if (next != VolumeSet::Next::Opened) return fail(codeOf(next));
-            pos_ = volumes_->current()->firstBlock;
+            if (const int32_t code = nextVolume(false); code != ACE_OK) return fail(code);
             continue;
         }
         if (r != ACE_OK) return fail(r);
@@ -188,9 +195,7 @@ int32_t Archive::readHeader() {
         int32_t r = nextFileHeader(n);
         if (r == ACE_OK) return fail(ACE_ERR_BROKEN);  // an entry after a split piece
         if (r != kEndOfVolume) return fail(r);
-        const VolumeSet::Next next = volumes_->advance(true);
-        if (next != VolumeSet::Next::Opened) return fail(codeOf(next));
-        pos_ = volumes_->current()->firstBlock;
+        if (const int32_t code = nextVolume(true); code != ACE_OK) return fail(code);
         r = nextFileHeader(n);
         if (r == kEndOfVolume) return fail(ACE_ERR_BROKEN);
         if (r != ACE_OK) return fail(r);
@@ -222,8 +227,7 @@ Decoder& Archive::decoder() {
 int32_t Archive::decodeCurrent(ByteSink* out, ACEProcessDataProc progress) {
     const Entry& e = *entry_;
     const FileHeader& h = e.header;
-    if (!h.isDirectory() && h.origSize == 0) return ACE_OK;  // empty file, nothing stored
-    if (h.isDirectory()) return ACE_OK;
+    if (!e.hasData()) return ACE_OK;  // a directory or an empty file: nothing stored
 
     const bool solid = first_->main.solid();
     if (solid && chainBroken_) return ACE_ERR_SOLID_CHAIN;

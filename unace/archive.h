@@ -86,6 +86,7 @@ private:
     static constexpr int32_t kEndOfVolume = -1;
 
     int32_t nextFileHeader(Found& out);
+    int32_t nextVolume(bool required);
     int32_t fail(int32_t code);
     int32_t decodeCurrent(ByteSink* out, ACEProcessDataProc progress);
     int32_t extract(bool replace, const char* dest);
