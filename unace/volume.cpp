@@ -14,9 +14,11 @@ constexpr int kMaxVolumeQuestions = 64;
 
 #if defined(_WIN32)
 int seek64(std::FILE* f, std::uint64_t off) { return _fseeki64(f, static_cast<__int64>(off), SEEK_SET); }
+int seekEnd(std::FILE* f) { return _fseeki64(f, 0, SEEK_END); }
 std::uint64_t tell64(std::FILE* f) { return static_cast<std::uint64_t>(_ftelli64(f)); }
 #else
 int seek64(std::FILE* f, std::uint64_t off) { return fseeko(f, static_cast<off_t>(off), SEEK_SET); }
+int seekEnd(std::FILE* f) { return fseeko(f, 0, SEEK_END); }
 std::uint64_t tell64(std::FILE* f) { return static_cast<std::uint64_t>(ftello(f)); }
 #endif
 
@@ -31,13 +33,7 @@ InputFile::~InputFile() {
 bool InputFile::open(const std::string& path) {
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return false;
-    if (
-#if defined(_WIN32)
-        _fseeki64(file_, 0, SEEK_END)
-#else
-        fseeko(file_, 0, SEEK_END)
-#endif
-        != 0) {
+    if (seekEnd(file_) != 0) {
         std::fclose(file_);
         file_ = nullptr;
         return false;
