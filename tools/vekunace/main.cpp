@@ -31,8 +31,7 @@ enum class Overwrite { Ask, Always, Never };
 struct Options {
     char command = 0;
     Overwrite overwrite = Overwrite::Ask;
-    std::string password;
-    bool havePassword = false;
+    std::string password;  // empty: none given
     std::string archive;
     std::string dest;
 };
@@ -87,7 +86,6 @@ bool parse(int argc, char** argv, Options& o) {
             o.overwrite = Overwrite::Never;
         } else if (options && a == "-p" && o.command != 'l' && i + 1 < argc) {
             o.password = argv[++i];
-            o.havePassword = true;
             // Shorten the time it shows in the process list.
             std::memset(argv[i], 0, std::strlen(argv[i]));
         } else if (options && a.size() > 1 && a[0] == '-') {
@@ -133,8 +131,6 @@ public:
     }
 
     int run() {
-        std::memset(&open_, 0, sizeof open_);
-        std::memset(&entry_, 0, sizeof entry_);
         open_.ArchiveName = o_.archive.c_str();
         open_.OpenMode = o_.command == 'l' ? ACE_OPEN_LIST : ACE_OPEN_EXTRACT;
         open_.CommentBuffer = comment_.data();
@@ -157,7 +153,7 @@ public:
             std::cerr << "vekunace: " << o_.archive << ": " << resultMessage(open_.OpenResult) << "\n";
             return kExitFailed;
         }
-        if (o_.havePassword) ACESetPassword(handle_, o_.password.c_str());
+        if (!o_.password.empty()) ACESetPassword(handle_, o_.password.c_str());
         if (open_.CommentSize) std::cout << safeText(std::string(comment_.data(), open_.CommentSize)) << "\n\n";
 
         int32_t code;
@@ -231,16 +227,13 @@ private:
     static constexpr int32_t kKept = -1000;
 
     int32_t onExists(const std::string& name) {
-        if (o_.overwrite == Overwrite::Never) {
-            std::cout << "kept     " << name << " (exists)\n";
-            ++skipped_;
-            return kKept;
+        if (o_.overwrite != Overwrite::Never) {
+            if (!interactive()) return ACE_ERR_EXISTS;  // reported, and counts as failed
+            const std::string a = askLine(name + " exists. Overwrite? [y]es, [n]o, [A]ll, [N]one: ");
+            if (a == "A") o_.overwrite = Overwrite::Always;
+            if (a == "N") o_.overwrite = Overwrite::Never;
+            if (a == "y" || a == "Y" || a == "A") return process(ACE_OP_EXTRACT_REPLACE);
         }
-        if (!interactive()) return ACE_ERR_EXISTS;  // reported, and counts as failed
-        const std::string a = askLine(name + " exists. Overwrite? [y]es, [n]o, [A]ll, [N]one: ");
-        if (a == "A") o_.overwrite = Overwrite::Always;
-        if (a == "N") o_.overwrite = Overwrite::Never;
-        if (a == "y" || a == "Y" || a == "A") return process(ACE_OP_EXTRACT_REPLACE);
         std::cout << "kept     " << name << " (exists)\n";
         ++skipped_;
         return kKept;
