@@ -5,6 +5,24 @@
 
 namespace vcl {
 
+namespace {
+
+// Runs a change of many items between BeginUpdate and EndUpdate; the update
+// ends also when the change throws.
+template <class Change>
+void InUpdate(TStrings& strings, Change&& change) {
+  strings.BeginUpdate();
+  try {
+    change();
+  } catch (...) {
+    strings.EndUpdate();
+    throw;
+  }
+  strings.EndUpdate();
+}
+
+}  // namespace
+
 // --- TStrings ------------------------------------------------------------------
 
 TStrings::~TStrings() = default;
@@ -42,14 +60,9 @@ void TStrings::InsertObject(int index, const std::string& s, TObject* o) {
 
 void TStrings::AddStrings(const TStrings* strings) {
   if (!strings) return;
-  BeginUpdate();
-  try {
+  InUpdate(*this, [&] {
     for (int i = 0; i < strings->Count(); ++i) AddObject(strings->Get(i), strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Exchange(int a, int b) {
@@ -92,15 +105,10 @@ bool TStrings::Equals(const TStrings* other) const {
 void TStrings::Assign(const TPersistent* source) {
   if (auto* src = dynamic_cast<const TStrings*>(source)) {
     if (src == this) return;
-    BeginUpdate();
-    try {
+    InUpdate(*this, [&] {
       Clear();
       AddStrings(src);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
     return;
   }
   TPersistent::Assign(source);
@@ -130,8 +138,7 @@ std::string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(const std::string& value) {
-  BeginUpdate();
-  try {
+  InUpdate(*this, [&] {
     Clear();
     std::size_t end = value.find('\0');
     if (end == std::string::npos) end = value.size();
@@ -157,11 +164,7 @@ void TStrings::SetCommaText(const std::string& value) {
         } while (blank(p));
       }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 std::string TStrings::Text() const {
@@ -174,8 +177,7 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SetText(const std::string& text) {
-  BeginUpdate();
-  try {
+  InUpdate(*this, [&] {
     Clear();
     std::size_t p = 0;
     while (p < text.size()) {
@@ -185,11 +187,7 @@ void TStrings::SetText(const std::string& text) {
       if (p < text.size() && text[p] == '\r') ++p;
       if (p < text.size() && text[p] == '\n') ++p;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 std::string TStrings::Names(int index) const {
