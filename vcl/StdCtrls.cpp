@@ -497,18 +497,11 @@ class TMemo::TMemoStrings : public TStrings {
   void Check(int index, const std::vector<std::string>& lines) const {
     if (index < 0 || index >= static_cast<int>(lines.size())) Error("List index out of bounds", index);
   }
+  // Split as TStrings::SetText splits.
   std::vector<std::string> Lines() const {
-    std::string text = memo_->Caption();
-    std::vector<std::string> lines;
-    std::size_t p = 0;
-    while (p < text.size()) {
-      std::size_t start = p;
-      while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
-      lines.push_back(text.substr(start, p - start));
-      if (p < text.size() && text[p] == '\r') ++p;
-      if (p < text.size() && text[p] == '\n') ++p;
-    }
-    return lines;
+    TStringList lines;
+    lines.SetText(memo_->Caption());
+    return lines.ToVector();
   }
   void Store(const std::vector<std::string>& lines) {
     std::string text;
