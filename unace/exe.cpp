@@ -17,6 +17,7 @@ std::size_t exeUndo(std::uint8_t* buf, std::size_t n, std::uint64_t base, unsign
             if ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) break;  // a zero byte
             i += 8;
         }
+        if (i + 4 >= n) break;  // the skip may end where no opcode can be taken
         const std::uint8_t op = buf[i];
         if (op == 0xE9 || (op == 0xE8 && exeParam == 0)) {
             std::uint32_t v = buf[i + 1] | (buf[i + 2] << 8);

@@ -97,6 +97,28 @@ TEST(ExeMode, UndoOnALongerBuffer) {
     EXPECT_EQ(unace::exeHeldFrom(buf.data(), buf.size(), 36), 37u);
 }
 
+TEST(ExeMode, OpcodeNearTheEndIsOnlyTakenWithFourBytesAfterIt) {
+    // One E8 at every position of buffers of every length around the
+    // eight-byte skip; plain bytes before it. Taken only with four bytes
+    // after it, else left for the next run, untouched and not scanned past.
+    for (std::size_t n = 5; n <= 40; ++n) {
+        for (std::size_t p = 0; p < n; ++p) {
+            std::vector<std::uint8_t> buf(n, 0x90);
+            buf[p] = 0xE8;
+            auto want = buf;
+            if (p + 4 < n) {
+                const std::uint32_t v = 0x90909090u - static_cast<std::uint32_t>(1000 + p);
+                for (int k = 0; k < 4; ++k) want[p + 1 + k] = static_cast<std::uint8_t>(v >> (8 * k));
+            }
+            const std::size_t done = unace::exeUndo(buf.data(), buf.size(), 1000, 1);
+            EXPECT_EQ(buf, want) << "length " << n << ", E8 at " << p;
+            if (p + 4 >= n) {
+                EXPECT_LE(done, p) << "length " << n << ", E8 at " << p;
+            }
+        }
+    }
+}
+
 TEST(DeltaMode, BlocksCarryTheSumAndBadBlocksAreCorrupt) {
     const auto sums = hex("01 03 02 04 04 04 04 04");
     runCases({
