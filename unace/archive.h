@@ -70,7 +70,6 @@ public:
     void setPassword(const char* password);
 
     const std::string& comment() const { return comment_; }
-    const MainHeader& mainHeader() const { return first_->main; }
 
     // Finishes the extracted directories' times and wipes the password.
     void close();
