@@ -59,7 +59,7 @@ public:
     // Refills registers taken out with regs() (count <= 32 adds a word).
     void refill(BitRegs& r) {
         if (r.count <= 32) {
-            if (r.end - r.pos >= 4) {
+            if (__builtin_expect(r.end - r.pos >= 4, 1)) {
                 r.acc |= static_cast<std::uint64_t>(load(r.pos)) << (32 - r.count);
                 r.pos += 4;
                 r.count += 32;

@@ -163,7 +163,7 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
     gotRecord = false;
 
     while (pos < soft) {
-        if (left == 0) {
+        if (__builtin_expect(left == 0, 0)) {
             bits.setRegs(b);
             st = readBlock(bits);
             b = bits.regs();
@@ -175,7 +175,7 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
         std::uint16_t e = mainTable[b.peek(11)];
         b.skip(e >> 9);
         const unsigned s = e & 0x1FFu;
-        if (s < 256) {
+        if (__builtin_expect(s < 256, 1)) {
             w[pos & mask] = static_cast<std::uint8_t>(s);
             ++pos;
             continue;
@@ -231,7 +231,7 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
             break;
         }
         const std::uint64_t dist = std::uint64_t{raw} + 1;
-        if (dist > pos || dist > cap || pos + len > hard) {
+        if (__builtin_expect(dist > pos || dist > cap || pos + len > hard, 0)) {
             st = CodecStatus::Corrupt;
             break;
         }
