@@ -117,7 +117,7 @@ make_many() {
     touch "$in/many.done"
 }
 
-make_volumes() {  # the largest text input split into about a dozen volumes
+make_volumes() {  # the largest text input in volumes of a twelfth of its unpacked size
     [ -f "$in/multi.done" ] && return 0
     rm -f "$in"/multi.*
     (cd "$in" && "$mkace" --method lz77 --level fast --volume-size "$volsize" multi.ace "text-$big.raw" >/dev/null)
@@ -148,6 +148,7 @@ echo "inputs ready after $(( $(date +%s) - start )) s" >&2
 [ "${BENCH_INPUTS_ONLY:-0}" = 1 ] && exit 0
 
 # --- measuring -------------------------------------------------------------
+vols=""
 mbs() {  # bytes seconds
     awk -v b="$1" -v t="$2" 'BEGIN { if (t > 0) printf "%.0f", b / t / 1e6; else print "-" }'
 }
@@ -162,7 +163,8 @@ peak_kib() {  # command...
 }
 filesize() { stat -c %s "$1"; }
 
-# One table row: ARCHIVE GZ UNPACKED LABEL...
+# One table row: ARCHIVE GZ UNPACKED LABEL... (the read figure covers every
+# volume of a set: $vols, when set, lists them)
 row() {
     a=$1 gz=$2 n=$3
     shift 3
@@ -172,7 +174,7 @@ row() {
     # Every run extracts into an empty folder: nothing is replaced.
     t=$("$btime" -c "$out" "$runs" "$vekunace" t "$a" :: "$vekunace" x -y "$a" "$out" \
         :: libdeflate-gunzip -t "$gz" :: sh -c "libdeflate-gunzip -c '$gz' >'$out/gunzip.out'" \
-        :: cat "$a")
+        :: sh -c "cat ${vols:-'$a'}")
     ours_t=$(echo "$t" | sed -n 1p | cut -d' ' -f1)
     ours_x=$(echo "$t" | sed -n 2p | cut -d' ' -f1)
     ld_t=$(echo "$t" | sed -n 3p | cut -d' ' -f1)
@@ -223,7 +225,9 @@ solid_bytes=$(find "$in/many/d0" "$in/many/d1" "$in/many/d2" "$in/many/d3" "$in/
     awk '{s += $1} END {print s}')
 row "$in/solid.ace" "$in/solid.tar.gz" "$solid_bytes" "5,000 files lz77 solid"
 nvol=$(ls "$in"/multi.* | grep -v done | wc -l)
+vols=$(ls "$in"/multi.* | grep -v done | tr '\n' ' ')
 row "$in/multi.ace" "$in/text-$big.raw.gz" "$(bytes_of "$big")" "text lz77 $big, $nvol volumes"
+vols=
 
 echo
 echo "## Listing"

@@ -44,6 +44,7 @@ int32_t onDataPump(uint32_t, int32_t) {
     return 1;
 }
 
+// Every volume the walk moves to is reported, the first one included.
 int32_t onVolume(const char*, int32_t state) {
     if (state == ACE_VOLUME_CONTINUE) ++g_gaps.volumes;
     return state == ACE_VOLUME_CONTINUE ? 1 : 0;
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     }
     const double mbPlain = bytes / median(plain) / 1e6;
     const double mbPumped = bytes / median(pumped) / 1e6;
-    std::printf("bytes %lld volumes %ld\n", bytes, volumes + 1);
+    std::printf("bytes %lld volumes %ld\n", bytes, volumes);
     std::printf("MB/s without callback %.1f\n", mbPlain);
     std::printf("MB/s with processEvents %.1f\n", mbPumped);
     std::printf("overhead %.1f %%\n", (median(pumped) / median(plain) - 1) * 100);
