@@ -1,0 +1,33 @@
+include(GenerateExportHeader)
+
+# vek_shared_library(<name> EXPORT_MACRO <macro> EXPORT_HEADER <path>
+#                    [VERSION_SCRIPT <file>] SOURCES <source>...)
+#
+# One shared library of the project: the alias vek::<name>, an export header
+# generated at include/<path> under the folder's build tree, the project root
+# and that header on the include path (the install tree's include folder
+# once installed), VERSION/SOVERSION, the warning set, and with a version
+# script the exact list of what the library exports.
+function(vek_shared_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "EXPORT_MACRO;EXPORT_HEADER;VERSION_SCRIPT" "SOURCES")
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/include)
+  add_library(${name} SHARED ${ARG_SOURCES})
+  add_library(vek::${name} ALIAS ${name})
+  generate_export_header(${name}
+    BASE_NAME ${name}
+    EXPORT_MACRO_NAME ${ARG_EXPORT_MACRO}
+    EXPORT_FILE_NAME ${generated}/${ARG_EXPORT_HEADER})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${generated}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
+  vek_warnings(${name})
+  if(ARG_VERSION_SCRIPT)
+    set(script ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_VERSION_SCRIPT})
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${script}")
+  endif()
+endfunction()
