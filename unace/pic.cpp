@@ -3,21 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 namespace unace {
 namespace {
 
 constexpr unsigned kMaxResidual = 255;
-
-constexpr int bitLength(unsigned v) {
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
-}
 
 // q(d) for d in -255..255, stored at d + 255.
 constexpr std::array<int, 511> makeQ() {
@@ -37,7 +29,8 @@ constexpr std::array<int, 256> makeCost() {
     for (int u = 0; u < 256; ++u) {
         const int s = u < 128 ? u : u - 256;
         t[static_cast<std::size_t>(u)] =
-            s >= 0 ? bitLength(static_cast<unsigned>(2 * s)) : bitLength(static_cast<unsigned>(-2 * s - 1));
+            s >= 0 ? static_cast<int>(std::bit_width(static_cast<unsigned>(2 * s)))
+                   : static_cast<int>(std::bit_width(static_cast<unsigned>(-2 * s - 1)));
     }
     return t;
 }
@@ -101,7 +94,7 @@ CodecStatus Pic::decodeRow(BitReader& bits) {
             d = t(prev[col + planes], prev[col + planes - 1]);
             Context& ctx = set[std::abs(81 * q(d - a) + 9 * q(a - c) + q(c - b))];
             ++ctx.used;
-            const unsigned k = static_cast<unsigned>(bitLength(static_cast<unsigned>(ctx.avg / ctx.used)));
+            const unsigned k = static_cast<unsigned>(std::bit_width(static_cast<unsigned>(ctx.avg / ctx.used)));
             unsigned m = 0;
             if (!rice(bits, k, kMaxResidual, m)) return bits.failure(CodecStatus::Corrupt);
             const int e = (m & 1) ? -static_cast<int>(m >> 1) - 1 : static_cast<int>(m >> 1);

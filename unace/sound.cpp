@@ -2,6 +2,7 @@
 #include "sound.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,19 +14,10 @@ constexpr unsigned kChannelOf[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 0, 2},
 constexpr unsigned kChannels[4] = {1, 2, 3, 3};
 constexpr unsigned kSymbolRecord = 288;
 
-constexpr int bitLength(unsigned v) {
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
-}
-
 // Q[0] = 0, Q[i] = Q[256 - i] = bit length of i for i in 1..128.
 constexpr std::array<int, 256> makeQ() {
     std::array<int, 256> q{};
-    for (unsigned i = 1; i <= 128; ++i) q[i] = q[256 - i] = bitLength(i);
+    for (unsigned i = 1; i <= 128; ++i) q[i] = q[256 - i] = static_cast<int>(std::bit_width(i));
     return q;
 }
 constexpr std::array<int, 256> kQ = makeQ();

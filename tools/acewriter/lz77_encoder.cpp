@@ -5,6 +5,7 @@
 #include "huffman.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace acewriter {
 namespace {
@@ -14,15 +15,6 @@ constexpr std::size_t kMainSymbols = 285;
 constexpr std::size_t kLengthSymbols = 256;
 constexpr std::size_t kBlockSymbols = 8192;
 constexpr std::uint16_t kTypeCode = 283;
-
-unsigned bitLength(std::uint32_t x) {
-    unsigned n = 0;
-    while (x) {
-        ++n;
-        x >>= 1;
-    }
-    return n;
-}
 
 }  // namespace
 
@@ -65,7 +57,7 @@ void SymbolWriter::match(std::uint32_t distance, std::uint32_t length) {
         push({static_cast<std::uint16_t>(256 + k), 0, static_cast<std::uint8_t>(length - minLen), 0, -1});
         return;
     }
-    const unsigned n = bitLength(raw);
+    const unsigned n = static_cast<unsigned>(std::bit_width(raw));
     const std::uint32_t minLen = raw <= 255 ? 2 : raw <= 8191 ? 3 : 4;
     Sym s{static_cast<std::uint16_t>(260 + n), 0, static_cast<std::uint8_t>(length - minLen), 0, -1};
     if (n >= 2) {
@@ -141,7 +133,7 @@ void parse(const std::uint8_t* buf, std::size_t begin, std::size_t end, MatchFin
             // Rough price in bits: a repeated distance is cheap, a new one
             // costs its extra bits; a literal about six.
             auto gain = [&](const Match& x) {
-                const int dist = hist.find(x.distance - 1) >= 0 ? 2 : 4 + static_cast<int>(bitLength(x.distance - 1));
+                const int dist = hist.find(x.distance - 1) >= 0 ? 2 : 4 + static_cast<int>(std::bit_width(x.distance - 1));
                 return 6 * static_cast<int>(x.length) - dist;
             };
             while (pos + 1 < end && m.length < kMaxMatch) {

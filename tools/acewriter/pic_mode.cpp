@@ -2,6 +2,7 @@
 #include "pic_mode.h"
 
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
@@ -9,12 +10,6 @@ namespace acewriter {
 namespace {
 
 constexpr int kContexts = 365;
-
-unsigned bitLength(unsigned x) {
-    unsigned n = 0;
-    for (; x; x >>= 1) ++n;
-    return n;
-}
 
 int ubyte(int x) { return static_cast<std::uint8_t>(x); }
 int sbyte(int x) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(x)); }
@@ -72,7 +67,7 @@ std::uint64_t codePlane(BitWriter* bits, ContextSet& set, int kind, unsigned p, 
         D = transform(kind, prev[col + planes], prev[col + planes - 1]);
         Context& ctx = set[static_cast<std::size_t>(std::abs(81 * quantise(D - A) + 9 * quantise(A - C) + quantise(C - B)))];
         ++ctx.used;
-        const unsigned k = bitLength(static_cast<unsigned>(ctx.avg / ctx.used));
+        const unsigned k = static_cast<unsigned>(std::bit_width(static_cast<unsigned>(ctx.avg / ctx.used)));
         const int target = transform(kind, cur[col], col == 0 ? 0 : cur[col - 1]);
         const int P[4] = {A, B, (A + B) >> 1, ubyte(A + B - C)};
         const int e = sbyte(target - P[ctx.pred]);
