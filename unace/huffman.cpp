@@ -2,6 +2,7 @@
 #include "huffman.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace unace {
@@ -9,37 +10,75 @@ namespace {
 
 constexpr unsigned kMaxSymbols = 290;
 
-// Sorts key[lo..hi] into non-increasing order and carries sym[] along. This
-// is the compressor's quicksort (rightmost key as pivot, two-element ranges
+// Entries being sorted pack a width (bits 9 and up) with its symbol, so an
+// exchange moves one value and comparing widths is comparing the packed
+// value with the pivot width's bounds.
+inline std::uint16_t widthBound(unsigned width) { return static_cast<std::uint16_t>(width << 9); }
+
+// The sort of a range whose widths are all equal. It only moves symbols,
+// and how depends on nothing but the length: the partition exchanges the
+// ends pairwise all the way in, which reverses the range, and stops with
+// l = hi - (m-1)/2 and r = lo + (m-1)/2 (the halves share the middle entry
+// when the length m is odd); a half of two equal entries stays as it is.
+void sortEqual(std::uint16_t* v, int lo, int hi) {
+    std::reverse(v + lo, v + hi + 1);
+    const int half = (hi - lo) / 2;
+    if (half >= 2) {
+        sortEqual(v, lo, lo + half);
+        sortEqual(v, hi - half, hi);
+    }
+}
+
+// Sorts v[lo..hi] into non-increasing order of width. This is the
+// compressor's quicksort (rightmost width as pivot, two-element ranges
 // handled apart); its tie order decides which code each symbol gets, so it
-// must stay exactly as it is. Depth is bounded by the range length.
-void sortDescending(std::uint8_t* key, std::uint16_t* sym, int lo, int hi) {
-    const std::uint8_t pivot = key[hi];
+// must give exactly what that sort gives. Depth is bounded by the range
+// length. Ranges of one width, where most of the work lies, take the short
+// way above.
+void sortDescending(std::uint16_t* v, int lo, int hi) {
+    const std::uint16_t pivotLow = static_cast<std::uint16_t>(v[hi] & ~0x1FFu);
+    const std::uint16_t pivotHigh = static_cast<std::uint16_t>(pivotLow + widthBound(1));
+    {
+        int i = lo;
+        while (i < hi && static_cast<std::uint16_t>(v[i] - pivotLow) < widthBound(1)) ++i;
+        if (i == hi) {
+            // Unused symbols get no code, so their order is of no account,
+            // except for the first entry of an all-unused table.
+            if (pivotLow != 0 || lo == 0) sortEqual(v, lo, hi);
+            return;
+        }
+    }
     int l = lo;
     int r = hi;
     for (;;) {
-        while (key[l] > pivot) ++l;
-        while (key[r] < pivot) --r;
+        while (v[l] >= pivotHigh) ++l;
+        while (v[r] < pivotLow) --r;
         if (l <= r) {
-            std::swap(key[l], key[r]);
-            std::swap(sym[l], sym[r]);
+            std::swap(v[l], v[r]);
             ++l;
             --r;
         }
         if (l >= r) break;
     }
     if (r - lo >= 2) {
-        sortDescending(key, sym, lo, r);
-    } else if (r - lo == 1 && key[lo] < key[r]) {
-        std::swap(key[lo], key[r]);
-        std::swap(sym[lo], sym[r]);
+        sortDescending(v, lo, r);
+    } else if (r - lo == 1 && (v[lo] >> 9) < (v[r] >> 9)) {
+        std::swap(v[lo], v[r]);
     }
     if (hi - l >= 2) {
-        sortDescending(key, sym, l, hi);
-    } else if (hi - l == 1 && key[l] < key[hi]) {
-        std::swap(key[l], key[hi]);
-        std::swap(sym[l], sym[hi]);
+        sortDescending(v, l, hi);
+    } else if (hi - l == 1 && (v[l] >> 9) < (v[hi] >> 9)) {
+        std::swap(v[l], v[hi]);
     }
+}
+
+// Fills count entries, eight at a time while eight are left.
+void fillEntries(std::uint16_t* at, std::size_t count, std::uint16_t entry) {
+    std::uint16_t block[8];
+    std::fill(block, block + 8, entry);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) std::memcpy(at + i, block, sizeof block);
+    for (; i < count; ++i) at[i] = entry;
 }
 
 }  // namespace
@@ -47,32 +86,30 @@ void sortDescending(std::uint8_t* key, std::uint16_t* sym, int lo, int hi) {
 bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* table) {
     const std::size_t size = std::size_t{1} << maxWidth;
     if (n == 0 || n > kMaxSymbols) return false;
-    std::uint8_t key[kMaxSymbols];
-    std::uint16_t sym[kMaxSymbols];
+    std::uint16_t v[kMaxSymbols];
     for (unsigned i = 0; i < n; ++i) {
-        key[i] = widths[i];
-        sym[i] = static_cast<std::uint16_t>(i);
+        if (widths[i] > maxWidth) return false;  // no order makes such a code valid
+        v[i] = static_cast<std::uint16_t>(widthBound(widths[i]) | i);
     }
-    if (n > 1) sortDescending(key, sym, 0, static_cast<int>(n) - 1);
+    if (n > 1) sortDescending(v, 0, static_cast<int>(n) - 1);
 
     unsigned used = 0;
-    while (used < n && key[used] != 0) ++used;
+    while (used < n && v[used] >= widthBound(1)) ++used;
     if (used < 2) {
-        widths[sym[0]] = 1;
+        widths[v[0] & 0x1FFu] = 1;
         if (used == 0) used = 1;
     }
 
     std::size_t pos = 0;
     for (unsigned j = used; j-- > 0;) {
-        const unsigned w = key[j];
-        if (w > maxWidth) return false;
+        const unsigned w = v[j] >> 9;
+        const unsigned sym = v[j] & 0x1FFu;
         const std::size_t count = size >> w;
         if (pos + count > size) return false;
-        const auto entry = static_cast<std::uint16_t>(sym[j] | (widths[sym[j]] << 9));
-        std::fill(table + pos, table + pos + count, entry);
+        fillEntries(table + pos, count, static_cast<std::uint16_t>(sym | (widths[sym] << 9)));
         pos += count;
     }
-    std::fill(table + pos, table + size, kInvalidEntry);
+    fillEntries(table + pos, size - pos, kInvalidEntry);
     return true;
 }
 
@@ -89,30 +126,40 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
     if (!buildHuffmanTable(widthWidths, upper + 1, 7, widthTable))
         return bits.failure(CodecStatus::Corrupt);
 
+    // The widths are byte stores, which may alias the reader; its registers
+    // stay in a local for the loop. A width code takes at most 7 bits and a
+    // run 4 more, well within what one refill guarantees.
     std::uint8_t raw[kMaxSymbols];
     unsigned len = 0;
+    BitRegs r = bits.regs();
     while (len < count) {
-        bits.refill();
-        const std::uint16_t e = widthTable[bits.peek(7)];
-        bits.skip(e >> 9);
+        bits.refill(r);
+        const std::uint16_t e = widthTable[r.peek(7)];
+        r.skip(e >> 9);
         const unsigned c = e & 0x1FFu;
         if (c < upper) {
             raw[len++] = static_cast<std::uint8_t>(c);
         } else if (c == upper) {
-            const unsigned run = std::min(bits.read(4) + 4, count - len);
-            std::fill(raw + len, raw + len + run, std::uint8_t{0});
+            const unsigned run = std::min(r.peek(4) + 4, count - len);
+            r.skip(4);
+            std::memset(raw + len, 0, run);
             len += run;
         } else {
+            bits.setRegs(r);
             return bits.failure(CodecStatus::Corrupt);
         }
     }
-    if (upper > 0)
-        for (unsigned i = 1; i < count; ++i)
-            raw[i] = static_cast<std::uint8_t>((raw[i] + raw[i - 1]) % upper);
-
+    bits.setRegs(r);
+    // Running sums modulo upper; both terms are below upper, so a sum wraps
+    // at most once (with upper 0 every value is 0).
     std::uint8_t widths[kMaxSymbols];
-    for (unsigned i = 0; i < count; ++i)
-        widths[i] = raw[i] ? static_cast<std::uint8_t>(raw[i] + lower) : 0;
+    unsigned prev = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned sum = raw[i] + prev;
+        if (sum >= upper) sum -= upper;
+        prev = sum;
+        widths[i] = sum ? static_cast<std::uint8_t>(sum + lower) : 0;
+    }
     if (!buildHuffmanTable(widths, count, maxWidth, table)) return bits.failure(CodecStatus::Corrupt);
     if (bits.overrun()) return bits.failure(CodecStatus::Truncated);
     return CodecStatus::Ok;

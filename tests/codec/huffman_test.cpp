@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +27,90 @@ unsigned symbolFor(const std::vector<std::uint16_t>& table, const std::string& c
     index <<= kMax - code.size();
     consumed = table[index] >> 9;
     return table[index] & 0x1FFu;
+}
+
+// The compressor's sort and table fill, written out plainly over two arrays
+// as the format describes them; the library's faster build must give the
+// same table for any code.
+void referenceSort(std::vector<unsigned>& key, std::vector<unsigned>& sym, int lo, int hi) {
+    const unsigned pivot = key[hi];
+    int l = lo, r = hi;
+    for (;;) {
+        while (key[l] > pivot) ++l;
+        while (key[r] < pivot) --r;
+        if (l <= r) {
+            std::swap(key[l], key[r]);
+            std::swap(sym[l], sym[r]);
+            ++l;
+            --r;
+        }
+        if (l >= r) break;
+    }
+    auto exchange = [&](int a, int b) {
+        std::swap(key[a], key[b]);
+        std::swap(sym[a], sym[b]);
+    };
+    if (r - lo >= 2) referenceSort(key, sym, lo, r);
+    else if (r - lo == 1 && key[lo] < key[r]) exchange(lo, r);
+    if (hi - l >= 2) referenceSort(key, sym, l, hi);
+    else if (hi - l == 1 && key[l] < key[hi]) exchange(l, hi);
+}
+
+std::vector<std::uint16_t> referenceTable(std::vector<std::uint8_t> widths, unsigned maxWidth) {
+    const int n = static_cast<int>(widths.size());
+    std::vector<unsigned> key(widths.begin(), widths.end()), sym(widths.size());
+    for (int i = 0; i < n; ++i) sym[i] = static_cast<unsigned>(i);
+    if (n > 1) referenceSort(key, sym, 0, n - 1);
+    int used = 0;
+    while (used < n && key[used] != 0) ++used;
+    if (used < 2) {
+        widths[sym[0]] = 1;
+        if (used == 0) used = 1;
+    }
+    std::vector<std::uint16_t> table;
+    for (int j = used - 1; j >= 0; --j)
+        table.insert(table.end(), std::size_t{1} << (maxWidth - key[j]),
+                     static_cast<std::uint16_t>(sym[j] | (widths[sym[j]] << 9)));
+    table.resize(std::size_t{1} << maxWidth, unace::kInvalidEntry);
+    return table;
+}
+
+// A random complete or incomplete code: leaves of a tree grown by splitting
+// random leaves (which gives long runs of equal widths, as real tables
+// have), spread over the alphabet between unused symbols.
+std::vector<std::uint8_t> randomCode(std::mt19937& rng, unsigned maxWidth) {
+    const unsigned n = std::uniform_int_distribution<unsigned>(1, 290)(rng);
+    const unsigned leaves = std::uniform_int_distribution<unsigned>(0, n)(rng);
+    std::vector<std::uint8_t> code;
+    if (leaves > 0) code.push_back(0);
+    while (code.size() < leaves) {
+        auto& leaf = code[std::uniform_int_distribution<std::size_t>(0, code.size() - 1)(rng)];
+        if (leaf >= maxWidth) {
+            if (std::all_of(code.begin(), code.end(), [&](std::uint8_t w) { return w >= maxWidth; })) break;
+            continue;
+        }
+        ++leaf;
+        code.push_back(leaf);
+    }
+    if (code.size() == 1) code[0] = std::uniform_int_distribution<std::uint8_t>(1, 3)(rng);
+    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0 && code.size() > 2) code.pop_back();  // incomplete
+    code.resize(n, 0);
+    std::shuffle(code.begin(), code.end(), rng);
+    return code;
+}
+
+TEST(HuffmanOrder, FastBuildGivesTheCompressorsTableForRandomCodes) {
+    std::mt19937 rng(20261222);
+    for (int round = 0; round < 20000; ++round) {
+        const unsigned maxWidth = round % 4 == 0 ? 7 : 11;
+        const auto widths = randomCode(rng, maxWidth);
+        auto built = widths;
+        std::vector<std::uint16_t> table(std::size_t{1} << maxWidth);
+        ASSERT_TRUE(unace::buildHuffmanTable(built.data(), static_cast<unsigned>(built.size()), maxWidth,
+                                             table.data()));
+        ASSERT_EQ(table, referenceTable(widths, maxWidth)) << "round " << round << ", " << widths.size()
+                                                           << " symbols";
+    }
 }
 
 TEST(HuffmanOrder, EqualWidthsTakeTheCompressorsOrder) {

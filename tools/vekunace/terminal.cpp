@@ -10,7 +10,19 @@
 
 namespace vekunace {
 
-bool interactive() { return ::isatty(STDIN_FILENO) == 1; }
+// Whether the standard streams are terminals does not change during a run;
+// asking once spares a system call per entry.
+bool interactive() {
+    static const bool tty = ::isatty(STDIN_FILENO) == 1;
+    return tty;
+}
+
+namespace {
+bool stderrIsTerminal() {
+    static const bool tty = ::isatty(STDERR_FILENO) == 1;
+    return tty;
+}
+}  // namespace
 
 std::string askLine(const std::string& prompt) {
     std::cerr << prompt << std::flush;
@@ -57,7 +69,7 @@ std::string safeText(const std::string& text) {
 }
 
 void ProgressBar::start(const std::string& name, std::uint32_t total) {
-    active_ = ::isatty(STDERR_FILENO) == 1;
+    active_ = stderrIsTerminal();
     name_ = safeText(name);
     if (name_.size() > 40) name_ = "..." + name_.substr(name_.size() - 37);
     total_ = total;
