@@ -117,6 +117,18 @@ make_many() {
     touch "$in/many.done"
 }
 
+# The same files each gzipped on its own: the archive also compresses every
+# entry on its own, with its own code tables, so this is deflate doing the
+# same work (the .tar.gz is one stream with one set of tables per block).
+make_many_gz() {
+    [ -f "$in/many-gz.done" ] && return 0
+    rm -rf "$in/many-gz"
+    cp -r "$in/many" "$in/many-gz"
+    find "$in/many-gz" -type f -print0 | xargs -0 libdeflate-gzip -6
+    (cd "$in" && find many-gz -type f -name '*.gz' -print0) >"$in/many-gz.list"
+    touch "$in/many-gz.done"
+}
+
 make_volumes() {  # the largest text input in volumes of a twelfth of its unpacked size
     [ -f "$in/multi.done" ] && return 0
     rm -f "$in"/multi.*
@@ -139,6 +151,7 @@ for kind in text binary random; do
 done
 make_many &
 wait
+make_many_gz
 make_volumes
 for f in "$in"/*.raw; do
     [ -f "$f.done" ] || { echo "could not make the inputs of $f" >&2; exit 1; }
@@ -221,6 +234,14 @@ printf '| %-28s | %7s | %7s | %6s | %6s | %6s | %6s | %5s | %8s |\n' "start-up (
     "$(echo "$st" | sed -n 2p | awk '{printf "%.2f", $1 * 1000}')" "" "" "" "$(echo "$st" | sed -n 1p | cut -d' ' -f4)"
 many_bytes=$(find "$in/many" -type f -printf '%s\n' | awk '{s += $1} END {print s}')
 row "$in/many.ace" "$in/many.tar.gz" "$many_bytes" "100,000 files lz77"
+# Test only: deflate's side has no one-command extraction of 100,000 files
+# into a fresh folder.
+t=$(cd "$in" && "$btime" 3 "$vekunace" t "$in/many.ace" :: xargs -0 -a "$in/many-gz.list" libdeflate-gunzip -t)
+ours_t=$(echo "$t" | sed -n 1p | cut -d' ' -f1)
+ld_t=$(echo "$t" | sed -n 2p | cut -d' ' -f1)
+mt=$(mbs "$many_bytes" "$ours_t") lt=$(mbs "$many_bytes" "$ld_t")
+printf '| %-28s | %7s | %7s | %6s | %6s | %6s | %6s | %5s | %8s |%s\n' "100,000 files, .gz each" \
+    "$(ratio "$mt" "$lt")" "" "$mt" "$lt" "" "" "" "" "$(echo "$t" | awk '$5 != 0' | grep -q . && echo ' FAILED')"
 solid_bytes=$(find "$in/many/d0" "$in/many/d1" "$in/many/d2" "$in/many/d3" "$in/many/d4" -type f -printf '%s\n' |
     awk '{s += $1} END {print s}')
 row "$in/solid.ace" "$in/solid.tar.gz" "$solid_bytes" "5,000 files lz77 solid"
