@@ -72,12 +72,20 @@ void sortDescending(std::uint16_t* v, int lo, int hi) {
     }
 }
 
-// Fills count entries, eight at a time while eight are left.
+// Fills count entries: sixteen at a time while sixteen are left (runs of
+// codes are powers of two long), then eight, then one by one.
 void fillEntries(std::uint16_t* at, std::size_t count, std::uint16_t entry) {
     std::uint16_t block[8];
     std::fill(block, block + 8, entry);
     std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) std::memcpy(at + i, block, sizeof block);
+    for (; i + 16 <= count; i += 16) {
+        std::memcpy(at + i, block, sizeof block);
+        std::memcpy(at + i + 8, block, sizeof block);
+    }
+    if (i + 8 <= count) {
+        std::memcpy(at + i, block, sizeof block);
+        i += 8;
+    }
     for (; i < count; ++i) at[i] = entry;
 }
 
@@ -86,11 +94,11 @@ void fillEntries(std::uint16_t* at, std::size_t count, std::uint16_t entry) {
 bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* table) {
     const std::size_t size = std::size_t{1} << maxWidth;
     if (n == 0 || n > kMaxSymbols) return false;
+    unsigned widest = 0;
+    for (unsigned i = 0; i < n; ++i) widest = std::max<unsigned>(widest, widths[i]);
+    if (widest > maxWidth) return false;  // no order makes such a code valid
     std::uint16_t v[kMaxSymbols];
-    for (unsigned i = 0; i < n; ++i) {
-        if (widths[i] > maxWidth) return false;  // no order makes such a code valid
-        v[i] = static_cast<std::uint16_t>(widthBound(widths[i]) | i);
-    }
+    for (unsigned i = 0; i < n; ++i) v[i] = static_cast<std::uint16_t>(widthBound(widths[i]) | i);
     if (n > 1) sortDescending(v, 0, static_cast<int>(n) - 1);
 
     unsigned used = 0;
