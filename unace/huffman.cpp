@@ -66,7 +66,11 @@ void sortDescending(std::uint16_t* v, int lo, int hi) {
         std::swap(v[lo], v[r]);
     }
     if (hi - l >= 2) {
-        sortDescending(v, l, hi);
+        // With the narrowest width, 0, as pivot everything right of r is an
+        // unused symbol; only at l == r the entry there (put there by the
+        // sort of the left part) may be another one.
+        const bool allUnused = pivotLow == 0 && (l > r || v[l] < widthBound(1));
+        if (!allUnused) sortDescending(v, l, hi);
     } else if (hi - l == 1 && (v[l] >> 9) < (v[hi] >> 9)) {
         std::swap(v[l], v[hi]);
     }
