@@ -31,8 +31,9 @@ inline void copyMatch(std::uint8_t* w, std::size_t mask, std::uint64_t pos, std:
     if (d + len <= cap && s + len <= cap) {
         std::uint8_t* dp = w + d;
         const std::uint8_t* sp = w + s;
-        const std::size_t gap = d > s ? d - s : s - d;
-        if (gap >= 8) {
+        // Neither end wraps, so source and destination lie dist apart, or
+        // cap - dist when the source is the older lap of the ring.
+        if (dist >= 8 && dist <= cap - 8) {
             // Chunks of 8 read nothing an earlier chunk of this copy wrote
             // too late; the last chunk overlaps the one before it.
             if (len >= 8) {
