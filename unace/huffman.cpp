@@ -33,8 +33,8 @@ void sortEqual(std::uint16_t* v, int lo, int hi) {
 // compressor's quicksort (rightmost width as pivot, two-element ranges
 // handled apart); its tie order decides which code each symbol gets, so it
 // must give exactly what that sort gives. Depth is bounded by the range
-// length. Ranges of one width, where most of the work lies, take the short
-// way above.
+// length. A range of one width takes the short way above, a range of
+// unused symbols no way at all.
 void sortDescending(std::uint16_t* v, int lo, int hi) {
     const std::uint16_t pivotLow = static_cast<std::uint16_t>(v[hi] & ~0x1FFu);
     const std::uint16_t pivotHigh = static_cast<std::uint16_t>(pivotLow + widthBound(1));
