@@ -138,11 +138,17 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
     if (!buildHuffmanTable(widthWidths, upper + 1, 7, widthTable))
         return bits.failure(CodecStatus::Corrupt);
 
-    // The widths are byte stores, which may alias the reader; its registers
-    // stay in a local for the loop. A width code takes at most 7 bits and a
-    // run 4 more, well within what one refill guarantees.
-    std::uint8_t raw[kMaxSymbols];
+    // Each value sent is the difference modulo upper to the previous raw
+    // value, a run code repeats the previous one; raw 0 is an unused
+    // symbol, raw r the width r + lower. The running sum is kept as the
+    // values come (both terms are below upper, so it wraps at most once),
+    // and a run becomes one fill. The widths are byte stores, which may
+    // alias the reader: its registers stay in a local for the loop. A width
+    // code takes at most 7 bits and a run 4 more, well within what one
+    // refill guarantees.
+    std::uint8_t widths[kMaxSymbols];
     unsigned len = 0;
+    unsigned prev = 0;
     BitRegs r = bits.regs();
     while (len < count) {
         bits.refill(r);
@@ -150,11 +156,14 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
         r.skip(e >> 9);
         const unsigned c = e & 0x1FFu;
         if (c < upper) {
-            raw[len++] = static_cast<std::uint8_t>(c);
+            unsigned sum = c + prev;
+            if (sum >= upper) sum -= upper;
+            prev = sum;
+            widths[len++] = sum ? static_cast<std::uint8_t>(sum + lower) : 0;
         } else if (c == upper) {
             const unsigned run = std::min(r.peek(4) + 4, count - len);
             r.skip(4);
-            std::memset(raw + len, 0, run);
+            std::memset(widths + len, prev ? static_cast<int>(prev + lower) : 0, run);
             len += run;
         } else {
             bits.setRegs(r);
@@ -162,16 +171,6 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
         }
     }
     bits.setRegs(r);
-    // Running sums modulo upper; both terms are below upper, so a sum wraps
-    // at most once (with upper 0 every value is 0).
-    std::uint8_t widths[kMaxSymbols];
-    unsigned prev = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        unsigned sum = raw[i] + prev;
-        if (sum >= upper) sum -= upper;
-        prev = sum;
-        widths[i] = sum ? static_cast<std::uint8_t>(sum + lower) : 0;
-    }
     if (!buildHuffmanTable(widths, count, maxWidth, table)) return bits.failure(CodecStatus::Corrupt);
     if (bits.overrun()) return bits.failure(CodecStatus::Truncated);
     return CodecStatus::Ok;
