@@ -18,7 +18,8 @@
 #     6, reading the archive file (the I/O ceiling), the ratios ours /
 #     libdeflate, and the peak resident memory of vekunace (/usr/bin/time);
 #   - a 100,100-entry archive and a solid one of 5,005 entries: listing
-#     time per entry, test and extract throughput;
+#     time per entry, test and extract throughput against a .tar.gz of the
+#     same files, and test against the files each in its own .gz;
 #   - a multi-volume set against the same content in one volume;
 #   - the cost of a progress callback that pumps a Qt event loop, and the
 #     longest gap between callbacks (a stall at a volume change shows here).
