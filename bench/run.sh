@@ -131,10 +131,11 @@ make_many_gz() {
 }
 
 make_volumes() {  # the largest text input in volumes of a twelfth of its unpacked size
-    [ -f "$in/multi.done" ] && return 0
+    # The set depends on BENCH_MAX: its marker names the input it was made from.
+    [ "$(cat "$in/multi.done" 2>/dev/null)" = "text-$big.raw" ] && return 0
     rm -f "$in"/multi.*
     (cd "$in" && "$mkace" --method lz77 --level fast --volume-size "$volsize" multi.ace "text-$big.raw" >/dev/null)
-    touch "$in/multi.done"
+    echo "text-$big.raw" >"$in/multi.done"
 }
 
 echo "making inputs in $work ..." >&2
