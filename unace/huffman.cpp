@@ -146,6 +146,7 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
     // alias the reader: its registers stay in a local for the loop. A width
     // code takes at most 7 bits and a run 4 more, well within what one
     // refill guarantees.
+    const auto widthOf = [lower](unsigned raw) { return static_cast<std::uint8_t>(raw ? raw + lower : 0); };
     std::uint8_t widths[kMaxSymbols];
     unsigned len = 0;
     unsigned prev = 0;
@@ -159,11 +160,11 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
             unsigned sum = c + prev;
             if (sum >= upper) sum -= upper;
             prev = sum;
-            widths[len++] = sum ? static_cast<std::uint8_t>(sum + lower) : 0;
+            widths[len++] = widthOf(sum);
         } else if (c == upper) {
             const unsigned run = std::min(r.peek(4) + 4, count - len);
             r.skip(4);
-            std::memset(widths + len, prev ? static_cast<int>(prev + lower) : 0, run);
+            std::memset(widths + len, widthOf(prev), run);
             len += run;
         } else {
             bits.setRegs(r);
