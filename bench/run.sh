@@ -180,6 +180,11 @@ filesize() { stat -c %s "$1"; }
 
 # One table row: ARCHIVE GZ UNPACKED LABEL... (the read figure covers every
 # volume of a set: $vols, when set, lists them)
+# One line of the table: the input's name, eight figures and a note.
+table_line() {
+    printf '| %-28s | %7s | %7s | %6s | %6s | %6s | %6s | %5s | %8s |%s\n' "$@"
+}
+
 row() {
     a=$1 gz=$2 n=$3
     shift 3
@@ -199,7 +204,7 @@ row() {
     peak=$(peak_kib "$vekunace" x -y "$a" "$out/peak")
     rm -rf "$out"
     mt=$(mbs "$n" "$ours_t") mx=$(mbs "$n" "$ours_x") lt=$(mbs "$n" "$ld_t") lx=$(mbs "$n" "$ld_x")
-    printf '| %-28s | %7s | %7s | %6s | %6s | %6s | %6s | %5s | %8s |%s\n' "$*" \
+    table_line "$*" \
         "$(ratio "$mt" "$lt")" "$(ratio "$mx" "$lx")" "$mt" "$lt" "$mx" "$lx" "$(mbs "$n" "$rd")" \
         "$peak" "$([ "$bad" -gt 0 ] && echo ' FAILED')"
 }
@@ -230,7 +235,7 @@ printf 'start-up\n' >"$in/tiny.txt"
 (cd "$in" && "$mkace" --method lz77 tiny.ace tiny.txt >/dev/null)
 libdeflate-gzip -6 -c "$in/tiny.txt" >"$in/tiny.txt.gz"
 st=$("$btime" 20 "$vekunace" t "$in/tiny.ace" :: libdeflate-gunzip -t "$in/tiny.txt.gz")
-printf '| %-28s | %7s | %7s | %6s | %6s | %6s | %6s | %5s | %8s |\n' "start-up (9 bytes), ms" \
+table_line "start-up (9 bytes), ms" \
     "$(ratio "$(echo "$st" | sed -n 2p | cut -d' ' -f1)" "$(echo "$st" | sed -n 1p | cut -d' ' -f1)")" "" \
     "$(echo "$st" | sed -n 1p | awk '{printf "%.2f", $1 * 1000}')" \
     "$(echo "$st" | sed -n 2p | awk '{printf "%.2f", $1 * 1000}')" "" "" "" "$(echo "$st" | sed -n 1p | cut -d' ' -f4)"
@@ -242,7 +247,7 @@ t=$(cd "$in" && "$btime" 3 "$vekunace" t "$in/many.ace" :: xargs -0 -a "$in/many
 ours_t=$(echo "$t" | sed -n 1p | cut -d' ' -f1)
 ld_t=$(echo "$t" | sed -n 2p | cut -d' ' -f1)
 mt=$(mbs "$many_bytes" "$ours_t") lt=$(mbs "$many_bytes" "$ld_t")
-printf '| %-28s | %7s | %7s | %6s | %6s | %6s | %6s | %5s | %8s |%s\n' "100,000 files, .gz each" \
+table_line "100,000 files, .gz each" \
     "$(ratio "$mt" "$lt")" "" "$mt" "$lt" "" "" "" "" "$(echo "$t" | awk '$5 != 0' | grep -q . && echo ' FAILED')"
 solid_bytes=$(find "$in/many/d0" "$in/many/d1" "$in/many/d2" "$in/many/d3" "$in/many/d4" -type f -printf '%s\n' |
     awk '{s += $1} END {print s}')
