@@ -14,20 +14,21 @@ namespace {
 
 // Declaration order of the published settings; the events are not stored.
 struct TPublishedTables {
-  TPublishedTables() {
-    vcl::RegisterPublishedProperties(
-        "TVEKUnACE",
-        {vcl::ComponentProperty<TVEKUnACE, vcl::TStringGrid>("DisplayGrid", &TVEKUnACE::DisplayGrid,
-                                                             &TVEKUnACE::SetDisplayGrid),
-         vcl::BooleanProperty<TVEKUnACE>("ShowProgressDlg", &TVEKUnACE::ShowProgressDlg,
-                                         &TVEKUnACE::SetShowProgressDlg, true),
-         vcl::BooleanProperty<TVEKUnACE>("ShowCommentsDlg", &TVEKUnACE::ShowCommentsDlg,
-                                         &TVEKUnACE::SetShowCommentsDlg, true),
-         vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version, &TVEKUnACE::SetVersion)});
-  }
-  ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKUnACE"); }
-  TPublishedTables(const TPublishedTables&) = delete;
-  TPublishedTables& operator=(const TPublishedTables&) = delete;
+    TPublishedTables() {
+        vcl::RegisterPublishedProperties(
+            "TVEKUnACE",
+            {vcl::ComponentProperty<TVEKUnACE, vcl::TStringGrid>(
+                 "DisplayGrid", &TVEKUnACE::DisplayGrid, &TVEKUnACE::SetDisplayGrid),
+             vcl::BooleanProperty<TVEKUnACE>("ShowProgressDlg", &TVEKUnACE::ShowProgressDlg,
+                                             &TVEKUnACE::SetShowProgressDlg, true),
+             vcl::BooleanProperty<TVEKUnACE>("ShowCommentsDlg", &TVEKUnACE::ShowCommentsDlg,
+                                             &TVEKUnACE::SetShowCommentsDlg, true),
+             vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version,
+                                            &TVEKUnACE::SetVersion)});
+    }
+    ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKUnACE"); }
+    TPublishedTables(const TPublishedTables&) = delete;
+    TPublishedTables& operator=(const TPublishedTables&) = delete;
 };
 
 const TPublishedTables tables;

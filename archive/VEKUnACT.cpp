@@ -3,13 +3,10 @@
 
 TFormVEKUnACT* FormVEKUnACT = nullptr;
 
-TFormVEKUnACT::TFormVEKUnACT(vcl::TComponent* owner)
-    : TForm(owner, ":/VEKUAPkg/VEKUnACT.ui")
-{
-  Bind(MemoComment, "MemoComment");
+TFormVEKUnACT::TFormVEKUnACT(vcl::TComponent* owner) : TForm(owner, ":/VEKUAPkg/VEKUnACT.ui") {
+    Bind(MemoComment, "MemoComment");
 }
 
-TFormVEKUnACT::~TFormVEKUnACT()
-{
-  if (FormVEKUnACT == this) FormVEKUnACT = nullptr;
+TFormVEKUnACT::~TFormVEKUnACT() {
+    if (FormVEKUnACT == this) FormVEKUnACT = nullptr;
 }

@@ -13,11 +13,11 @@
 #include "vcl/Forms.h"
 
 class VEKUAPKG_API TFormVEKUnACT : public vcl::TForm {
- public:
-  explicit TFormVEKUnACT(vcl::TComponent* owner);
-  ~TFormVEKUnACT() override;
+public:
+    explicit TFormVEKUnACT(vcl::TComponent* owner);
+    ~TFormVEKUnACT() override;
 
-  vcl::TMemo* MemoComment = nullptr;
+    vcl::TMemo* MemoComment = nullptr;
 };
 
 // The comment window of the most recently constructed TVEKUnACE, or nullptr.

@@ -16,17 +16,17 @@
 #include "vcl/StdCtrls.h"
 
 class VEKUAPKG_API TFormVEKUnAFE : public vcl::TForm {
- public:
-  explicit TFormVEKUnAFE(vcl::TComponent* owner);
-  ~TFormVEKUnAFE() override;
+public:
+    explicit TFormVEKUnAFE(vcl::TComponent* owner);
+    ~TFormVEKUnAFE() override;
 
-  vcl::TBitBtn* BitBtn1 = nullptr;  // "&Overwrite"
-  vcl::TBitBtn* BitBtn3 = nullptr;  // "Cancel"
-  vcl::TBitBtn* BitBtn4 = nullptr;  // "Overwrite &All"
-  vcl::TLabel* LabelCaption = nullptr;
+    vcl::TBitBtn* BitBtn1 = nullptr;  // "&Overwrite"
+    vcl::TBitBtn* BitBtn3 = nullptr;  // "Cancel"
+    vcl::TBitBtn* BitBtn4 = nullptr;  // "Overwrite &All"
+    vcl::TLabel* LabelCaption = nullptr;
 
-  // Puts the focus on BitBtn1.
-  void FormShow(vcl::TObject* sender);
+    // Puts the focus on BitBtn1.
+    void FormShow(vcl::TObject* sender);
 };
 
 // The file-exists dialog of the most recently constructed TVEKUnACE, or

@@ -3,16 +3,13 @@
 
 TFormVEKUnAPa* FormVEKUnAPa = nullptr;
 
-TFormVEKUnAPa::TFormVEKUnAPa(vcl::TComponent* owner)
-    : TForm(owner, ":/VEKUAPkg/VEKUnAPa.ui")
-{
-  Bind(Label1, "Label1");
-  Bind(EditPwd, "EditPwd");
-  Bind(BitBtnOk, "BitBtnOk");
-  Bind(BitBtnCancel, "BitBtnCancel");
+TFormVEKUnAPa::TFormVEKUnAPa(vcl::TComponent* owner) : TForm(owner, ":/VEKUAPkg/VEKUnAPa.ui") {
+    Bind(Label1, "Label1");
+    Bind(EditPwd, "EditPwd");
+    Bind(BitBtnOk, "BitBtnOk");
+    Bind(BitBtnCancel, "BitBtnCancel");
 }
 
-TFormVEKUnAPa::~TFormVEKUnAPa()
-{
-  if (FormVEKUnAPa == this) FormVEKUnAPa = nullptr;
+TFormVEKUnAPa::~TFormVEKUnAPa() {
+    if (FormVEKUnAPa == this) FormVEKUnAPa = nullptr;
 }

@@ -16,14 +16,14 @@
 #include "vcl/StdCtrls.h"
 
 class VEKUAPKG_API TFormVEKUnAPa : public vcl::TForm {
- public:
-  explicit TFormVEKUnAPa(vcl::TComponent* owner);
-  ~TFormVEKUnAPa() override;
+public:
+    explicit TFormVEKUnAPa(vcl::TComponent* owner);
+    ~TFormVEKUnAPa() override;
 
-  vcl::TLabel* Label1 = nullptr;
-  vcl::TEdit* EditPwd = nullptr;
-  vcl::TBitBtn* BitBtnOk = nullptr;
-  vcl::TBitBtn* BitBtnCancel = nullptr;
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TEdit* EditPwd = nullptr;
+    vcl::TBitBtn* BitBtnOk = nullptr;
+    vcl::TBitBtn* BitBtnCancel = nullptr;
 };
 
 // The password dialog while ProcessPassword runs, else nullptr.

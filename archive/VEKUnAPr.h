@@ -21,23 +21,23 @@
 #include "vcl/StdCtrls.h"
 
 class VEKUAPKG_API TFormVEKUnAPr : public vcl::TForm {
- public:
-  explicit TFormVEKUnAPr(vcl::TComponent* owner);
-  ~TFormVEKUnAPr() override;
+public:
+    explicit TFormVEKUnAPr(vcl::TComponent* owner);
+    ~TFormVEKUnAPr() override;
 
-  vcl::TLabel* Label1 = nullptr;
-  vcl::TLabel* LabelCurrArc = nullptr;
-  vcl::TLabel* Label2 = nullptr;
-  vcl::TLabel* LabelCurrFile = nullptr;
-  vcl::TProgressBar* ProgressBarMain = nullptr;
-  vcl::TLabel* Label3 = nullptr;
-  vcl::TLabel* LabelExtractTo = nullptr;
-  vcl::TBitBtn* BitBtnCancel = nullptr;
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TLabel* LabelCurrArc = nullptr;
+    vcl::TLabel* Label2 = nullptr;
+    vcl::TLabel* LabelCurrFile = nullptr;
+    vcl::TProgressBar* ProgressBarMain = nullptr;
+    vcl::TLabel* Label3 = nullptr;
+    vcl::TLabel* LabelExtractTo = nullptr;
+    vcl::TBitBtn* BitBtnCancel = nullptr;
 
-  // Sets the three cancel flags; the run goes on until the library stops.
-  void BitBtnCancelClick(vcl::TObject* sender);
-  // Clears the three cancel flags.
-  void FormShow(vcl::TObject* sender);
+    // Sets the three cancel flags; the run goes on until the library stops.
+    void BitBtnCancelClick(vcl::TObject* sender);
+    // Clears the three cancel flags.
+    void FormShow(vcl::TObject* sender);
 };
 
 // The progress dialog that exists now, or nullptr.

@@ -23,54 +23,54 @@
 #include "vcl/StdCtrls.h"
 
 class TFormDemoMain : public vcl::TForm {
- public:
-  explicit TFormDemoMain(vcl::TComponent* owner);
-  ~TFormDemoMain() override;
+public:
+    explicit TFormDemoMain(vcl::TComponent* owner);
+    ~TFormDemoMain() override;
 
-  vcl::TLabel* LabelArchive = nullptr;
-  vcl::TEdit* EditArchive = nullptr;
-  vcl::TButton* ButtonOpen = nullptr;
-  vcl::TButton* ButtonList = nullptr;
-  vcl::TButton* ButtonTest = nullptr;
-  vcl::TButton* ButtonExtractAll = nullptr;
-  vcl::TButton* ButtonExtractSelected = nullptr;
-  vcl::TStringGrid* StringGridEntries = nullptr;
-  vcl::TLabel* LabelLog = nullptr;
-  vcl::TMemo* MemoLog = nullptr;
-  TVEKUnACE* VEKUnACE1 = nullptr;
-  TVEKFolderSelectDlg* VEKFolderSelectDlg1 = nullptr;
+    vcl::TLabel* LabelArchive = nullptr;
+    vcl::TEdit* EditArchive = nullptr;
+    vcl::TButton* ButtonOpen = nullptr;
+    vcl::TButton* ButtonList = nullptr;
+    vcl::TButton* ButtonTest = nullptr;
+    vcl::TButton* ButtonExtractAll = nullptr;
+    vcl::TButton* ButtonExtractSelected = nullptr;
+    vcl::TStringGrid* StringGridEntries = nullptr;
+    vcl::TLabel* LabelLog = nullptr;
+    vcl::TMemo* MemoLog = nullptr;
+    TVEKUnACE* VEKUnACE1 = nullptr;
+    TVEKFolderSelectDlg* VEKFolderSelectDlg1 = nullptr;
 
-  // --- what the buttons do -------------------------------------------------
-  const std::string& Archive() const { return archive_; }
-  void SetArchive(const std::string& path);
-  // The table of contents (also shown in the grid), or nullptr without an
-  // archive.
-  std::unique_ptr<vcl::TStringList> ListArchive();
-  std::int32_t TestArchive();
-  // The folder chosen in the folder browser, "" when cancelled.
-  std::string ChooseFolder();
-  std::int32_t ExtractAll(const std::string& destination);
-  // Grid rows (1 = the first entry) to extract.
-  std::int32_t ExtractRows(const std::vector<int>& rows, const std::string& destination);
-  std::vector<int> SelectedRows() const;
-  void SelectRows(const std::vector<int>& rows);
+    // --- what the buttons do -------------------------------------------------
+    const std::string& Archive() const { return archive_; }
+    void SetArchive(const std::string& path);
+    // The table of contents (also shown in the grid), or nullptr without an
+    // archive.
+    std::unique_ptr<vcl::TStringList> ListArchive();
+    std::int32_t TestArchive();
+    // The folder chosen in the folder browser, "" when cancelled.
+    std::string ChooseFolder();
+    std::int32_t ExtractAll(const std::string& destination);
+    // Grid rows (1 = the first entry) to extract.
+    std::int32_t ExtractRows(const std::vector<int>& rows, const std::string& destination);
+    std::vector<int> SelectedRows() const;
+    void SelectRows(const std::vector<int>& rows);
 
-  // Every log line, as it is added to MemoLog.
-  std::function<void(const std::string& line)> OnLog;
-  // Every event of the component by name ("DuringTest"), after it is logged.
-  std::function<void(const std::string& event)> OnComponentEvent;
+    // Every log line, as it is added to MemoLog.
+    std::function<void(const std::string& line)> OnLog;
+    // Every event of the component by name ("DuringTest"), after it is logged.
+    std::function<void(const std::string& event)> OnComponentEvent;
 
-  void ButtonOpenClick(vcl::TObject* sender);
-  void ButtonListClick(vcl::TObject* sender);
-  void ButtonTestClick(vcl::TObject* sender);
-  void ButtonExtractAllClick(vcl::TObject* sender);
-  void ButtonExtractSelectedClick(vcl::TObject* sender);
+    void ButtonOpenClick(vcl::TObject* sender);
+    void ButtonListClick(vcl::TObject* sender);
+    void ButtonTestClick(vcl::TObject* sender);
+    void ButtonExtractAllClick(vcl::TObject* sender);
+    void ButtonExtractSelectedClick(vcl::TObject* sender);
 
- private:
-  void Log(const std::string& line);
-  void Event(const std::string& name, const std::string& detail = {});
-  void UpdateButtons();
-  std::string archive_;
+private:
+    void Log(const std::string& line);
+    void Event(const std::string& name, const std::string& detail = {});
+    void UpdateButtons();
+    std::string archive_;
 };
 
 // "128 (end of archive)" and the like.

@@ -12,10 +12,10 @@
 class TFormDemoMain;
 
 struct TDemoPaths {
-  std::string Archive;        // listed, tested and extracted
-  std::string SecretArchive;  // an encrypted one, for the password prompt ("" to skip)
-  std::string SecretPassword;
-  std::string OutDir;         // PNG files and extracted folders
+    std::string Archive;        // listed, tested and extracted
+    std::string SecretArchive;  // an encrypted one, for the password prompt ("" to skip)
+    std::string SecretPassword;
+    std::string OutDir;  // PNG files and extracted folders
 };
 
 int RunDemoScript(TFormDemoMain* form, const TDemoPaths& paths);

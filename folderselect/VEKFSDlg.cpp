@@ -7,15 +7,15 @@
 // TVEKFSDlg
 
 TVEKFSDlg::TVEKFSDlg(vcl::TComponent* owner) : TForm(owner, ":/VEKFSPkg/VEKFSDlg.ui") {
-  Bind(Label1, "Label1");
-  Bind(DirectoryListBoxFolderSelected, "DirectoryListBoxFolderSelected");
-  Bind(Panel1, "Panel1");
-  Bind(DriveComboBox1, "DriveComboBox1");
-  Bind(BitBtnNewFolder, "BitBtnNewFolder");
-  Bind(BitBtnExtractTo, "BitBtnExtractTo");
-  Bind(Cancel, "Cancel");
-  Publish("BitBtnNewFolderClick", &TVEKFSDlg::BitBtnNewFolderClick);
-  Publish("DirectoryListBoxFolderSelectedClick", &TVEKFSDlg::DirectoryListBoxFolderSelectedClick);
+    Bind(Label1, "Label1");
+    Bind(DirectoryListBoxFolderSelected, "DirectoryListBoxFolderSelected");
+    Bind(Panel1, "Panel1");
+    Bind(DriveComboBox1, "DriveComboBox1");
+    Bind(BitBtnNewFolder, "BitBtnNewFolder");
+    Bind(BitBtnExtractTo, "BitBtnExtractTo");
+    Bind(Cancel, "Cancel");
+    Publish("BitBtnNewFolderClick", &TVEKFSDlg::BitBtnNewFolderClick);
+    Publish("DirectoryListBoxFolderSelectedClick", &TVEKFSDlg::DirectoryListBoxFolderSelectedClick);
 }
 
 // The new-folder dialogs are owned and go with the form (FormVEKNFDlg is
@@ -23,31 +23,31 @@ TVEKFSDlg::TVEKFSDlg(vcl::TComponent* owner) : TForm(owner, ":/VEKFSPkg/VEKFSDlg
 TVEKFSDlg::~TVEKFSDlg() = default;
 
 void TVEKFSDlg::BitBtnNewFolderClick(vcl::TObject*) {
-  auto* dialog = new TFormVEKNFDlg(this);
-  FormVEKNFDlg = dialog;
+    auto* dialog = new TFormVEKNFDlg(this);
+    FormVEKNFDlg = dialog;
 
-  const std::string dir = DirectoryListBoxFolderSelected->Directory();
-  std::string proposal = dir;
-  if (dir.empty() || dir.back() != vcl::PathDelim()) proposal += vcl::PathDelim();
-  proposal += ProposedFolderName;
-  dialog->EditNewFolderName->SetText(proposal);
+    const std::string dir = DirectoryListBoxFolderSelected->Directory();
+    std::string proposal = dir;
+    if (dir.empty() || dir.back() != vcl::PathDelim()) proposal += vcl::PathDelim();
+    proposal += ProposedFolderName;
+    dialog->EditNewFolderName->SetText(proposal);
 
-  dialog->ShowModal();
-  if (dialog->ModalResult() != vcl::mrOk) return;  // it stays, hidden, until the form goes
+    dialog->ShowModal();
+    if (dialog->ModalResult() != vcl::mrOk) return;  // it stays, hidden, until the form goes
 
-  // The text as the user left it: a full path, or any other path typed over
-  // it. A relative one names a folder below the folder on screen, not below
-  // the process's working directory, which this list never changes.
-  std::string target = dialog->EditNewFolderName->Text();
-  if (!target.empty() && vcl::ExtractFileDrive(target).empty())
-    target = vcl::IncludeTrailingPathDelimiter(dir) + target;
-  if (!vcl::DirectoryExists(target)) vcl::MkDir(target);
-  DirectoryListBoxFolderSelected->SetDirectory(target);
-  DirectoryListBoxFolderSelected->Update();
+    // The text as the user left it: a full path, or any other path typed over
+    // it. A relative one names a folder below the folder on screen, not below
+    // the process's working directory, which this list never changes.
+    std::string target = dialog->EditNewFolderName->Text();
+    if (!target.empty() && vcl::ExtractFileDrive(target).empty())
+        target = vcl::IncludeTrailingPathDelimiter(dir) + target;
+    if (!vcl::DirectoryExists(target)) vcl::MkDir(target);
+    DirectoryListBoxFolderSelected->SetDirectory(target);
+    DirectoryListBoxFolderSelected->Update();
 }
 
 void TVEKFSDlg::DirectoryListBoxFolderSelectedClick(vcl::TObject*) {
-  if (SingleClickOpen) DirectoryListBoxFolderSelected->OpenCurrent();
+    if (SingleClickOpen) DirectoryListBoxFolderSelected->OpenCurrent();
 }
 
 // ---------------------------------------------------------------------------
@@ -71,37 +71,38 @@ TVEKFolderSelectDlg::TVEKFolderSelectDlg(vcl::TComponent* owner)
 TVEKFolderSelectDlg::~TVEKFolderSelectDlg() { delete font_; }
 
 bool TVEKFolderSelectDlg::Execute() {
-  // The browser lives for this call only; it goes (with its new-folder
-  // dialogs) also when an exception passes.
-  struct BrowserScope {
-    TVEKFSDlg*& ref;
-    TVEKFSDlg* browser;
-    ~BrowserScope() {
-      ref = nullptr;
-      delete browser;
-    }
-  };
-  BrowserScope scope{browser_, new TVEKFSDlg(vcl::Application)};
-  TVEKFSDlg* browser = scope.browser;
-  browser_ = browser;
+    // The browser lives for this call only; it goes (with its new-folder
+    // dialogs) also when an exception passes.
+    struct BrowserScope {
+        TVEKFSDlg*& ref;
+        TVEKFSDlg* browser;
+        ~BrowserScope() {
+            ref = nullptr;
+            delete browser;
+        }
+    };
+    BrowserScope scope{browser_, new TVEKFSDlg(vcl::Application)};
+    TVEKFSDlg* browser = scope.browser;
+    browser_ = browser;
 
-  if (!defaultDirectory_.empty()) browser->DirectoryListBoxFolderSelected->SetDirectory(defaultDirectory_);
-  browser->ProposedFolderName = newFolderName_;
-  browser->SingleClickOpen = singleClick_;
+    if (!defaultDirectory_.empty())
+        browser->DirectoryListBoxFolderSelected->SetDirectory(defaultDirectory_);
+    browser->ProposedFolderName = newFolderName_;
+    browser->SingleClickOpen = singleClick_;
 
-  browser->SetBorderIcons(borderIcons_);
-  browser->SetBorderStyle(borderStyle_);
-  browser->SetBorderWidth(borderWidth_);
-  browser->SetCaption(caption_);
-  browser->SetFont(font_);
-  browser->SetFormStyle(formStyle_);
-  browser->SetHeight(height_);
-  browser->SetPosition(position_);
-  browser->SetWidth(width_);
+    browser->SetBorderIcons(borderIcons_);
+    browser->SetBorderStyle(borderStyle_);
+    browser->SetBorderWidth(borderWidth_);
+    browser->SetCaption(caption_);
+    browser->SetFont(font_);
+    browser->SetFormStyle(formStyle_);
+    browser->SetHeight(height_);
+    browser->SetPosition(position_);
+    browser->SetWidth(width_);
 
-  const bool ok = browser->ShowModal() == vcl::mrOk;
-  selectedDirectory_ = ok ? browser->DirectoryListBoxFolderSelected->Directory() : std::string();
-  return ok;
+    const bool ok = browser->ShowModal() == vcl::mrOk;
+    selectedDirectory_ = ok ? browser->DirectoryListBoxFolderSelected->Directory() : std::string();
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -110,8 +111,8 @@ bool TVEKFolderSelectDlg::Execute() {
 namespace Vekfsdlg {
 
 void Register() {
-  vcl::RegisterComponents(
-      "VEK 4", {vcl::ComponentClass<TVEKFolderSelectDlg>("TVEKFolderSelectDlg", "TVEKFOLDERSELECTDLG")});
+    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKFolderSelectDlg>(
+                                         "TVEKFolderSelectDlg", "TVEKFOLDERSELECTDLG")});
 }
 
 }  // namespace Vekfsdlg

@@ -16,32 +16,35 @@ using C = TVEKFolderSelectDlg;
 
 // Declaration order; none of them declares a default, so all are stored.
 struct TPublishedTables {
-  TPublishedTables() {
-    vcl::RegisterPublishedProperties(
-        "TVEKFolderSelectDlg",
-        {vcl::StringProperty<C>("DefaultDirectory", &C::DefaultDirectory, &C::SetDefaultDirectory),
-         vcl::StringProperty<C>("NewFolderName", &C::NewFolderName, &C::SetNewFolderName),
-         vcl::BooleanProperty<C>("SingleClick", &C::SingleClick, &C::SetSingleClick),
-         vcl::StringProperty<C>("Version", &C::Version, &C::SetVersion),
-         vcl::SetProperty<C, vcl::TBorderIcon>("BorderIcons", &C::BorderIcons, &C::SetBorderIcons,
-                                               {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}),
-         vcl::EnumerationProperty<C, vcl::TFormBorderStyle>(
-             "BorderStyle", &C::BorderStyle, &C::SetBorderStyle,
-             {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}),
-         vcl::IntegerProperty<C>("BorderWidth", &C::BorderWidth, &C::SetBorderWidth),
-         vcl::StringProperty<C>("Caption", &C::Caption, &C::SetCaption),
-         vcl::EnumerationProperty<C, vcl::TFormStyle>("FormStyle", &C::FormStyle, &C::SetFormStyle,
-                                                      {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}),
-         vcl::IntegerProperty<C>("Height", &C::Height, &C::SetHeight),
-         vcl::EnumerationProperty<C, vcl::TPosition>(
-             "Position", &C::Position, &C::SetPosition,
-             {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
-              "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}),
-         vcl::IntegerProperty<C>("Width", &C::Width, &C::SetWidth)});
-  }
-  ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKFolderSelectDlg"); }
-  TPublishedTables(const TPublishedTables&) = delete;
-  TPublishedTables& operator=(const TPublishedTables&) = delete;
+    TPublishedTables() {
+        vcl::RegisterPublishedProperties(
+            "TVEKFolderSelectDlg",
+            {vcl::StringProperty<C>("DefaultDirectory", &C::DefaultDirectory,
+                                    &C::SetDefaultDirectory),
+             vcl::StringProperty<C>("NewFolderName", &C::NewFolderName, &C::SetNewFolderName),
+             vcl::BooleanProperty<C>("SingleClick", &C::SingleClick, &C::SetSingleClick),
+             vcl::StringProperty<C>("Version", &C::Version, &C::SetVersion),
+             vcl::SetProperty<C, vcl::TBorderIcon>(
+                 "BorderIcons", &C::BorderIcons, &C::SetBorderIcons,
+                 {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}),
+             vcl::EnumerationProperty<C, vcl::TFormBorderStyle>(
+                 "BorderStyle", &C::BorderStyle, &C::SetBorderStyle,
+                 {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}),
+             vcl::IntegerProperty<C>("BorderWidth", &C::BorderWidth, &C::SetBorderWidth),
+             vcl::StringProperty<C>("Caption", &C::Caption, &C::SetCaption),
+             vcl::EnumerationProperty<C, vcl::TFormStyle>(
+                 "FormStyle", &C::FormStyle, &C::SetFormStyle,
+                 {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}),
+             vcl::IntegerProperty<C>("Height", &C::Height, &C::SetHeight),
+             vcl::EnumerationProperty<C, vcl::TPosition>(
+                 "Position", &C::Position, &C::SetPosition,
+                 {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
+                  "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}),
+             vcl::IntegerProperty<C>("Width", &C::Width, &C::SetWidth)});
+    }
+    ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKFolderSelectDlg"); }
+    TPublishedTables(const TPublishedTables&) = delete;
+    TPublishedTables& operator=(const TPublishedTables&) = delete;
 };
 
 const TPublishedTables tables;

@@ -17,17 +17,17 @@
 #include "vcl/StdCtrls.h"
 
 class VEKFSPKG_API TFormVEKNFDlg : public vcl::TForm {
- public:
-  explicit TFormVEKNFDlg(vcl::TComponent* owner);
-  ~TFormVEKNFDlg() override;
+public:
+    explicit TFormVEKNFDlg(vcl::TComponent* owner);
+    ~TFormVEKNFDlg() override;
 
-  vcl::TLabel* Label1 = nullptr;
-  vcl::TEdit* EditNewFolderName = nullptr;
-  vcl::TBitBtn* BitBtn1 = nullptr;  // OK
-  vcl::TBitBtn* BitBtn2 = nullptr;  // Cancel
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TEdit* EditNewFolderName = nullptr;
+    vcl::TBitBtn* BitBtn1 = nullptr;  // OK
+    vcl::TBitBtn* BitBtn2 = nullptr;  // Cancel
 
-  // OnShow: selects the last component of the edit's path.
-  void FormShow(vcl::TObject* sender);
+    // OnShow: selects the last component of the edit's path.
+    void FormShow(vcl::TObject* sender);
 };
 
 // The new-folder dialog created last, or nullptr while none exists.

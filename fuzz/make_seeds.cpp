@@ -25,7 +25,8 @@ using acewriter::Method;
 using acewriter::Submode;
 
 std::string text(std::size_t n, unsigned seed) {
-    static const char* words[] = {"ace ", "volume ", "entry ", "the ", "of ", "header ", "\r\n", "data "};
+    static const char* words[] = {"ace ", "volume ", "entry ", "the ",
+                                  "of ",  "header ", "\r\n",   "data "};
     std::string s;
     unsigned x = seed;
     while (s.size() < n) {
@@ -60,7 +61,8 @@ std::vector<std::uint8_t> exe(std::size_t n) {
 std::vector<std::uint8_t> picture(unsigned width, unsigned rows) {
     std::vector<std::uint8_t> v;
     for (unsigned y = 0; y < rows; ++y)
-        for (unsigned x = 0; x < width; ++x) v.push_back(static_cast<std::uint8_t>((x * 3 + y * 5) & 0xFF));
+        for (unsigned x = 0; x < width; ++x)
+            v.push_back(static_cast<std::uint8_t>((x * 3 + y * 5) & 0xFF));
     return v;
 }
 

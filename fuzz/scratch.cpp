@@ -100,10 +100,12 @@ void Scratch::checkAndClear() {
     std::error_code ec;
     // Above the box: only the box itself.
     for (const auto& e : fs::directory_iterator(root_)) {
-        if (e.path().filename() != "box") violation("written outside the destination: " + e.path().string());
+        if (e.path().filename() != "box")
+            violation("written outside the destination: " + e.path().string());
     }
     // In the box: in/ and x/y/out/ and nothing else.
-    for (auto it = fs::recursive_directory_iterator(box_); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(box_); it != fs::recursive_directory_iterator();
+         ++it) {
         const fs::path rel = fs::relative(it->path(), box_);
         const std::string r = rel.generic_string();
         if (r == "in" || r == "x" || r == "x/y" || r == "x/y/out") continue;

@@ -50,7 +50,8 @@ void walk(const std::string& path, Pass pass, const std::string& dest) {
         ACECloseArchive(h);
         return;
     }
-    if (open.CommentSize >= sizeof comment) broken("comment size", static_cast<int32_t>(open.CommentSize));
+    if (open.CommentSize >= sizeof comment)
+        broken("comment size", static_cast<int32_t>(open.CommentSize));
 
     EntryHeaderRecord e;
     std::memset(&e, 0, sizeof e);
@@ -59,13 +60,12 @@ void walk(const std::string& path, Pass pass, const std::string& dest) {
     int32_t code;
     int entries = 0;
     while ((code = ACEReadHeader(h, &e)) == ACE_OK) {
-        if (std::memchr(e.FileName, 0, sizeof e.FileName) == nullptr) broken("unterminated name", 0);
+        if (std::memchr(e.FileName, 0, sizeof e.FileName) == nullptr)
+            broken("unterminated name", 0);
         if (++entries > 200000) broken("endless walk", entries);
         int32_t r = ACE_OK;
         switch (pass) {
-        case Pass::Open:
-            r = ACEProcessFile(h, ACE_OP_SKIP, nullptr);
-            break;
+        case Pass::Open: r = ACEProcessFile(h, ACE_OP_SKIP, nullptr); break;
         case Pass::Test:
             r = ACEProcessFile(h, ACE_OP_TEST, nullptr);
             if (r == ACE_ERR_PASSWORD_NEEDED) {
@@ -88,7 +88,8 @@ void walk(const std::string& path, Pass pass, const std::string& dest) {
     }
     if (!knownCode(code)) broken("ACEReadHeader", code);
     // Once the walk has ended or the archive broke, it stays so.
-    if (code == ACE_END_ARCHIVE || code == ACE_ERR_READ || code == ACE_ERR_BROKEN || code == ACE_ERR_VOLUME) {
+    if (code == ACE_END_ARCHIVE || code == ACE_ERR_READ || code == ACE_ERR_BROKEN ||
+        code == ACE_ERR_VOLUME) {
         const int32_t again = ACEReadHeader(h, &e);
         if (again != code) broken("ACEReadHeader after the end", again);
     }

@@ -199,7 +199,8 @@ int32_t Archive::readHeader() {
         r = nextFileHeader(n);
         if (r == kEndOfVolume) return fail(ACE_ERR_BROKEN);
         if (r != ACE_OK) return fail(r);
-        if (!n.header.continuesPrevious() || n.header.name != last.name) return fail(ACE_ERR_BROKEN);
+        if (!n.header.continuesPrevious() || n.header.name != last.name)
+            return fail(ACE_ERR_BROKEN);
         e->pieces.push_back({volumes_->current(), n.dataPos, n.header.packSize});
         if (n.header.packSize > UINT64_MAX - e->packedTotal) return fail(ACE_ERR_BROKEN);
         e->packedTotal += n.header.packSize;
@@ -268,7 +269,8 @@ int32_t Archive::extract(bool replace, const char* dest) {
     const Entry& e = *entry_;
     std::vector<std::string> components;
     const NameCheck check = splitEntryName(e.name, components);
-    if (check == NameCheck::Empty && e.header.isDirectory()) return ACE_OK;  // the destination itself
+    if (check == NameCheck::Empty && e.header.isDirectory())
+        return ACE_OK;  // the destination itself
     if (check != NameCheck::Ok) return ACE_ERR_UNSAFE_NAME;
 
     if (e.header.isDirectory()) {
@@ -299,10 +301,8 @@ int32_t Archive::process(int32_t operation, const char* dest) {
     case ACE_OP_SKIP:
         if (!solidDecoding() || !entry_->hasData()) return ACE_OK;
         return decodeCurrent(nullptr, progress_);
-    case ACE_OP_TEST:
-        return decodeCurrent(nullptr, progress_);
-    default:
-        return extract(operation == ACE_OP_EXTRACT_REPLACE, dest);
+    case ACE_OP_TEST: return decodeCurrent(nullptr, progress_);
+    default: return extract(operation == ACE_OP_EXTRACT_REPLACE, dest);
     }
 }
 

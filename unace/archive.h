@@ -33,13 +33,13 @@ namespace unace {
 constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
 struct Entry {
-    FileHeader header;           // of the first piece; crc of the last piece
+    FileHeader header;  // of the first piece; crc of the last piece
     std::vector<Piece> pieces;
     std::uint64_t packedTotal = 0;
-    std::string name;            // UTF-8, '/' separated, otherwise as stored
-    std::string comment;         // UTF-8, empty if none
-    std::string volumePath;      // volume of the first piece
-    bool truncated = false;      // a piece runs past the end of its volume
+    std::string name;        // UTF-8, '/' separated, otherwise as stored
+    std::string comment;     // UTF-8, empty if none
+    std::string volumePath;  // volume of the first piece
+    bool truncated = false;  // a piece runs past the end of its volume
 
     bool hasData() const { return !header.isDirectory() && header.origSize > 0; }
 };
@@ -98,18 +98,18 @@ private:
     std::uint32_t mode_ = ACE_OPEN_LIST;
     ACEProcessDataProc progress_ = nullptr;
     ACEChangeVolumeProc volumeCallback_ = nullptr;
-    bool startReported_ = false;      // the first volume was reported to the callback
+    bool startReported_ = false;  // the first volume was reported to the callback
     std::size_t blockSize_ = kDefaultBlockSize;
     std::string comment_;
 
-    std::uint64_t pos_ = 0;           // next block in the current volume
-    bool volumeTruncated_ = false;    // the last block ran past the volume's end
-    bool skipOrphans_ = false;        // opened at a later volume: skip its CONTPREV pieces
-    int32_t sticky_ = ACE_OK;         // end or archive-level error, returned from then on
+    std::uint64_t pos_ = 0;         // next block in the current volume
+    bool volumeTruncated_ = false;  // the last block ran past the volume's end
+    bool skipOrphans_ = false;      // opened at a later volume: skip its CONTPREV pieces
+    int32_t sticky_ = ACE_OK;       // end or archive-level error, returned from then on
 
     std::unique_ptr<Entry> entry_;
-    bool consumed_ = false;           // the current entry went through the decoder
-    bool chainBroken_ = false;        // solid: an earlier entry failed
+    bool consumed_ = false;     // the current entry went through the decoder
+    bool chainBroken_ = false;  // solid: an earlier entry failed
     std::unique_ptr<Decoder> decoder_;
     std::uint32_t blockCounter_ = 0;
 

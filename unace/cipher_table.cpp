@@ -5,6 +5,8 @@
 
 namespace unace {
 
+// Eight words a line, as the constants are usually printed.
+// clang-format off
 const std::uint32_t kCipherInit[kCipherInitWords] = {
     // P
     0x243F6A88u, 0x85A308D3u, 0x13198A2Eu, 0x03707344u, 0xA4093822u, 0x299F31D0u, 0x082EFA98u, 0xEC4E6C89u,
@@ -143,5 +145,6 @@ const std::uint32_t kCipherInit[kCipherInitWords] = {
     0x85CBFE4Eu, 0x8AE88DD8u, 0x7AAAF9B0u, 0x4CF9AA7Eu, 0x1948C25Cu, 0x02FB8A8Cu, 0x01C36AE4u, 0xD6EBE1F9u,
     0x90D4F869u, 0xA65CDEA0u, 0x3F09252Du, 0xC208E69Fu, 0xB74E6132u, 0xCE77E25Bu, 0x578FDFE3u, 0x3AC372E6u,
 };
+// clang-format on
 
 }  // namespace unace

@@ -59,8 +59,8 @@ public:
 
     // Decodes exactly `size` bytes of an entry of type 1 or 2 whose
     // dictionary is 2^dictBits bytes (10..22; anything else is Unsupported).
-    CodecStatus decodeEntry(int compType, unsigned dictBits, std::uint64_t size,
-                            ByteSource& in, ByteSink& out);
+    CodecStatus decodeEntry(int compType, unsigned dictBits, std::uint64_t size, ByteSource& in,
+                            ByteSink& out);
 
     // Adds bytes produced outside the decoder (stored entries of a solid
     // archive) to the history.

@@ -25,7 +25,8 @@ std::optional<std::string> decodeComment(const std::uint8_t* data, std::size_t n
     while (out.size() < size) {
         const std::size_t len = out.size();
         if (len >= 2) {
-            const unsigned h = static_cast<std::uint8_t>(out[len - 1]) + static_cast<std::uint8_t>(out[len - 2]);
+            const unsigned h =
+                static_cast<std::uint8_t>(out[len - 1]) + static_cast<std::uint8_t>(out[len - 2]);
             from = last[h];
             last[h] = static_cast<std::uint32_t>(len);
         }

@@ -53,9 +53,8 @@ std::uint32_t crcTables(const std::uint8_t* p, std::size_t n, std::uint32_t crc)
 #endif
         lo ^= crc;
         crc = kTables[7][lo & 0xFFu] ^ kTables[6][(lo >> 8) & 0xFFu] ^
-              kTables[5][(lo >> 16) & 0xFFu] ^ kTables[4][lo >> 24] ^
-              kTables[3][hi & 0xFFu] ^ kTables[2][(hi >> 8) & 0xFFu] ^
-              kTables[1][(hi >> 16) & 0xFFu] ^ kTables[0][hi >> 24];
+              kTables[5][(lo >> 16) & 0xFFu] ^ kTables[4][lo >> 24] ^ kTables[3][hi & 0xFFu] ^
+              kTables[2][(hi >> 8) & 0xFFu] ^ kTables[1][(hi >> 16) & 0xFFu] ^ kTables[0][hi >> 24];
         p += 8;
         n -= 8;
     }
@@ -72,8 +71,8 @@ UNACE_CLMUL_TARGET inline __m128i load(const std::uint8_t* q) {
 
 // x * k (both halves), plus the next 128 bits.
 UNACE_CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)),
-                         next);
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
 // n >= 64 and a multiple of 16.

@@ -74,7 +74,9 @@ struct Decoder::Impl {
     // Runs stop here to hand out a block. Between runs less than a block is
     // pending (EXE may keep four bytes more), and a run always decodes at
     // least one symbol.
-    std::uint64_t softLimit() const { return std::min(end_, std::max(mark_ + block_, win.total() + 1)); }
+    std::uint64_t softLimit() const {
+        return std::min(end_, std::max(mark_ + block_, win.total() + 1));
+    }
 };
 
 CodecStatus Decoder::Impl::prepare(unsigned dictBits) {
@@ -190,22 +192,15 @@ CodecStatus Decoder::Impl::decodeType2(BitReader& bits) {
         bool gotRecord = false;
         switch (mode_.mode) {
         case 0:
-        case 2:
-            st = lz.run(bits, win, softLimit(), end_, true, next, gotRecord);
-            break;
-        case 1:
-            st = deltaBlock(bits, next, gotRecord);
-            break;
-        case 7:
-            st = pic.run(bits, win, softLimit(), end_, next, gotRecord);
-            break;
-        default:
-            st = sound.run(bits, win, softLimit(), next, gotRecord);
-            break;
+        case 2: st = lz.run(bits, win, softLimit(), end_, true, next, gotRecord); break;
+        case 1: st = deltaBlock(bits, next, gotRecord); break;
+        case 7: st = pic.run(bits, win, softLimit(), end_, next, gotRecord); break;
+        default: st = sound.run(bits, win, softLimit(), next, gotRecord); break;
         }
         if (st == CodecStatus::Ok) st = checkInput(bits);
         if (st == CodecStatus::Ok && mode_.mode != 1)
-            st = mode_.mode == 2 ? emitExe(gotRecord ? ExeCut::RunEnd : ExeCut::Open) : emitPlain(false);
+            st = mode_.mode == 2 ? emitExe(gotRecord ? ExeCut::RunEnd : ExeCut::Open)
+                                 : emitPlain(false);
         if (st != CodecStatus::Ok) return st;
         pending = gotRecord;
     }
@@ -232,16 +227,16 @@ std::size_t Decoder::flushSize() const { return impl_->flush; }
 void Decoder::appendHistory(const std::uint8_t* data, std::size_t n) {
     Window& win = impl_->win;
     // Keep everything a later match could reach.
-    const std::size_t need = static_cast<std::size_t>(
-        std::min<std::uint64_t>(win.history() + n, kMaxWindow));
+    const std::size_t need =
+        static_cast<std::size_t>(std::min<std::uint64_t>(win.history() + n, kMaxWindow));
     if (!win.reserve(std::max({need, kMinWindow, win.capacity()}))) {
         if (win.capacity() == 0) return;
     }
     win.append(data, n);
 }
 
-CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t size, ByteSource& in,
-                                 ByteSink& out) {
+CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t size,
+                                 ByteSource& in, ByteSink& out) {
     if (compType != 1 && compType != 2) return CodecStatus::Unsupported;
     if (dictBits < 10 || dictBits > 22) return CodecStatus::Unsupported;
     if (size == 0) return CodecStatus::Ok;

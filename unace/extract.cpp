@@ -22,12 +22,21 @@ namespace {
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    int release() { int f = fd_; fd_ = -1; return f; }
-    void reset(int fd) { if (fd_ >= 0) ::close(fd_); fd_ = fd; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -85,15 +94,15 @@ int32_t openPath(const std::string& dest, const std::vector<std::string>& compon
 std::string randomTempName() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
     char buf[40];
-    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp",
-                  static_cast<unsigned long long>(rng()));
+    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp", static_cast<unsigned long long>(rng()));
     return buf;
 }
 
 // Renames unless the target exists (then fails with EEXIST), atomically.
 int renameNoReplace(int dirFd, const char* from, const char* to) {
 #ifdef SYS_renameat2
-    const int r = static_cast<int>(::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
+    const int r = static_cast<int>(
+        ::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
     if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return r;
 #endif
     // Kernel or file system without it: a hard link fails as well if the

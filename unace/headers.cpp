@@ -32,8 +32,9 @@ bool takeSized(const std::vector<std::uint8_t>& body, std::size_t& pos,
     const std::size_t n = get16(&body[pos]);
     pos += 2;
     if (n > body.size() - pos) return false;
-    if (out) out->assign(body.begin() + static_cast<std::ptrdiff_t>(pos),
-                         body.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    if (out)
+        out->assign(body.begin() + static_cast<std::ptrdiff_t>(pos),
+                    body.begin() + static_cast<std::ptrdiff_t>(pos + n));
     pos += n;
     return true;
 }

@@ -22,10 +22,10 @@ constexpr std::uint8_t kMaxVersionExtract = 20;
 
 // One block as framed in a volume.
 struct Block {
-    std::uint64_t pos = 0;       // file offset of HEAD_CRC
+    std::uint64_t pos = 0;  // file offset of HEAD_CRC
     std::uint8_t type = 0;
     std::uint16_t flags = 0;
-    std::uint64_t addSize = 0;   // 0 without the ADDSIZE flag
+    std::uint64_t addSize = 0;       // 0 without the ADDSIZE flag
     std::vector<std::uint8_t> body;  // the HEAD_SIZE bytes from HEAD_TYPE on
 
     std::uint64_t dataPos() const { return pos + 4 + body.size(); }
@@ -46,15 +46,15 @@ struct MainHeader {
 
 struct FileHeader {
     std::uint16_t flags = 0;
-    std::uint64_t packSize = 0;   // this piece only
-    std::uint64_t origSize = 0;   // the whole entry
-    std::uint32_t time = 0;       // DOS date and time
+    std::uint64_t packSize = 0;  // this piece only
+    std::uint64_t origSize = 0;  // the whole entry
+    std::uint32_t time = 0;      // DOS date and time
     std::uint32_t attributes = 0;
     std::uint32_t crc = 0;
     std::uint8_t compType = 0;
     std::uint8_t quality = 0;
     std::uint16_t params = 0;
-    std::string name;             // raw bytes, cut at the first NUL
+    std::string name;  // raw bytes, cut at the first NUL
     std::vector<std::uint8_t> comment;
 
     bool isDirectory() const { return (attributes & kAttrDirectory) != 0; }

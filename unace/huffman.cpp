@@ -146,7 +146,9 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
     // alias the reader: its registers stay in a local for the loop. A width
     // code takes at most 7 bits and a run 4 more, well within what one
     // refill guarantees.
-    const auto widthOf = [lower](unsigned raw) { return static_cast<std::uint8_t>(raw ? raw + lower : 0); };
+    const auto widthOf = [lower](unsigned raw) {
+        return static_cast<std::uint8_t>(raw ? raw + lower : 0);
+    };
     std::uint8_t widths[kMaxSymbols];
     unsigned len = 0;
     unsigned prev = 0;
@@ -172,7 +174,8 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
         }
     }
     bits.setRegs(r);
-    if (!buildHuffmanTable(widths, count, maxWidth, table)) return bits.failure(CodecStatus::Corrupt);
+    if (!buildHuffmanTable(widths, count, maxWidth, table))
+        return bits.failure(CodecStatus::Corrupt);
     if (bits.overrun()) return bits.failure(CodecStatus::Truncated);
     return CodecStatus::Ok;
 }

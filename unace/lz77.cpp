@@ -69,8 +69,8 @@ bool Window::reserve(std::size_t size) {
     for (std::uint64_t p = total_ - keep; p < total_;) {
         const std::size_t from = static_cast<std::size_t>(p) & (cap_ - 1);
         const std::size_t to = static_cast<std::size_t>(p) & (want - 1);
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::uint64_t>({cap_ - from, want - to, total_ - p}));
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>({cap_ - from, want - to, total_ - p}));
         std::memcpy(grown.get() + to, buf_.get() + from, n);
         p += n;
     }
@@ -106,7 +106,8 @@ void Window::copyOut(std::uint64_t from, std::uint8_t* dst, std::size_t n) const
     }
 }
 
-CodecStatus Window::emit(std::uint64_t from, std::size_t n, ByteSink& sink, std::size_t piece) const {
+CodecStatus Window::emit(std::uint64_t from, std::size_t n, ByteSink& sink,
+                         std::size_t piece) const {
     while (n) {
         const std::size_t at = static_cast<std::size_t>(from) & (cap_ - 1);
         const std::size_t k = std::min({n, cap_ - at, piece});
@@ -187,9 +188,21 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
             // Move to front: the used distance becomes the most recent.
             switch (s - 256) {
             case 0: raw = d0; break;
-            case 1: raw = d1; d1 = d0; break;
-            case 2: raw = d2; d2 = d1; d1 = d0; break;
-            default: raw = d3; d3 = d2; d2 = d1; d1 = d0; break;
+            case 1:
+                raw = d1;
+                d1 = d0;
+                break;
+            case 2:
+                raw = d2;
+                d2 = d1;
+                d1 = d0;
+                break;
+            default:
+                raw = d3;
+                d3 = d2;
+                d2 = d1;
+                d1 = d0;
+                break;
             }
             d0 = raw;
             e = lengthTable[b.peek(11)];  // 22 bits are still buffered

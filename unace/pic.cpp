@@ -94,7 +94,8 @@ CodecStatus Pic::decodeRow(BitReader& bits) {
             d = t(prev[col + planes], prev[col + planes - 1]);
             Context& ctx = set[std::abs(81 * q(d - a) + 9 * q(a - c) + q(c - b))];
             ++ctx.used;
-            const unsigned k = static_cast<unsigned>(std::bit_width(static_cast<unsigned>(ctx.avg / ctx.used)));
+            const unsigned k =
+                static_cast<unsigned>(std::bit_width(static_cast<unsigned>(ctx.avg / ctx.used)));
             unsigned m = 0;
             if (!rice(bits, k, kMaxResidual, m)) return bits.failure(CodecStatus::Corrupt);
             const int e = (m & 1) ? -static_cast<int>(m >> 1) - 1 : static_cast<int>(m >> 1);
@@ -115,12 +116,9 @@ CodecStatus Pic::decodeRow(BitReader& bits) {
                 ctx.used = 64;
                 ctx.avg >>= 1;
             }
-            if (kind == 0)
-                cur[col] = static_cast<std::uint8_t>(x);
-            else if (kind == 1)
-                cur[col] = static_cast<std::uint8_t>(x + cur[col - 1] - 128);
-            else
-                cur[col] = static_cast<std::uint8_t>(x + ((cur[col - 1] * 11) >> 4) - 128);
+            if (kind == 0) cur[col] = static_cast<std::uint8_t>(x);
+            else if (kind == 1) cur[col] = static_cast<std::uint8_t>(x + cur[col - 1] - 128);
+            else cur[col] = static_cast<std::uint8_t>(x + ((cur[col - 1] * 11) >> 4) - 128);
         }
     }
     return CodecStatus::Ok;
@@ -137,7 +135,8 @@ CodecStatus Pic::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint
         }
         const CodecStatus st = decodeRow(bits);
         if (st != CodecStatus::Ok) return st;
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(width_, hard - win.total()));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(width_, hard - win.total()));
         win.append(cur_.data() + 1, n);
         std::swap(prev_, cur_);
     }

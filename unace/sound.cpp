@@ -85,10 +85,8 @@ CodecStatus Sound::next(BitReader& bits, Channel& ch, unsigned c, unsigned& err,
         }
     }
     if (ch.state == 2) {
-        if (ch.code == 0)
-            ch.state = 1;
-        else
-            --ch.code;
+        if (ch.code == 0) ch.state = 1;
+        else --ch.code;
         e = 0;
     }
     err = (e & 1) ? 255u - static_cast<unsigned>(e >> 1) : static_cast<unsigned>(e >> 1);
@@ -151,9 +149,10 @@ CodecStatus Sound::run(BitReader& bits, Window& win, std::uint64_t limit, ModeRe
             gotRecord = true;
             return CodecStatus::Ok;
         }
-        const int predicted = static_cast<int>(ubyte(
-            (8 * ch.last + ch.coef[0] * ch.difCount[0] + ch.coef[1] * ch.difCount[1] +
-             ch.coef[2] * ch.difCount[2] + ch.coef[3] * ch.difCount[3]) >> 3));
+        const int predicted = static_cast<int>(
+            ubyte((8 * ch.last + ch.coef[0] * ch.difCount[0] + ch.coef[1] * ch.difCount[1] +
+                   ch.coef[2] * ch.difCount[2] + ch.coef[3] * ch.difCount[3]) >>
+                  3));
         const int base = ch.pdc[0] > ch.pdc[1] ? ch.last : predicted;
         const auto b = static_cast<std::uint8_t>(static_cast<int>(err) + base);
         win.put(b);

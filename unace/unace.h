@@ -43,17 +43,17 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(UNACE_BUILDING)
-#    define UNACE_API __declspec(dllexport)
-#  elif defined(UNACE_STATIC)
-#    define UNACE_API
-#  else
-#    define UNACE_API __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__)
-#  define UNACE_API __attribute__((visibility("default")))
+#if defined(UNACE_BUILDING)
+#define UNACE_API __declspec(dllexport)
+#elif defined(UNACE_STATIC)
+#define UNACE_API
 #else
-#  define UNACE_API
+#define UNACE_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define UNACE_API __attribute__((visibility("default")))
+#else
+#define UNACE_API
 #endif
 
 #ifdef __cplusplus
@@ -61,13 +61,13 @@ extern "C" {
 #endif
 
 /* Open modes (ArchiveOpenRecord.OpenMode). */
-#define ACE_OPEN_LIST    0 /* validity check and listing */
+#define ACE_OPEN_LIST 0    /* validity check and listing */
 #define ACE_OPEN_EXTRACT 1 /* extraction and test */
 
 /* Operations (ACEProcessFile). */
-#define ACE_OP_SKIP            0 /* go past the entry */
-#define ACE_OP_TEST            1 /* decode and check the CRC, write nothing */
-#define ACE_OP_EXTRACT         2 /* extract; an existing target gives ACE_ERR_EXISTS */
+#define ACE_OP_SKIP 0            /* go past the entry */
+#define ACE_OP_TEST 1            /* decode and check the CRC, write nothing */
+#define ACE_OP_EXTRACT 2         /* extract; an existing target gives ACE_ERR_EXISTS */
 #define ACE_OP_EXTRACT_REPLACE 3 /* extract, replacing an existing file */
 
 /* Result codes. Anything not listed here is a general error.
@@ -77,24 +77,25 @@ extern "C" {
  * archive (3, 6, 14) ends the walk: ACEReadHeader returns that code, and
  * keeps returning it. Packed data that does not decode counts as a CRC
  * error (9), so does a wrong password. */
-#define ACE_OK                   0   /* go on */
-#define ACE_ERR_MEMORY           1   /* out of memory */
-#define ACE_ERR_OPEN             2   /* archive or volume cannot be opened */
-#define ACE_ERR_READ             3   /* read error */
-#define ACE_ERR_NOT_ACE          4   /* not an ACE archive */
-#define ACE_ERR_BROKEN           6   /* broken or truncated archive */
-#define ACE_ERR_UNSUPPORTED      7   /* unknown method, version or dictionary */
-#define ACE_ERR_WRITE            8   /* write error, e.g. disk full */
-#define ACE_ERR_CRC              9   /* CRC error; wrong password after ACESetPassword */
-#define ACE_ERR_CREATE          10   /* target file or folder cannot be created */
-#define ACE_ERR_EXISTS          11   /* target file exists */
-#define ACE_ERR_UNSAFE_NAME     12   /* entry name leaves the destination or passes a link */
-#define ACE_ERR_PARAM           13   /* bad handle, operation or call order */
-#define ACE_ERR_VOLUME          14   /* next volume missing or not the right one */
-#define ACE_ERR_SOLID_CHAIN     15   /* solid archive: an earlier entry failed, this one cannot be decoded */
-#define ACE_END_ARCHIVE        128   /* no further entry */
-#define ACE_ERR_PASSWORD_NEEDED 131  /* entry is encrypted and no password is set */
-#define ACE_STOP               255   /* a callback asked to stop */
+#define ACE_OK 0               /* go on */
+#define ACE_ERR_MEMORY 1       /* out of memory */
+#define ACE_ERR_OPEN 2         /* archive or volume cannot be opened */
+#define ACE_ERR_READ 3         /* read error */
+#define ACE_ERR_NOT_ACE 4      /* not an ACE archive */
+#define ACE_ERR_BROKEN 6       /* broken or truncated archive */
+#define ACE_ERR_UNSUPPORTED 7  /* unknown method, version or dictionary */
+#define ACE_ERR_WRITE 8        /* write error, e.g. disk full */
+#define ACE_ERR_CRC 9          /* CRC error; wrong password after ACESetPassword */
+#define ACE_ERR_CREATE 10      /* target file or folder cannot be created */
+#define ACE_ERR_EXISTS 11      /* target file exists */
+#define ACE_ERR_UNSAFE_NAME 12 /* entry name leaves the destination or passes a link */
+#define ACE_ERR_PARAM 13       /* bad handle, operation or call order */
+#define ACE_ERR_VOLUME 14      /* next volume missing or not the right one */
+#define ACE_ERR_SOLID_CHAIN \
+    15                      /* solid archive: an earlier entry failed, this one cannot be decoded */
+#define ACE_END_ARCHIVE 128 /* no further entry */
+#define ACE_ERR_PASSWORD_NEEDED 131 /* entry is encrypted and no password is set */
+#define ACE_STOP 255                /* a callback asked to stop */
 
 /* Volume states (ChangeVolumeCallback).
  *
@@ -107,7 +108,7 @@ extern "C" {
  * are reported with ACE_VOLUME_CONTINUE; 0 stops as well. The
  * volumes are looked up while ACEReadHeader joins the pieces of an entry,
  * so that PackedSize covers all of them. */
-#define ACE_VOLUME_ASK      0 /* the volume is missing: ask the user, answer 0 to stop */
+#define ACE_VOLUME_ASK 0      /* the volume is missing: ask the user, answer 0 to stop */
 #define ACE_VOLUME_CONTINUE 1 /* the library goes on with this volume */
 
 /* Callbacks: non-zero goes on, 0 stops. ProcessDataCallback is called
@@ -116,7 +117,7 @@ extern "C" {
  * running block number and the block's size; 0 stops the entry with
  * ACE_STOP and nothing of it is left on disk. Inside a callback,
  * ACEReadHeader and ACEProcessFile on the same handle return ACE_ERR_PARAM. */
-typedef int32_t (*ACEChangeVolumeProc)(const char *volume_name, int32_t state);
+typedef int32_t (*ACEChangeVolumeProc)(const char* volume_name, int32_t state);
 typedef int32_t (*ACEProcessDataProc)(uint32_t data_block, int32_t size);
 
 /* An open archive. 0 is never a valid handle; any value may be closed. */
@@ -125,42 +126,42 @@ typedef int32_t ACEHandle;
 #pragma pack(push, 1)
 
 typedef struct ArchiveOpenRecord {
-    const char *ArchiveName;          /* in: archive path */
-    uint32_t OpenMode;                /* in: ACE_OPEN_LIST or ACE_OPEN_EXTRACT */
-    int32_t OpenResult;               /* out: ACE_OK or a result code */
+    const char* ArchiveName; /* in: archive path */
+    uint32_t OpenMode;       /* in: ACE_OPEN_LIST or ACE_OPEN_EXTRACT */
+    int32_t OpenResult;      /* out: ACE_OK or a result code */
     uint8_t Reserved1[59];
-    char *CommentBuffer;              /* in: buffer for the archive comment */
-    uint32_t CommentBufferSize;       /* in: its size */
-    uint32_t CommentSize;             /* out: comment bytes stored, 0 = none */
+    char* CommentBuffer;        /* in: buffer for the archive comment */
+    uint32_t CommentBufferSize; /* in: its size */
+    uint32_t CommentSize;       /* out: comment bytes stored, 0 = none */
     uint8_t Reserved2[4];
     ACEChangeVolumeProc ChangeVolumeCallback; /* in: or NULL */
     ACEProcessDataProc ProcessDataCallback;   /* in: or NULL */
 } ArchiveOpenRecord;
 
 typedef struct EntryHeaderRecord {
-    char ArchiveName[260];            /* out: volume that holds the entry */
-    char FileName[260];               /* out: entry name, UTF-8, '/' separated */
+    char ArchiveName[260]; /* out: volume that holds the entry */
+    char FileName[260];    /* out: entry name, UTF-8, '/' separated */
     uint8_t Reserved1[4];
-    uint32_t PackedSize;              /* out: packed bytes, all pieces */
-    uint32_t UnpackedSize;            /* out */
+    uint32_t PackedSize;   /* out: packed bytes, all pieces */
+    uint32_t UnpackedSize; /* out */
     uint8_t Reserved2[4];
-    uint32_t FileTime;                /* out: DOS date and time */
+    uint32_t FileTime; /* out: DOS date and time */
     uint8_t Reserved3[12];
-    char *ExtraBuffer;                /* in: buffer for the entry comment */
-    uint32_t ExtraBufferSize;         /* in: its size */
+    char* ExtraBuffer;        /* in: buffer for the entry comment */
+    uint32_t ExtraBufferSize; /* in: its size */
     uint8_t Reserved4[8];
 } EntryHeaderRecord;
 
 #pragma pack(pop)
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
-#  ifdef __cplusplus
+#ifdef __cplusplus
 static_assert(sizeof(ArchiveOpenRecord) == 95, "ArchiveOpenRecord is 95 bytes");
 static_assert(sizeof(EntryHeaderRecord) == 568, "EntryHeaderRecord is 568 bytes");
-#  else
+#else
 _Static_assert(sizeof(ArchiveOpenRecord) == 95, "ArchiveOpenRecord is 95 bytes");
 _Static_assert(sizeof(EntryHeaderRecord) == 568, "EntryHeaderRecord is 568 bytes");
-#  endif
+#endif
 #endif
 
 /* Opens an archive; OpenResult tells whether it worked (on failure the
@@ -168,12 +169,12 @@ _Static_assert(sizeof(EntryHeaderRecord) == 568, "EntryHeaderRecord is 568 bytes
  * CommentBufferSize - 1 bytes and a zero); CommentSize is the bytes stored.
  * ACE_OPEN_LIST allows only ACE_OP_SKIP and decodes nothing; ACE_OPEN_EXTRACT
  * allows all operations. */
-UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord *record);
+UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* record);
 /* Reads the next entry into *header: ACE_OK, ACE_END_ARCHIVE or an error.
  * Names are UTF-8 with '/' separators, cut at 259 bytes (extraction uses the
  * whole name); sizes beyond 32 bits read 0xFFFFFFFF; PackedSize is the sum of
  * all pieces of a split entry. The entry comment goes to ExtraBuffer. */
-UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord *header);
+UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord* header);
 /* Skips, tests or extracts the entry last read into dest_folder (NULL for
  * test and skip). Names are made relative (root, UNC prefix, drive letters
  * removed); a ".." component or a symbolic link on the way gives
@@ -181,10 +182,10 @@ UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord *header);
  * only complete and with a matching CRC. Non-solid entries may be processed
  * again (after ACESetPassword, or with ACE_OP_EXTRACT_REPLACE after
  * ACE_ERR_EXISTS); an entry of a solid archive is decoded once. */
-UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char *dest_folder);
+UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char* dest_folder);
 /* Sets the password for the entries that follow, and for a retry of the
  * current one; NULL or "" clears it. Returns ACE_OK or ACE_ERR_PARAM. */
-UNACE_API int32_t ACESetPassword(ACEHandle handle, const char *password);
+UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password);
 /* Closes the archive and wipes the password; accepts any handle
  * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. */
 UNACE_API int32_t ACECloseArchive(ACEHandle handle);

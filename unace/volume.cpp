@@ -13,7 +13,9 @@ namespace {
 constexpr int kMaxVolumeQuestions = 64;
 
 #if defined(_WIN32)
-int seek64(std::FILE* f, std::uint64_t off) { return _fseeki64(f, static_cast<__int64>(off), SEEK_SET); }
+int seek64(std::FILE* f, std::uint64_t off) {
+    return _fseeki64(f, static_cast<__int64>(off), SEEK_SET);
+}
 int seekEnd(std::FILE* f) { return _fseeki64(f, 0, SEEK_END); }
 std::uint64_t tell64(std::FILE* f) { return static_cast<std::uint64_t>(_ftelli64(f)); }
 #else

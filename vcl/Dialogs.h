@@ -21,7 +21,19 @@
 namespace vcl {
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+enum TMsgDlgBtn {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp
+};
 using TMsgDlgButtons = TSet<TMsgDlgBtn>;
 
 inline constexpr TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
@@ -34,10 +46,12 @@ inline constexpr TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
 // "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All",
 // "Yes to &All", "&Help" and the modal results mrYes ... mrYesToAll (Help
 // has none).
-VCL_API TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons);
+VCL_API TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type,
+                                   TMsgDlgButtons buttons);
 
 // Shows a message form modally and returns its modal result.
-VCL_API int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext);
+VCL_API int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                       int helpContext);
 
 // A modal box with the message and an OK button, captioned with the
 // application's title; returns when the user closes it.

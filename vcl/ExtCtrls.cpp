@@ -11,11 +11,11 @@ namespace vcl {
 namespace {
 
 TPanelBevel ParseBevel(const std::string& s, TPanelBevel fallback) {
-  if (SameText(s, "bvNone")) return bvNone;
-  if (SameText(s, "bvLowered")) return bvLowered;
-  if (SameText(s, "bvRaised")) return bvRaised;
-  if (SameText(s, "bvSpace")) return bvSpace;
-  return fallback;
+    if (SameText(s, "bvNone")) return bvNone;
+    if (SameText(s, "bvLowered")) return bvLowered;
+    if (SameText(s, "bvRaised")) return bvRaised;
+    if (SameText(s, "bvSpace")) return bvSpace;
+    return fallback;
 }
 
 const char* const kCaptionLabel = "vclPanelCaption";
@@ -29,75 +29,79 @@ QWidget* TPanel::CreateWidget(QWidget* parent) { return new QFrame(parent); }
 std::string TPanel::Caption() const { return panelCaption_; }
 
 void TPanel::SetCaption(const std::string& s) {
-  panelCaption_ = s;
-  QWidget* w = Widget();
-  if (!w) return;
-  auto* label = w->findChild<QLabel*>(kCaptionLabel, Qt::FindDirectChildrenOnly);
-  if (s.empty()) {
-    delete label;
-    return;
-  }
-  if (!label) {
-    label = new QLabel(w);
-    label->setObjectName(kCaptionLabel);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->lower();
-  }
-  label->setText(qt::ToQ(s));
-  label->setGeometry(w->rect());
-  label->setAlignment(qt::ToQAlignment(alignment_) | Qt::AlignVCenter);
-  label->show();
+    panelCaption_ = s;
+    QWidget* w = Widget();
+    if (!w) return;
+    auto* label = w->findChild<QLabel*>(kCaptionLabel, Qt::FindDirectChildrenOnly);
+    if (s.empty()) {
+        delete label;
+        return;
+    }
+    if (!label) {
+        label = new QLabel(w);
+        label->setObjectName(kCaptionLabel);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->lower();
+    }
+    label->setText(qt::ToQ(s));
+    label->setGeometry(w->rect());
+    label->setAlignment(qt::ToQAlignment(alignment_) | Qt::AlignVCenter);
+    label->show();
 }
 
 void TPanel::SetBevelOuter(TPanelBevel b) {
-  bevelOuter_ = b;
-  ApplyBevel();
+    bevelOuter_ = b;
+    ApplyBevel();
 }
 
 void TPanel::SetBevelInner(TPanelBevel b) {
-  bevelInner_ = b;
-  ApplyBevel();
+    bevelInner_ = b;
+    ApplyBevel();
 }
 
 void TPanel::SetBevelWidth(int w) {
-  bevelWidth_ = std::max(1, w);
-  ApplyBevel();
+    bevelWidth_ = std::max(1, w);
+    ApplyBevel();
 }
 
 void TPanel::SetAlignment(TAlignment a) {
-  alignment_ = a;
-  SetCaption(panelCaption_);
+    alignment_ = a;
+    SetCaption(panelCaption_);
 }
 
 void TPanel::ReadDesignSettings() {
-  TCustomControl::ReadDesignSettings();
-  if (HasDesignProperty("BevelOuter")) bevelOuter_ = ParseBevel(DesignString("BevelOuter"), bevelOuter_);
-  if (HasDesignProperty("BevelInner")) bevelInner_ = ParseBevel(DesignString("BevelInner"), bevelInner_);
-  bevelWidth_ = std::max(1, DesignInt("BevelWidth", bevelWidth_));
-  panelCaption_ = DesignString("Caption", panelCaption_);
-  if (HasDesignProperty("Alignment")) {
-    std::string a = DesignString("Alignment");
-    alignment_ = SameText(a, "taLeftJustify") ? taLeftJustify : SameText(a, "taRightJustify") ? taRightJustify : taCenter;
-  }
+    TCustomControl::ReadDesignSettings();
+    if (HasDesignProperty("BevelOuter"))
+        bevelOuter_ = ParseBevel(DesignString("BevelOuter"), bevelOuter_);
+    if (HasDesignProperty("BevelInner"))
+        bevelInner_ = ParseBevel(DesignString("BevelInner"), bevelInner_);
+    bevelWidth_ = std::max(1, DesignInt("BevelWidth", bevelWidth_));
+    panelCaption_ = DesignString("Caption", panelCaption_);
+    if (HasDesignProperty("Alignment")) {
+        std::string a = DesignString("Alignment");
+        alignment_ = SameText(a, "taLeftJustify")    ? taLeftJustify
+                     : SameText(a, "taRightJustify") ? taRightJustify
+                                                     : taCenter;
+    }
 }
 
 void TPanel::WidgetBound() {
-  TCustomControl::WidgetBound();
-  SetClickFromMouse(true);
-  ApplyBevel();
-  SetCaption(panelCaption_);
+    TCustomControl::WidgetBound();
+    SetClickFromMouse(true);
+    ApplyBevel();
+    SetCaption(panelCaption_);
 }
 
 void TPanel::ApplyBevel() {
-  auto* f = qobject_cast<QFrame*>(Widget());
-  if (!f) return;
-  TPanelBevel b = bevelOuter_ != bvNone ? bevelOuter_ : bevelInner_;
-  if (b == bvNone || b == bvSpace) {
-    f->setFrameStyle(QFrame::NoFrame);
-  } else {
-    f->setFrameStyle(QFrame::Panel | (b == bvRaised ? QFrame::Raised : QFrame::Sunken));
-    f->setLineWidth(bevelWidth_);
-  }
+    auto* f = qobject_cast<QFrame*>(Widget());
+    if (!f) return;
+    TPanelBevel b = bevelOuter_ != bvNone ? bevelOuter_ : bevelInner_;
+    if (b == bvNone || b == bvSpace) {
+        f->setFrameStyle(QFrame::NoFrame);
+    } else {
+        f->setFrameStyle(QFrame::Panel | (b == bvRaised ? QFrame::Raised : QFrame::Sunken));
+        f->setLineWidth(bevelWidth_);
+    }
 }
 
 }  // namespace vcl

@@ -39,102 +39,102 @@ class TDriveComboBox;
 VCL_API std::string DriveOfPath(const std::string& path, const std::vector<std::string>& roots);
 
 class VCL_API TDirectoryListBox : public TCustomListBox {
- public:
-  explicit TDirectoryListBox(TComponent* owner);
-  ~TDirectoryListBox() override;
+public:
+    explicit TDirectoryListBox(TComponent* owner);
+    ~TDirectoryListBox() override;
 
-  // The current directory as a full path, without a trailing separator
-  // unless it is a drive root. Starts as the process's current directory.
-  std::string Directory() const { return directory_; }
-  // Makes a folder the current directory (a relative path counts from the
-  // process's current directory): lists its subfolders, updates DirLabel and
-  // the linked drive list, fires OnChange. EInOutError when the path names
-  // no folder; the list then stays where it was.
-  void SetDirectory(const std::string& dir);
+    // The current directory as a full path, without a trailing separator
+    // unless it is a drive root. Starts as the process's current directory.
+    std::string Directory() const { return directory_; }
+    // Makes a folder the current directory (a relative path counts from the
+    // process's current directory): lists its subfolders, updates DirLabel and
+    // the linked drive list, fires OnChange. EInOutError when the path names
+    // no folder; the list then stays where it was.
+    void SetDirectory(const std::string& dir);
 
-  // The label that shows the current directory (not owned), or nullptr.
-  TLabel* DirLabel() const { return dirLabel_; }
-  void SetDirLabel(TLabel* label);
+    // The label that shows the current directory (not owned), or nullptr.
+    TLabel* DirLabel() const { return dirLabel_; }
+    void SetDirLabel(TLabel* label);
 
-  // The full path of an entry (EListError when out of range).
-  std::string GetItemPath(int index) const;
-  // The entry of the current directory.
-  int CurrentEntry() const { return currentEntry_; }
+    // The full path of an entry (EListError when out of range).
+    std::string GetItemPath(int index) const;
+    // The entry of the current directory.
+    int CurrentEntry() const { return currentEntry_; }
 
-  // Makes the highlighted entry the current directory.
-  void OpenCurrent();
-  // Reads the subfolders of the current directory again from the disk.
-  void Update() override;
-  // A click of the user (not the highlight that a new listing sets).
-  void Click() override;
+    // Makes the highlighted entry the current directory.
+    void OpenCurrent();
+    // Reads the subfolders of the current directory again from the disk.
+    void Update() override;
+    // A click of the user (not the highlight that a new listing sets).
+    void Click() override;
 
-  // After the current directory changed.
-  TNotifyEvent OnChange;
-  TNotifyEvent* EventByName(const std::string& name) override;
+    // After the current directory changed.
+    TNotifyEvent OnChange;
+    TNotifyEvent* EventByName(const std::string& name) override;
 
- protected:
-  void ReadDesignSettings() override;
-  void WidgetBound() override;
-  void DoDblClick() override;
-  virtual void DoChange();
-  void Notification(TComponent* component, TOperation operation) override;
+protected:
+    void ReadDesignSettings() override;
+    void WidgetBound() override;
+    void DoDblClick() override;
+    virtual void DoChange();
+    void Notification(TComponent* component, TOperation operation) override;
 
- private:
-  friend class TDriveComboBox;
-  struct Entry {
-    std::string path;
-    std::string text;
-    int level;
-    bool opened;
-  };
-  void ReadDirectoryNames();
-  void ShowEntries();
-  void UpdateLinks();
-  void SetDriveCombo(TDriveComboBox* combo);
+private:
+    friend class TDriveComboBox;
+    struct Entry {
+        std::string path;
+        std::string text;
+        int level;
+        bool opened;
+    };
+    void ReadDirectoryNames();
+    void ShowEntries();
+    void UpdateLinks();
+    void SetDriveCombo(TDriveComboBox* combo);
 
-  std::string directory_;
-  std::vector<Entry> entries_;
-  int currentEntry_ = -1;
-  TLabel* dirLabel_ = nullptr;
-  std::string dirLabelName_;  // from the .ui, until the label is found
-  TDriveComboBox* driveCombo_ = nullptr;
-  bool showing_ = false;
+    std::string directory_;
+    std::vector<Entry> entries_;
+    int currentEntry_ = -1;
+    TLabel* dirLabel_ = nullptr;
+    std::string dirLabelName_;  // from the .ui, until the label is found
+    TDriveComboBox* driveCombo_ = nullptr;
+    bool showing_ = false;
 };
 
 class VCL_API TDriveComboBox : public TCustomComboBox {
- public:
-  explicit TDriveComboBox(TComponent* owner);
-  ~TDriveComboBox() override;
+public:
+    explicit TDriveComboBox(TComponent* owner);
+    ~TDriveComboBox() override;
 
-  // The directory list that follows this drive list (not owned), or nullptr.
-  TDirectoryListBox* DirList() const { return dirList_; }
-  void SetDirList(TDirectoryListBox* list);
+    // The directory list that follows this drive list (not owned), or nullptr.
+    TDirectoryListBox* DirList() const { return dirList_; }
+    void SetDirList(TDirectoryListBox* list);
 
-  // The root of the shown drive ("/"; "C:\" on Windows).
-  std::string Drive() const;
-  // Shows that drive and moves DirList to its root (what picking a drive
-  // does, also the one the list is on). EInOutError for a drive that is not
-  // in the list, or whose root cannot be opened.
-  void SetDrive(const std::string& root);
+    // The root of the shown drive ("/"; "C:\" on Windows).
+    std::string Drive() const;
+    // Shows that drive and moves DirList to its root (what picking a drive
+    // does, also the one the list is on). EInOutError for a drive that is not
+    // in the list, or whose root cannot be opened.
+    void SetDrive(const std::string& root);
 
-  // Reads the drives again.
-  void BuildList();
+    // Reads the drives again.
+    void BuildList();
 
- protected:
-  void ReadDesignSettings() override;
-  void WidgetBound() override;
-  void DoChange() override;
-  void Notification(TComponent* component, TOperation operation) override;
+protected:
+    void ReadDesignSettings() override;
+    void WidgetBound() override;
+    void DoChange() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
- private:
-  friend class TDirectoryListBox;
-  // Shows the drive of path without moving the list.
-  void ShowDriveOf(const std::string& path);
+private:
+    friend class TDirectoryListBox;
+    // Shows the drive of path without moving the list.
+    void ShowDriveOf(const std::string& path);
 
-  std::vector<std::string> roots_;
-  TDirectoryListBox* dirList_ = nullptr;
-  std::string dirListName_;  // from the .ui, until the list is found
-  bool showing_ = false;
+    std::vector<std::string> roots_;
+    TDirectoryListBox* dirList_ = nullptr;
+    std::string dirListName_;  // from the .ui, until the list is found
+    bool showing_ = false;
 };
 
 }  // namespace vcl

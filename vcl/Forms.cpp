@@ -22,36 +22,37 @@ using qt::ToQ;
 // The top-level widget of a form: hands the close box and the dialog keys to
 // the form.
 class TFormWidget : public QWidget {
- public:
-  explicit TFormWidget(TCustomForm* form) : QWidget(nullptr, Qt::Window), form_(form) {}
-  void Detach() { form_ = nullptr; }
+public:
+    explicit TFormWidget(TCustomForm* form) : QWidget(nullptr, Qt::Window), form_(form) {}
+    void Detach() { form_ = nullptr; }
 
- protected:
-  void closeEvent(QCloseEvent* e) override {
-    e->ignore();
-    if (!form_) return;
-    TCustomForm* form = form_;
-    CallFromEventLoop([form] { form->Close(); });
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (!form_ || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-      QWidget::keyPressEvent(e);
-      return;
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (!form_) return;
+        TCustomForm* form = form_;
+        CallFromEventLoop([form] { form->Close(); });
     }
-    TButton* target = nullptr;
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) target = form_->DefaultButton();
-    else if (e->key() == Qt::Key_Escape) target = form_->CancelButton();
-    auto* b = target ? qobject_cast<QPushButton*>(target->Widget()) : nullptr;
-    if (b && b->isVisible() && b->isEnabled()) {
-      e->accept();
-      b->click();
-      return;
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!form_ || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
+            QWidget::keyPressEvent(e);
+            return;
+        }
+        TButton* target = nullptr;
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+            target = form_->DefaultButton();
+        else if (e->key() == Qt::Key_Escape) target = form_->CancelButton();
+        auto* b = target ? qobject_cast<QPushButton*>(target->Widget()) : nullptr;
+        if (b && b->isVisible() && b->isEnabled()) {
+            e->accept();
+            b->click();
+            return;
+        }
+        QWidget::keyPressEvent(e);
     }
-    QWidget::keyPressEvent(e);
-  }
 
- private:
-  TCustomForm* form_;
+private:
+    TCustomForm* form_;
 };
 
 // --- names ---------------------------------------------------------------------
@@ -60,68 +61,74 @@ namespace {
 
 template <class E, std::size_t N>
 E ParseName(const std::string& s, const char* const (&names)[N], const char* what) {
-  std::string t = Trim(s);
-  for (std::size_t i = 0; i < N; ++i)
-    if (SameText(t, names[i])) return static_cast<E>(i);
-  throw EConvertError("'" + s + "' is not a valid " + what);
+    std::string t = Trim(s);
+    for (std::size_t i = 0; i < N; ++i)
+        if (SameText(t, names[i])) return static_cast<E>(i);
+    throw EConvertError("'" + s + "' is not a valid " + what);
 }
 
-const char* const kBorderStyles[] = {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+const char* const kBorderStyles[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                     "bsDialog", "bsToolWindow", "bsSizeToolWin"};
 const char* const kBorderIcons[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
-const char* const kPositions[] = {"poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
-                                  "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
+const char* const kPositions[] = {"poDesigned",        "poDefault",        "poDefaultPosOnly",
+                                  "poDefaultSizeOnly", "poScreenCenter",   "poDesktopCenter",
+                                  "poMainFormCenter",  "poOwnerFormCenter"};
 const char* const kFormStyles[] = {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"};
 
 }  // namespace
 
 TFormBorderStyle StringToBorderStyle(const std::string& s) {
-  return ParseName<TFormBorderStyle>(s, kBorderStyles, "border style");
+    return ParseName<TFormBorderStyle>(s, kBorderStyles, "border style");
 }
 
 TBorderIcons StringToBorderIcons(const std::string& s) {
-  TBorderIcons icons;
-  ForEachSetElement(s, [&](const std::string& name) {
-    icons.Include(ParseName<TBorderIcon>(name, kBorderIcons, "border icon"));
-  });
-  return icons;
+    TBorderIcons icons;
+    ForEachSetElement(s, [&](const std::string& name) {
+        icons.Include(ParseName<TBorderIcon>(name, kBorderIcons, "border icon"));
+    });
+    return icons;
 }
 
-TPosition StringToPosition(const std::string& s) { return ParseName<TPosition>(s, kPositions, "position"); }
-TFormStyle StringToFormStyle(const std::string& s) { return ParseName<TFormStyle>(s, kFormStyles, "form style"); }
+TPosition StringToPosition(const std::string& s) {
+    return ParseName<TPosition>(s, kPositions, "position");
+}
+TFormStyle StringToFormStyle(const std::string& s) {
+    return ParseName<TFormStyle>(s, kFormStyles, "form style");
+}
 
 TFrameMetrics FrameMetrics(TFormBorderStyle style) {
-  switch (style) {
+    switch (style) {
     case bsNone: return {0, 0};
     case bsSingle: return {3, 19};
     case bsSizeable: return {4, 19};
     case bsDialog: return {3, 19};
     case bsToolWindow: return {3, 16};
     case bsSizeToolWin: return {4, 16};
-  }
-  return {0, 0};
+    }
+    return {0, 0};
 }
 
 // --- construction ----------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
-  auto* w = new TFormWidget(this);
-  w->resize(320, 240);
-  BindWidget(w);
+    auto* w = new TFormWidget(this);
+    w->resize(320, 240);
+    BindWidget(w);
 }
 
 TCustomForm::TCustomForm(TComponent* owner, const std::string& uiResource) : TWinControl(owner) {
-  LoadLayout(uiResource);
+    LoadLayout(uiResource);
 }
 
 TCustomForm::~TCustomForm() {
-  if (destroyedFlag_) *destroyedFlag_ = true;
-  if (modalLoop_) modalLoop_->exit();
-  modalLoop_ = nullptr;
-  if (auto* w = dynamic_cast<TFormWidget*>(Widget())) w->Detach();
-  if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
-  // The owned controls go while the form still is a form.
-  activeControl_ = nullptr;
-  DestroyComponents();
+    if (destroyedFlag_) *destroyedFlag_ = true;
+    if (modalLoop_) modalLoop_->exit();
+    modalLoop_ = nullptr;
+    if (auto* w = dynamic_cast<TFormWidget*>(Widget())) w->Detach();
+    if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
+    // The owned controls go while the form still is a form.
+    activeControl_ = nullptr;
+    DestroyComponents();
 }
 
 TForm::TForm(TComponent* owner) : TCustomForm(owner) {}
@@ -130,191 +137,202 @@ TForm::TForm(TComponent* owner, const std::string& uiResource) : TCustomForm(own
 QWidget* TCustomForm::CreateWidget(QWidget*) { return new TFormWidget(this); }
 
 void TCustomForm::ReadDesignSettings() {
-  TWinControl::ReadDesignSettings();
-  QWidget* w = Widget();
-  if (qt::HasProperty(w, "BorderStyle")) borderStyle_ = StringToBorderStyle(DesignString("BorderStyle"));
-  if (qt::HasProperty(w, "BorderIcons")) borderIcons_ = StringToBorderIcons(DesignString("BorderIcons"));
-  if (qt::HasProperty(w, "BorderWidth")) borderWidth_ = std::max(0, DesignInt("BorderWidth", 0));
-  if (qt::HasProperty(w, "Position")) position_ = StringToPosition(DesignString("Position"));
-  if (qt::HasProperty(w, "FormStyle")) formStyle_ = StringToFormStyle(DesignString("FormStyle"));
-  designLeft_ = w->x();
-  designTop_ = w->y();
-  TFrameMetrics m = FrameMetrics(borderStyle_);
-  int edge = m.Frame + borderWidth_;
-  int cw = w->width(), ch = w->height();
-  if (qt::HasProperty(w, "Width")) cw = DesignInt("Width", cw + 2 * edge) - 2 * edge;
-  if (qt::HasProperty(w, "Height")) ch = DesignInt("Height", ch + 2 * edge + m.Caption) - 2 * edge - m.Caption;
-  w->resize(std::max(0, cw), std::max(0, ch));
+    TWinControl::ReadDesignSettings();
+    QWidget* w = Widget();
+    if (qt::HasProperty(w, "BorderStyle"))
+        borderStyle_ = StringToBorderStyle(DesignString("BorderStyle"));
+    if (qt::HasProperty(w, "BorderIcons"))
+        borderIcons_ = StringToBorderIcons(DesignString("BorderIcons"));
+    if (qt::HasProperty(w, "BorderWidth")) borderWidth_ = std::max(0, DesignInt("BorderWidth", 0));
+    if (qt::HasProperty(w, "Position")) position_ = StringToPosition(DesignString("Position"));
+    if (qt::HasProperty(w, "FormStyle")) formStyle_ = StringToFormStyle(DesignString("FormStyle"));
+    designLeft_ = w->x();
+    designTop_ = w->y();
+    TFrameMetrics m = FrameMetrics(borderStyle_);
+    int edge = m.Frame + borderWidth_;
+    int cw = w->width(), ch = w->height();
+    if (qt::HasProperty(w, "Width")) cw = DesignInt("Width", cw + 2 * edge) - 2 * edge;
+    if (qt::HasProperty(w, "Height"))
+        ch = DesignInt("Height", ch + 2 * edge + m.Caption) - 2 * edge - m.Caption;
+    w->resize(std::max(0, cw), std::max(0, ch));
 }
 
 void TCustomForm::WidgetBound() {
-  // A form has its own font and colour.
-  SetParentFont(false);
-  TWinControl::WidgetBound();
-  FontChanged();
-  SetColor(Color());
-  ApplyWindowFlags();
+    // A form has its own font and colour.
+    SetParentFont(false);
+    TWinControl::WidgetBound();
+    FontChanged();
+    SetColor(Color());
+    ApplyWindowFlags();
 }
 
 // --- caption and size ------------------------------------------------------------
 
-std::string TCustomForm::Caption() const { return Widget() ? FromQ(Widget()->windowTitle()) : TControl::Caption(); }
+std::string TCustomForm::Caption() const {
+    return Widget() ? FromQ(Widget()->windowTitle()) : TControl::Caption();
+}
 
 void TCustomForm::SetCaption(const std::string& s) {
-  TControl::SetCaption(s);
-  if (Widget()) Widget()->setWindowTitle(ToQ(s));
+    TControl::SetCaption(s);
+    if (Widget()) Widget()->setWindowTitle(ToQ(s));
 }
 
 namespace {
 
-int Edge(TFormBorderStyle style, int borderWidth) { return FrameMetrics(style).Frame + borderWidth; }
+int Edge(TFormBorderStyle style, int borderWidth) {
+    return FrameMetrics(style).Frame + borderWidth;
+}
 
 }  // namespace
 
 int TCustomForm::Width() const { return ClientWidth() + 2 * Edge(borderStyle_, borderWidth_); }
 
 int TCustomForm::Height() const {
-  return ClientHeight() + 2 * Edge(borderStyle_, borderWidth_) + FrameMetrics(borderStyle_).Caption;
+    return ClientHeight() + 2 * Edge(borderStyle_, borderWidth_) +
+           FrameMetrics(borderStyle_).Caption;
 }
 
 int TCustomForm::ClientWidth() const { return Widget() ? Widget()->width() : 0; }
 int TCustomForm::ClientHeight() const { return Widget() ? Widget()->height() : 0; }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
-  int edge = Edge(borderStyle_, borderWidth_);
-  int caption = FrameMetrics(borderStyle_).Caption;
-  TControl::SetBounds(left, top, width, height);  // keeps the outer values
-  if (QWidget* w = Widget()) {
-    w->move(left + edge, top + edge + caption);
-    w->resize(std::max(0, width - 2 * edge), std::max(0, height - 2 * edge - caption));
-  }
+    int edge = Edge(borderStyle_, borderWidth_);
+    int caption = FrameMetrics(borderStyle_).Caption;
+    TControl::SetBounds(left, top, width, height);  // keeps the outer values
+    if (QWidget* w = Widget()) {
+        w->move(left + edge, top + edge + caption);
+        w->resize(std::max(0, width - 2 * edge), std::max(0, height - 2 * edge - caption));
+    }
 }
 
 void TCustomForm::SetClientWidth(int v) {
-  if (Widget()) Widget()->resize(std::max(0, v), Widget()->height());
+    if (Widget()) Widget()->resize(std::max(0, v), Widget()->height());
 }
 
 void TCustomForm::SetClientHeight(int v) {
-  if (Widget()) Widget()->resize(Widget()->width(), std::max(0, v));
+    if (Widget()) Widget()->resize(Widget()->width(), std::max(0, v));
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle s) {
-  int w = Width(), h = Height();
-  borderStyle_ = s;
-  SetBounds(Left(), Top(), w, h);
-  ApplyWindowFlags();
+    int w = Width(), h = Height();
+    borderStyle_ = s;
+    SetBounds(Left(), Top(), w, h);
+    ApplyWindowFlags();
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons icons) {
-  borderIcons_ = icons;
-  ApplyWindowFlags();
+    borderIcons_ = icons;
+    ApplyWindowFlags();
 }
 
 void TCustomForm::SetBorderWidth(int bw) {
-  int w = Width(), h = Height();
-  borderWidth_ = std::max(0, bw);
-  SetBounds(Left(), Top(), w, h);
+    int w = Width(), h = Height();
+    borderWidth_ = std::max(0, bw);
+    SetBounds(Left(), Top(), w, h);
 }
 
 void TCustomForm::SetPosition(TPosition p) { position_ = p; }
 
 void TCustomForm::SetFormStyle(TFormStyle s) {
-  formStyle_ = s;
-  ApplyWindowFlags();
+    formStyle_ = s;
+    ApplyWindowFlags();
 }
 
 void TCustomForm::SetWindowState(TWindowState s) {
-  windowState_ = s;
-  if (!Widget()) return;
-  Widget()->setWindowState(s == wsMinimized   ? Qt::WindowMinimized
-                           : s == wsMaximized ? Qt::WindowMaximized
-                                              : Qt::WindowNoState);
+    windowState_ = s;
+    if (!Widget()) return;
+    Widget()->setWindowState(s == wsMinimized   ? Qt::WindowMinimized
+                             : s == wsMaximized ? Qt::WindowMaximized
+                                                : Qt::WindowNoState);
 }
 
-bool TCustomForm::HasCloseBox() const { return borderStyle_ != bsNone && borderIcons_.Contains(biSystemMenu); }
+bool TCustomForm::HasCloseBox() const {
+    return borderStyle_ != bsNone && borderIcons_.Contains(biSystemMenu);
+}
 
 bool TCustomForm::HasMinimizeBox() const {
-  return HasCloseBox() && (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) &&
-         borderIcons_.Contains(biMinimize);
+    return HasCloseBox() && (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) &&
+           borderIcons_.Contains(biMinimize);
 }
 
 bool TCustomForm::HasMaximizeBox() const {
-  return HasCloseBox() && (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) &&
-         borderIcons_.Contains(biMaximize);
+    return HasCloseBox() && (borderStyle_ == bsSingle || borderStyle_ == bsSizeable) &&
+           borderIcons_.Contains(biMaximize);
 }
 
 bool TCustomForm::HasHelpBox() const {
-  return HasCloseBox() && borderIcons_.Contains(biHelp) && !HasMinimizeBox() && !HasMaximizeBox() &&
-         borderStyle_ != bsToolWindow && borderStyle_ != bsSizeToolWin;
+    return HasCloseBox() && borderIcons_.Contains(biHelp) && !HasMinimizeBox() &&
+           !HasMaximizeBox() && borderStyle_ != bsToolWindow && borderStyle_ != bsSizeToolWin;
 }
 
 void TCustomForm::ApplyWindowFlags() {
-  QWidget* w = Widget();
-  if (!w) return;
-  Qt::WindowFlags f = Qt::Window;
-  if (borderStyle_ == bsNone) {
-    f |= Qt::FramelessWindowHint;
-  } else {
-    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (HasCloseBox()) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (HasMinimizeBox()) f |= Qt::WindowMinimizeButtonHint;
-    if (HasMaximizeBox()) f |= Qt::WindowMaximizeButtonHint;
-    if (HasHelpBox()) f |= Qt::WindowContextHelpButtonHint;
-  }
-  if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
-  if (w->windowFlags() == f) return;
-  bool visible = w->isVisible();
-  w->setWindowFlags(f);
-  if (visible) w->show();
+    QWidget* w = Widget();
+    if (!w) return;
+    Qt::WindowFlags f = Qt::Window;
+    if (borderStyle_ == bsNone) {
+        f |= Qt::FramelessWindowHint;
+    } else {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (HasCloseBox()) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (HasMinimizeBox()) f |= Qt::WindowMinimizeButtonHint;
+        if (HasMaximizeBox()) f |= Qt::WindowMaximizeButtonHint;
+        if (HasHelpBox()) f |= Qt::WindowContextHelpButtonHint;
+    }
+    if (formStyle_ == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+    if (w->windowFlags() == f) return;
+    bool visible = w->isVisible();
+    w->setWindowFlags(f);
+    if (visible) w->show();
 }
 
 // --- active control, default and cancel buttons ------------------------------------
 
 void TCustomForm::SetActiveControl(TWinControl* c) {
-  if (c && (GetParentForm(c) != this || !c->CanFocus()))
-    throw EInvalidOperation("Cannot focus a disabled or invisible window");
-  activeControl_ = c;
-  if (c && Visible() && c->Widget()) c->Widget()->setFocus(Qt::OtherFocusReason);
+    if (c && (GetParentForm(c) != this || !c->CanFocus()))
+        throw EInvalidOperation("Cannot focus a disabled or invisible window");
+    activeControl_ = c;
+    if (c && Visible() && c->Widget()) c->Widget()->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
 
 template <class Pred>
 TButton* FindButton(const TWinControl* parent, Pred pred) {
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    TControl* c = parent->Controls(i);
-    if (auto* b = dynamic_cast<TButton*>(c); b && pred(b)) return b;
-    if (auto* w = dynamic_cast<TWinControl*>(c))
-      if (TButton* b = FindButton(w, pred)) return b;
-  }
-  return nullptr;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* b = dynamic_cast<TButton*>(c); b && pred(b)) return b;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (TButton* b = FindButton(w, pred)) return b;
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 TButton* TCustomForm::DefaultButton() const {
-  return FindButton(this, [](TButton* b) { return b->Default(); });
+    return FindButton(this, [](TButton* b) { return b->Default(); });
 }
 
 TButton* TCustomForm::CancelButton() const {
-  return FindButton(this, [](TButton* b) { return b->Cancel(); });
+    return FindButton(this, [](TButton* b) { return b->Cancel(); });
 }
 
 void TCustomForm::FocusFirst() {
-  QWidget* w = Widget();
-  if (!w) return;
-  w->activateWindow();
-  if (activeControl_ && activeControl_->Widget() && activeControl_->CanFocus()) {
-    activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
-    return;
-  }
-  // The first control in tab order.
-  for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
-    if (w->isAncestorOf(n) && n->isVisibleTo(w) && n->isEnabled() && (n->focusPolicy() & Qt::TabFocus)) {
-      n->setFocus(Qt::ActiveWindowFocusReason);
-      return;
+    QWidget* w = Widget();
+    if (!w) return;
+    w->activateWindow();
+    if (activeControl_ && activeControl_->Widget() && activeControl_->CanFocus()) {
+        activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
+        return;
     }
-  }
+    // The first control in tab order.
+    for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain()) {
+        if (w->isAncestorOf(n) && n->isVisibleTo(w) && n->isEnabled() &&
+            (n->focusPolicy() & Qt::TabFocus)) {
+            n->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
 }
 
 // --- showing ----------------------------------------------------------------------
@@ -322,211 +340,205 @@ void TCustomForm::FocusFirst() {
 bool TCustomForm::Visible() const { return Widget() && Widget()->isVisible(); }
 
 void TCustomForm::SetVisible(bool v) {
-  if (v) Show();
-  else Hide();
+    if (v) Show();
+    else Hide();
 }
 
 void TCustomForm::ApplyPosition() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-  TCustomForm* centre = nullptr;
-  switch (position_) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    TCustomForm* centre = nullptr;
+    switch (position_) {
     case poScreenCenter:
-    case poDesktopCenter:
-      break;
-    case poMainFormCenter:
-      centre = Application ? Application->MainForm() : nullptr;
-      break;
-    case poOwnerFormCenter:
-      centre = dynamic_cast<TCustomForm*>(Owner());
-      break;
-    case poDesigned:
-      SetBounds(designLeft_, designTop_, Width(), Height());
-      return;
-    default:
-      return;
-  }
-  if (centre == this) centre = nullptr;
-  if (centre && centre->Visible()) area = QRect(centre->Left(), centre->Top(), centre->Width(), centre->Height());
-  SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2, Width(), Height());
+    case poDesktopCenter: break;
+    case poMainFormCenter: centre = Application ? Application->MainForm() : nullptr; break;
+    case poOwnerFormCenter: centre = dynamic_cast<TCustomForm*>(Owner()); break;
+    case poDesigned: SetBounds(designLeft_, designTop_, Width(), Height()); return;
+    default: return;
+    }
+    if (centre == this) centre = nullptr;
+    if (centre && centre->Visible())
+        area = QRect(centre->Left(), centre->Top(), centre->Width(), centre->Height());
+    SetBounds(area.x() + (area.width() - Width()) / 2, area.y() + (area.height() - Height()) / 2,
+              Width(), Height());
 }
 
 void TCustomForm::Show() {
-  QWidget* w = Widget();
-  if (!w) return;
-  if (!w->isVisible()) {
-    CheckHandlers();
-    ApplyWindowFlags();
-    ApplyPosition();
-    DoShow();
-    w->show();
-    FocusFirst();
-  }
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
-  w->activateWindow();
+    QWidget* w = Widget();
+    if (!w) return;
+    if (!w->isVisible()) {
+        CheckHandlers();
+        ApplyWindowFlags();
+        ApplyPosition();
+        DoShow();
+        w->show();
+        FocusFirst();
+    }
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    w->activateWindow();
 }
 
 void TCustomForm::Hide() {
-  QWidget* w = Widget();
-  if (!w || !w->isVisible()) return;
-  w->hide();
-  DoHide();
+    QWidget* w = Widget();
+    if (!w || !w->isVisible()) return;
+    w->hide();
+    DoHide();
 }
 
 void TCustomForm::Close() {
-  if (Modal()) {
-    SetModalResult(mrCancel);
-    return;
-  }
-  TCloseAction action = caHide;
-  DoClose(action);
-  switch (action) {
-    case caNone:
-      break;
-    case caHide:
-      if (Application && Application->MainForm() == this) Application->Terminate();
-      Hide();
-      break;
-    case caMinimize:
-      SetWindowState(wsMinimized);
-      break;
-    case caFree: {
-      Hide();
-      QPointer<QWidget> w = Widget();
-      QMetaObject::invokeMethod(
-          qApp, [w] {
-            if (TCustomForm* f = FindForm(w)) delete f;
-          },
-          Qt::QueuedConnection);
-      break;
+    if (Modal()) {
+        SetModalResult(mrCancel);
+        return;
     }
-  }
+    TCloseAction action = caHide;
+    DoClose(action);
+    switch (action) {
+    case caNone: break;
+    case caHide:
+        if (Application && Application->MainForm() == this) Application->Terminate();
+        Hide();
+        break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: {
+        Hide();
+        QPointer<QWidget> w = Widget();
+        QMetaObject::invokeMethod(
+            qApp,
+            [w] {
+                if (TCustomForm* f = FindForm(w)) delete f;
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    }
 }
 
 void TCustomForm::CloseRequested(bool& accept) {
-  accept = false;
-  Close();
+    accept = false;
+    Close();
 }
 
 void TCustomForm::SetModalResult(TModalResult r) {
-  modalResult_ = r;
-  if (r != mrNone && modalLoop_) modalLoop_->exit();
+    modalResult_ = r;
+    if (r != mrNone && modalLoop_) modalLoop_->exit();
 }
 
 TModalResult TCustomForm::ShowModal() {
-  QWidget* w = Widget();
-  if (!w) return mrNone;
-  if (Visible() || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
-  CheckHandlers();
-  modalResult_ = mrNone;
-  w->setWindowModality(Qt::ApplicationModal);
-  QEventLoop loop;
-  bool destroyed = false;
-  modalLoop_ = &loop;
-  destroyedFlag_ = &destroyed;
-  auto restore = [&] {
-    if (destroyed) return;
-    modalLoop_ = nullptr;
-    destroyedFlag_ = nullptr;
-    Hide();
-    if (Widget()) Widget()->setWindowModality(Qt::NonModal);
-  };
-  try {
-    Show();
-    for (;;) {
-      if (modalResult_ == mrNone) loop.exec(QEventLoop::DialogExec);
-      if (destroyed) return mrCancel;
-      if (modalResult_ == mrNone) {
-        // The loop ended without a result: the application is quitting.
-        modalResult_ = mrCancel;
-        break;
-      }
-      TCloseAction action = caHide;
-      DoClose(action);
-      if (destroyed) return mrCancel;
-      if (action == caNone) {
-        modalResult_ = mrNone;
-        continue;
-      }
-      break;
+    QWidget* w = Widget();
+    if (!w) return mrNone;
+    if (Visible() || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
+    CheckHandlers();
+    modalResult_ = mrNone;
+    w->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    bool destroyed = false;
+    modalLoop_ = &loop;
+    destroyedFlag_ = &destroyed;
+    auto restore = [&] {
+        if (destroyed) return;
+        modalLoop_ = nullptr;
+        destroyedFlag_ = nullptr;
+        Hide();
+        if (Widget()) Widget()->setWindowModality(Qt::NonModal);
+    };
+    try {
+        Show();
+        for (;;) {
+            if (modalResult_ == mrNone) loop.exec(QEventLoop::DialogExec);
+            if (destroyed) return mrCancel;
+            if (modalResult_ == mrNone) {
+                // The loop ended without a result: the application is quitting.
+                modalResult_ = mrCancel;
+                break;
+            }
+            TCloseAction action = caHide;
+            DoClose(action);
+            if (destroyed) return mrCancel;
+            if (action == caNone) {
+                modalResult_ = mrNone;
+                continue;
+            }
+            break;
+        }
+    } catch (...) {
+        restore();
+        throw;
     }
-  } catch (...) {
     restore();
-    throw;
-  }
-  restore();
-  return modalResult_;
+    return modalResult_;
 }
 
 void TCustomForm::Update() {
-  if (QWidget* w = Widget()) w->repaint();
+    if (QWidget* w = Widget()) w->repaint();
 }
 
 void TCustomForm::DoShow() {
-  if (OnShow) OnShow(this);
+    if (OnShow) OnShow(this);
 }
 
 void TCustomForm::DoHide() {
-  if (OnHide) OnHide(this);
+    if (OnHide) OnHide(this);
 }
 
 void TCustomForm::DoClose(TCloseAction& action) {
-  if (OnCloseNotify) OnCloseNotify(this);
-  if (OnClose) OnClose(this, action);
+    if (OnCloseNotify) OnCloseNotify(this);
+    if (OnClose) OnClose(this, action);
 }
 
 TNotifyEvent* TCustomForm::EventByName(const std::string& name) {
-  if (name == "OnShow") return &OnShow;
-  if (name == "OnHide") return &OnHide;
-  if (name == "OnActivate") return &OnActivate;
-  if (name == "OnClose") return &OnCloseNotify;
-  return TWinControl::EventByName(name);
+    if (name == "OnShow") return &OnShow;
+    if (name == "OnHide") return &OnHide;
+    if (name == "OnActivate") return &OnActivate;
+    if (name == "OnClose") return &OnCloseNotify;
+    return TWinControl::EventByName(name);
 }
 
 // --- handlers by name -----------------------------------------------------------------
 
 void TCustomForm::PublishHandler(const std::string& name, TNotifyEvent handler) {
-  for (auto it = pending_.begin(); it != pending_.end();) {
-    if (it->handler == name) {
-      auto* c = dynamic_cast<TControl*>(it->component);
-      TNotifyEvent* e = c ? c->EventByName(it->event) : nullptr;
-      if (e) *e = handler;
-      it = pending_.erase(it);
-    } else {
-      ++it;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->handler == name) {
+            auto* c = dynamic_cast<TControl*>(it->component);
+            TNotifyEvent* e = c ? c->EventByName(it->event) : nullptr;
+            if (e) *e = handler;
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
     }
-  }
 }
 
 std::vector<std::string> TCustomForm::UnresolvedHandlers() const {
-  std::vector<std::string> v;
-  for (const auto& p : pending_) v.push_back(p.component->Name() + "." + p.event + "=" + p.handler);
-  return v;
+    std::vector<std::string> v;
+    for (const auto& p : pending_)
+        v.push_back(p.component->Name() + "." + p.event + "=" + p.handler);
+    return v;
 }
 
 void TCustomForm::CheckHandlers() const {
-  if (!pending_.empty()) throw EReadError("Method '" + pending_.front().handler + "' not found");
+    if (!pending_.empty()) throw EReadError("Method '" + pending_.front().handler + "' not found");
 }
 
 void TCustomForm::BindError(const std::string& name, TComponent* found) const {
-  if (!found) throw EReadError("Control '" + name + "' not found");
-  throw EReadError("Control '" + name + "' is a " + found->ClassName() + ", not of the field's class");
+    if (!found) throw EReadError("Control '" + name + "' not found");
+    throw EReadError("Control '" + name + "' is a " + found->ClassName() +
+                     ", not of the field's class");
 }
 
 // --- lookup -----------------------------------------------------------------------------
 
 TCustomForm* GetParentForm(const TControl* control) {
-  for (const TControl* c = control; c; c = c->Parent())
-    if (auto* f = dynamic_cast<const TCustomForm*>(c)) return const_cast<TCustomForm*>(f);
-  return nullptr;
+    for (const TControl* c = control; c; c = c->Parent())
+        if (auto* f = dynamic_cast<const TCustomForm*>(c)) return const_cast<TCustomForm*>(f);
+    return nullptr;
 }
 
 TCustomForm* FindForm(const QWidget* widget) {
-  for (const QWidget* w = widget; w; w = w->parentWidget()) {
-    if (auto* f = dynamic_cast<TCustomForm*>(FindControl(w))) return f;
-    if (w->isWindow()) break;
-  }
-  return nullptr;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* f = dynamic_cast<TCustomForm*>(FindControl(w))) return f;
+        if (w->isWindow()) break;
+    }
+    return nullptr;
 }
 
 }  // namespace vcl

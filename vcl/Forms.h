@@ -118,8 +118,14 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon>;
 enum TPosition {
-  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly,
-  poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -134,8 +140,8 @@ VCL_API TFormStyle StringToFormStyle(const std::string& s);
 
 // The frame the renderer draws around the client area, per border style.
 struct TFrameMetrics {
-  int Frame;    // each side
-  int Caption;  // title bar height (0 without)
+    int Frame;    // each side
+    int Caption;  // title bar height (0 without)
 };
 VCL_API TFrameMetrics FrameMetrics(TFormBorderStyle style);
 
@@ -145,144 +151,144 @@ using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 // included), ClientWidth / ClientHeight the client area inside the frame and
 // BorderWidth; Left / Top the outer position.
 class VCL_API TCustomForm : public TWinControl {
- public:
-  // An empty form (the VCL's CreateNew).
-  explicit TCustomForm(TComponent* owner);
-  // A form whose layout is loaded from a .ui resource (LoadFormLayout).
-  TCustomForm(TComponent* owner, const std::string& uiResource);
-  ~TCustomForm() override;
+public:
+    // An empty form (the VCL's CreateNew).
+    explicit TCustomForm(TComponent* owner);
+    // A form whose layout is loaded from a .ui resource (LoadFormLayout).
+    TCustomForm(TComponent* owner, const std::string& uiResource);
+    ~TCustomForm() override;
 
-  std::string Caption() const override;
-  void SetCaption(const std::string& s) override;
+    std::string Caption() const override;
+    void SetCaption(const std::string& s) override;
 
-  int Width() const override;
-  int Height() const override;
-  void SetBounds(int left, int top, int width, int height) override;
-  int ClientWidth() const override;
-  int ClientHeight() const override;
-  void SetClientWidth(int v) override;
-  void SetClientHeight(int v) override;
+    int Width() const override;
+    int Height() const override;
+    void SetBounds(int left, int top, int width, int height) override;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void SetClientWidth(int v) override;
+    void SetClientHeight(int v) override;
 
-  TFormBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TFormBorderStyle s);
-  TBorderIcons BorderIcons() const { return borderIcons_; }
-  void SetBorderIcons(TBorderIcons icons);
-  int BorderWidth() const { return borderWidth_; }
-  void SetBorderWidth(int w);  // keeps the outer size
-  TPosition Position() const { return position_; }
-  void SetPosition(TPosition p);
-  TFormStyle FormStyle() const { return formStyle_; }
-  void SetFormStyle(TFormStyle s);
-  TWindowState WindowState() const { return windowState_; }
-  void SetWindowState(TWindowState s);
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle s);
+    TBorderIcons BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons icons);
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int w);  // keeps the outer size
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition p);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle s);
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState s);
 
-  // What the title bar carries, from BorderStyle and BorderIcons.
-  bool HasCloseBox() const;
-  bool HasMinimizeBox() const;
-  bool HasMaximizeBox() const;
-  bool HasHelpBox() const;
+    // What the title bar carries, from BorderStyle and BorderIcons.
+    bool HasCloseBox() const;
+    bool HasMinimizeBox() const;
+    bool HasMaximizeBox() const;
+    bool HasHelpBox() const;
 
-  // The control that gets the focus when the form is shown; follows the
-  // focus while the form shows.
-  TWinControl* ActiveControl() const { return activeControl_; }
-  void SetActiveControl(TWinControl* c);
+    // The control that gets the focus when the form is shown; follows the
+    // focus while the form shows.
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* c);
 
-  // Shows the form modelessly and brings it to the front; fires OnShow when
-  // it was hidden. Position takes effect at each showing from hidden.
-  void Show();
-  void Hide();
-  bool Visible() const override;
-  void SetVisible(bool v) override;
-  // Closes the form: modal, ModalResult becomes mrCancel; modeless, it hides
-  // (OnClose may change the action).
-  void Close();
+    // Shows the form modelessly and brings it to the front; fires OnShow when
+    // it was hidden. Position takes effect at each showing from hidden.
+    void Show();
+    void Hide();
+    bool Visible() const override;
+    void SetVisible(bool v) override;
+    // Closes the form: modal, ModalResult becomes mrCancel; modeless, it hides
+    // (OnClose may change the action).
+    void Close();
 
-  // Shows the form modally and runs a nested event loop until ModalResult is
-  // non-zero (a button with a ModalResult, SetModalResult, the close box:
-  // mrCancel); then hides it and returns the result. EInvalidOperation
-  // "Cannot make a visible window modal" when the form is visible.
-  TModalResult ShowModal();
-  TModalResult ModalResult() const { return modalResult_; }
-  void SetModalResult(TModalResult r);
-  bool Modal() const { return modalLoop_ != nullptr; }
+    // Shows the form modally and runs a nested event loop until ModalResult is
+    // non-zero (a button with a ModalResult, SetModalResult, the close box:
+    // mrCancel); then hides it and returns the result. EInvalidOperation
+    // "Cannot make a visible window modal" when the form is visible.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return modalResult_; }
+    void SetModalResult(TModalResult r);
+    bool Modal() const { return modalLoop_ != nullptr; }
 
-  // Paints all pending changes of the form now.
-  void Update() override;
+    // Paints all pending changes of the form now.
+    void Update() override;
 
-  TNotifyEvent OnShow;
-  TNotifyEvent OnHide;
-  TNotifyEvent OnActivate;
-  TNotifyEvent OnCloseNotify;  // the .ui's OnClose
-  TCloseEvent OnClose;
-  TNotifyEvent* EventByName(const std::string& name) override;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnCloseNotify;  // the .ui's OnClose
+    TCloseEvent OnClose;
+    TNotifyEvent* EventByName(const std::string& name) override;
 
-  // The controls whose handlers the .ui names but the form has not
-  // published yet ("Label1.OnClick=Label1Click").
-  std::vector<std::string> UnresolvedHandlers() const;
+    // The controls whose handlers the .ui names but the form has not
+    // published yet ("Label1.OnClick=Label1Click").
+    std::vector<std::string> UnresolvedHandlers() const;
 
-  // The button that Enter / Escape click (Default / Cancel), or nullptr.
-  TButton* DefaultButton() const;
-  TButton* CancelButton() const;
+    // The button that Enter / Escape click (Default / Cancel), or nullptr.
+    TButton* DefaultButton() const;
+    TButton* CancelButton() const;
 
- protected:
-  // Binds a field to the loaded control of that name; EReadError
-  // "Control '<name>' not found" when there is none or its class does not
-  // fit T.
-  template <class T>
-  void Bind(T*& field, const std::string& name) {
-    TComponent* c = FindComponent(name);
-    field = dynamic_cast<T*>(c);
-    if (!field) BindError(name, c);
-  }
-  // Publishes a handler method under its name; every event that the .ui
-  // names with it is bound at once.
-  template <class M>
-  void Publish(const std::string& name, void (M::*method)(TObject*)) {
-    M* self = static_cast<M*>(this);
-    PublishHandler(name, [self, method](TObject* sender) { (self->*method)(sender); });
-  }
-  void PublishHandler(const std::string& name, TNotifyEvent handler);
+protected:
+    // Binds a field to the loaded control of that name; EReadError
+    // "Control '<name>' not found" when there is none or its class does not
+    // fit T.
+    template <class T>
+    void Bind(T*& field, const std::string& name) {
+        TComponent* c = FindComponent(name);
+        field = dynamic_cast<T*>(c);
+        if (!field) BindError(name, c);
+    }
+    // Publishes a handler method under its name; every event that the .ui
+    // names with it is bound at once.
+    template <class M>
+    void Publish(const std::string& name, void (M::*method)(TObject*)) {
+        M* self = static_cast<M*>(this);
+        PublishHandler(name, [self, method](TObject* sender) { (self->*method)(sender); });
+    }
+    void PublishHandler(const std::string& name, TNotifyEvent handler);
 
-  virtual void DoShow();
-  virtual void DoHide();
-  virtual void DoClose(TCloseAction& action);
-  QWidget* CreateWidget(QWidget* parent) override;
-  void ReadDesignSettings() override;
-  void WidgetBound() override;
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    QWidget* CreateWidget(QWidget* parent) override;
+    void ReadDesignSettings() override;
+    void WidgetBound() override;
 
- private:
-  friend class TFormWidget;
-  friend class TWinControl;
-  [[noreturn]] void BindError(const std::string& name, TComponent* found) const;
-  void LoadLayout(const std::string& uiResource);
-  void ApplyWindowFlags();
-  void ApplyPosition();
-  void CheckHandlers() const;
-  void FocusFirst();
-  void CloseRequested(bool& accept);
-  struct PendingHandler {
-    TComponent* component;
-    std::string event;
-    std::string handler;
-  };
-  std::vector<PendingHandler> pending_;
-  TFormBorderStyle borderStyle_ = bsSizeable;
-  TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
-  int borderWidth_ = 0;
-  TPosition position_ = poDesigned;
-  TFormStyle formStyle_ = fsNormal;
-  TWindowState windowState_ = wsNormal;
-  TWinControl* activeControl_ = nullptr;
-  TModalResult modalResult_ = mrNone;
-  QEventLoop* modalLoop_ = nullptr;
-  bool* destroyedFlag_ = nullptr;
-  int designLeft_ = 0, designTop_ = 0;
+private:
+    friend class TFormWidget;
+    friend class TWinControl;
+    [[noreturn]] void BindError(const std::string& name, TComponent* found) const;
+    void LoadLayout(const std::string& uiResource);
+    void ApplyWindowFlags();
+    void ApplyPosition();
+    void CheckHandlers() const;
+    void FocusFirst();
+    void CloseRequested(bool& accept);
+    struct PendingHandler {
+        TComponent* component;
+        std::string event;
+        std::string handler;
+    };
+    std::vector<PendingHandler> pending_;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
+    int borderWidth_ = 0;
+    TPosition position_ = poDesigned;
+    TFormStyle formStyle_ = fsNormal;
+    TWindowState windowState_ = wsNormal;
+    TWinControl* activeControl_ = nullptr;
+    TModalResult modalResult_ = mrNone;
+    QEventLoop* modalLoop_ = nullptr;
+    bool* destroyedFlag_ = nullptr;
+    int designLeft_ = 0, designTop_ = 0;
 };
 
 class VCL_API TForm : public TCustomForm {
- public:
-  explicit TForm(TComponent* owner);
-  TForm(TComponent* owner, const std::string& uiResource);
+public:
+    explicit TForm(TComponent* owner);
+    TForm(TComponent* owner, const std::string& uiResource);
 };
 
 // The form that a widget belongs to, or nullptr.
@@ -310,46 +316,46 @@ using TExceptionEvent = std::function<void(TObject* sender, const std::exception
 // reports exceptions that leave event handlers. Create exactly one, first
 // thing in main(); it sets the global Application.
 class VCL_API TApplication : public TComponent {
- public:
-  TApplication(int& argc, char** argv);
-  ~TApplication() override;
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
-  // Title, by default the executable's name without extension; the caption
-  // of ShowMessage boxes and exception reports.
-  const std::string& Title() const { return title_; }
-  void SetTitle(const std::string& t) { title_ = t; }
-  const std::string& ExeName() const { return exeName_; }
+    // Title, by default the executable's name without extension; the caption
+    // of ShowMessage boxes and exception reports.
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& t) { title_ = t; }
+    const std::string& ExeName() const { return exeName_; }
 
-  // Handles all waiting events and returns.
-  void ProcessMessages();
-  // Runs the event loop until Terminate (or the main form closes).
-  void Run();
-  void Terminate();
-  bool Terminated() const { return terminated_; }
+    // Handles all waiting events and returns.
+    void ProcessMessages();
+    // Runs the event loop until Terminate (or the main form closes).
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
 
-  TCustomForm* MainForm() const { return mainForm_; }
-  void SetMainForm(TCustomForm* f) { mainForm_ = f; }
+    TCustomForm* MainForm() const { return mainForm_; }
+    void SetMainForm(TCustomForm* f) { mainForm_ = f; }
 
-  // The ONE place where an exception that left an event handler is dealt
-  // with: OnException when assigned, else ShowException; EAbort is silent.
-  // Called from inside a catch block.
-  void HandleException(TObject* sender);
-  // A modal message box: the message (a full stop added unless it ends with
-  // one), caption Title, an OK button.
-  void ShowException(const std::exception& e);
+    // The ONE place where an exception that left an event handler is dealt
+    // with: OnException when assigned, else ShowException; EAbort is silent.
+    // Called from inside a catch block.
+    void HandleException(TObject* sender);
+    // A modal message box: the message (a full stop added unless it ends with
+    // one), caption Title, an OK button.
+    void ShowException(const std::exception& e);
 
-  TExceptionEvent OnException;
+    TExceptionEvent OnException;
 
- protected:
-  void Notification(TComponent* component, TOperation operation) override;
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
 
- private:
-  struct Impl;
-  Impl* impl_;
-  std::string title_;
-  std::string exeName_;
-  bool terminated_ = false;
-  TCustomForm* mainForm_ = nullptr;
+private:
+    struct Impl;
+    Impl* impl_;
+    std::string title_;
+    std::string exeName_;
+    bool terminated_ = false;
+    TCustomForm* mainForm_ = nullptr;
 };
 
 // The application object (nullptr before the TApplication is created).

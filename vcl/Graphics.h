@@ -92,71 +92,71 @@ inline constexpr int DesignPixelsPerInch = 96;
 // Height > 0 the cell height; Size is in points. OnChange fires after each
 // change.
 class VCL_CORE_API TFont : public TPersistent {
- public:
-  TFont();
-  ~TFont() override;
+public:
+    TFont();
+    ~TFont() override;
 
-  // Copies Name, Height, Style, Color, Charset and Pitch of another TFont.
-  void Assign(const TPersistent* source) override;
+    // Copies Name, Height, Style, Color, Charset and Pitch of another TFont.
+    void Assign(const TPersistent* source) override;
 
-  const std::string& Name() const { return name_; }
-  void SetName(const std::string& name);
-  int Height() const { return height_; }
-  void SetHeight(int height);
-  int Size() const;  // -Height * 72 / 96, rounded
-  void SetSize(int points);
-  TFontStyles Style() const { return style_; }
-  void SetStyle(TFontStyles style);
-  TColor Color() const { return color_; }
-  void SetColor(TColor color);
-  TFontCharset Charset() const { return charset_; }
-  void SetCharset(TFontCharset c);
-  TFontPitch Pitch() const { return pitch_; }
-  void SetPitch(TFontPitch p);
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name);
+    int Height() const { return height_; }
+    void SetHeight(int height);
+    int Size() const;  // -Height * 72 / 96, rounded
+    void SetSize(int points);
+    TFontStyles Style() const { return style_; }
+    void SetStyle(TFontStyles style);
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    TFontCharset Charset() const { return charset_; }
+    void SetCharset(TFontCharset c);
+    TFontPitch Pitch() const { return pitch_; }
+    void SetPitch(TFontPitch p);
 
-  bool operator==(const TFont& o) const;
+    bool operator==(const TFont& o) const;
 
-  TNotifyEvent OnChange;
+    TNotifyEvent OnChange;
 
- protected:
-  virtual void DoChange();
+protected:
+    virtual void DoChange();
 
- private:
-  std::string name_ = "MS Sans Serif";
-  int height_ = -11;
-  TFontStyles style_;
-  TColor color_ = clWindowText;
-  TFontCharset charset_ = DEFAULT_CHARSET;
-  TFontPitch pitch_ = fpDefault;
+private:
+    std::string name_ = "MS Sans Serif";
+    int height_ = -11;
+    TFontStyles style_;
+    TColor color_ = clWindowText;
+    TFontCharset charset_ = DEFAULT_CHARSET;
+    TFontPitch pitch_ = fpDefault;
 };
 
 // A bitmap by reference: the file or Qt resource it is loaded from, plus the
 // colour that counts as transparent (by default that of its bottom-left
 // pixel). The widget library reads the pixels when it draws it.
 class VCL_CORE_API TBitmap : public TPersistent {
- public:
-  TBitmap();
-  ~TBitmap() override;
-  void Assign(const TPersistent* source) override;
+public:
+    TBitmap();
+    ~TBitmap() override;
+    void Assign(const TPersistent* source) override;
 
-  // A file path or a Qt resource path (":/VEKFSPkg/newfolder.bmp").
-  void LoadFromFile(const std::string& fileName);
-  const std::string& FileName() const { return fileName_; }
-  bool Empty() const { return fileName_.empty(); }
-  void Clear();
+    // A file path or a Qt resource path (":/VEKFSPkg/newfolder.bmp").
+    void LoadFromFile(const std::string& fileName);
+    const std::string& FileName() const { return fileName_; }
+    bool Empty() const { return fileName_.empty(); }
+    void Clear();
 
-  // clDefault: the bottom-left pixel's colour.
-  TColor TransparentColor() const { return transparentColor_; }
-  void SetTransparentColor(TColor c);
+    // clDefault: the bottom-left pixel's colour.
+    TColor TransparentColor() const { return transparentColor_; }
+    void SetTransparentColor(TColor c);
 
-  TNotifyEvent OnChange;
+    TNotifyEvent OnChange;
 
- protected:
-  virtual void DoChange();
+protected:
+    virtual void DoChange();
 
- private:
-  std::string fileName_;
-  TColor transparentColor_ = clDefault;
+private:
+    std::string fileName_;
+    TColor transparentColor_ = clDefault;
 };
 
 }  // namespace vcl

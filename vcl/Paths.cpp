@@ -21,177 +21,182 @@ char PathDelim() { return '/'; }
 char DriveDelim() { return '\0'; }
 
 const std::string& PathDelimiters() {
-  static const std::string delimiters = "/";
-  return delimiters;
+    static const std::string delimiters = "/";
+    return delimiters;
 }
 
 bool IsPathDelimiter(const std::string& s, std::size_t index) {
-  return index < s.size() && s[index] == PathDelim();
+    return index < s.size() && s[index] == PathDelim();
 }
 
 bool IsDriveRoot(const std::string& path) { return path == "/"; }
 
 std::string ExtractFileDrive(const std::string& path) {
-  return !path.empty() && path[0] == '/' ? "/" : "";
+    return !path.empty() && path[0] == '/' ? "/" : "";
 }
 
 // --- splitting -------------------------------------------------------------------
 
 namespace {
 
-std::size_t LastDelimiter(const std::string& path) {
-  return path.find_last_of(PathDelimiters());
-}
+std::size_t LastDelimiter(const std::string& path) { return path.find_last_of(PathDelimiters()); }
 
 }  // namespace
 
 std::string ExtractFileName(const std::string& path) {
-  std::size_t p = LastDelimiter(path);
-  return p == std::string::npos ? path : path.substr(p + 1);
+    std::size_t p = LastDelimiter(path);
+    return p == std::string::npos ? path : path.substr(p + 1);
 }
 
 std::string ExtractFilePath(const std::string& path) {
-  std::size_t p = LastDelimiter(path);
-  return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+    std::size_t p = LastDelimiter(path);
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
 }
 
 std::string ExtractFileDir(const std::string& path) {
-  std::string dir = ExtractFilePath(path);
-  if (dir.size() > 1 && !IsDriveRoot(dir) && dir.back() == PathDelim()) dir.pop_back();
-  return dir;
+    std::string dir = ExtractFilePath(path);
+    if (dir.size() > 1 && !IsDriveRoot(dir) && dir.back() == PathDelim()) dir.pop_back();
+    return dir;
 }
 
 std::string ExtractFileExt(const std::string& path) {
-  std::string name = ExtractFileName(path);
-  std::size_t p = name.rfind('.');
-  return p == std::string::npos ? std::string() : name.substr(p);
+    std::string name = ExtractFileName(path);
+    std::size_t p = name.rfind('.');
+    return p == std::string::npos ? std::string() : name.substr(p);
 }
 
 std::string IncludeTrailingPathDelimiter(const std::string& path) {
-  if (!path.empty() && path.back() == PathDelim()) return path;
-  return path + PathDelim();
+    if (!path.empty() && path.back() == PathDelim()) return path;
+    return path + PathDelim();
 }
 
 std::string ExcludeTrailingPathDelimiter(const std::string& path) {
-  std::string r = path;
-  while (r.size() > 1 && r.back() == PathDelim() && !IsDriveRoot(r)) r.pop_back();
-  return r;
+    std::string r = path;
+    while (r.size() > 1 && r.back() == PathDelim() && !IsDriveRoot(r)) r.pop_back();
+    return r;
 }
 
 std::string ExpandFileName(const std::string& path) {
-  std::string full = path;
-  if (full.empty() || full[0] != '/') full = IncludeTrailingPathDelimiter(GetCurrentDir()) + full;
-  std::vector<std::string> parts;
-  std::stringstream ss(full);
-  std::string part;
-  while (std::getline(ss, part, '/')) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      continue;
+    std::string full = path;
+    if (full.empty() || full[0] != '/') full = IncludeTrailingPathDelimiter(GetCurrentDir()) + full;
+    std::vector<std::string> parts;
+    std::stringstream ss(full);
+    std::string part;
+    while (std::getline(ss, part, '/')) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
     }
-    parts.push_back(part);
-  }
-  std::string out;
-  for (const auto& p : parts) out += "/" + p;
-  if (out.empty()) out = "/";
-  if (full.size() > 1 && full.back() == '/' && out != "/") out += '/';
-  return out;
+    std::string out;
+    for (const auto& p : parts) out += "/" + p;
+    if (out.empty()) out = "/";
+    if (full.size() > 1 && full.back() == '/' && out != "/") out += '/';
+    return out;
 }
 
 // --- the file system -----------------------------------------------------------
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 namespace {
 
 [[noreturn]] void RaiseInOut(int code) {
-  std::string text;
-  switch (code) {
+    std::string text;
+    switch (code) {
     case ENOENT: text = "File not found"; break;
-    case EACCES: case EPERM: case EROFS: text = "File access denied"; break;
-    case EMFILE: case ENFILE: text = "Too many open files"; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: text = "File access denied"; break;
+    case EMFILE:
+    case ENFILE: text = "Too many open files"; break;
     case ENOSPC: text = "Disk full"; break;
-    case ENOTDIR: case ENAMETOOLONG: case EINVAL: text = "Invalid filename"; break;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL: text = "Invalid filename"; break;
     default: text = "I/O error " + std::to_string(code); break;
-  }
-  throw EInOutError(text, code);
+    }
+    throw EInOutError(text, code);
 }
 
 }  // namespace
 
 void MkDir(const std::string& path) {
-  if (path.empty()) RaiseInOut(ENOENT);
-  if (::mkdir(path.c_str(), 0777) != 0) RaiseInOut(errno);
+    if (path.empty()) RaiseInOut(ENOENT);
+    if (::mkdir(path.c_str(), 0777) != 0) RaiseInOut(errno);
 }
 
 void RmDir(const std::string& path) {
-  if (path.empty()) RaiseInOut(ENOENT);
-  if (::rmdir(path.c_str()) != 0) RaiseInOut(errno);
+    if (path.empty()) RaiseInOut(ENOENT);
+    if (::rmdir(path.c_str()) != 0) RaiseInOut(errno);
 }
 
 std::string GetCurrentDir() {
-  std::string buf(4096, '\0');
-  while (::getcwd(buf.data(), buf.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    buf.resize(buf.size() * 2);
-  }
-  return std::string(buf.c_str());
+    std::string buf(4096, '\0');
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+    return std::string(buf.c_str());
 }
 
 bool SetCurrentDir(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
 
 std::vector<std::string> ListSubdirectories(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(path.c_str());
-  if (!d) return names;
-  std::string base = IncludeTrailingPathDelimiter(path);
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (DirectoryExists(base + n)) names.push_back(n);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
-  return names;
+    std::vector<std::string> names;
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return names;
+    std::string base = IncludeTrailingPathDelimiter(path);
+    while (dirent* e = ::readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        if (DirectoryExists(base + n)) names.push_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    return names;
 }
 
 std::vector<std::string> DriveRoots() {
-  static const char* const pseudo[] = {"proc", "sysfs", "devtmpfs", "devpts", "tmpfs", "cgroup", "cgroup2",
-                                       "securityfs", "pstore", "debugfs", "tracefs", "mqueue", "hugetlbfs",
-                                       "configfs", "fusectl", "bpf", "autofs", "binfmt_misc", "rpc_pipefs",
-                                       "nsfs", "efivarfs", "ramfs", "overlay", "squashfs", "selinuxfs"};
-  std::vector<std::string> roots{"/"};
-  std::ifstream mounts("/proc/self/mounts");
-  std::string line;
-  while (std::getline(mounts, line)) {
-    std::istringstream fields(line);
-    std::string dev, dir, type;
-    if (!(fields >> dev >> dir >> type)) continue;
-    if (std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo)) continue;
-    // Octal escapes of blanks and the like in mount points.
-    std::string unescaped;
-    for (std::size_t i = 0; i < dir.size(); ++i) {
-      if (dir[i] == '\\' && i + 3 < dir.size()) {
-        unescaped += static_cast<char>(std::stoi(dir.substr(i + 1, 3), nullptr, 8));
-        i += 3;
-      } else {
-        unescaped += dir[i];
-      }
+    static const char* const pseudo[] = {
+        "proc",       "sysfs",   "devtmpfs", "devpts",      "tmpfs",      "cgroup",    "cgroup2",
+        "securityfs", "pstore",  "debugfs",  "tracefs",     "mqueue",     "hugetlbfs", "configfs",
+        "fusectl",    "bpf",     "autofs",   "binfmt_misc", "rpc_pipefs", "nsfs",      "efivarfs",
+        "ramfs",      "overlay", "squashfs", "selinuxfs"};
+    std::vector<std::string> roots{"/"};
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string dev, dir, type;
+        if (!(fields >> dev >> dir >> type)) continue;
+        if (std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo)) continue;
+        // Octal escapes of blanks and the like in mount points.
+        std::string unescaped;
+        for (std::size_t i = 0; i < dir.size(); ++i) {
+            if (dir[i] == '\\' && i + 3 < dir.size()) {
+                unescaped += static_cast<char>(std::stoi(dir.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                unescaped += dir[i];
+            }
+        }
+        if (std::find(roots.begin(), roots.end(), unescaped) == roots.end() &&
+            DirectoryExists(unescaped))
+            roots.push_back(unescaped);
     }
-    if (std::find(roots.begin(), roots.end(), unescaped) == roots.end() && DirectoryExists(unescaped))
-      roots.push_back(unescaped);
-  }
-  return roots;
+    return roots;
 }
 
 }  // namespace vcl

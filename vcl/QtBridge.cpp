@@ -11,91 +11,92 @@
 namespace vcl {
 
 void CallFromEventLoop(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (...) {
-    // Never unwind through Qt: inside event delivery the innermost notify
-    // reports it once Qt has returned; outside it, report it right here.
-    if (qt::NotifyDepth() > 0) {
-      if (!qt::PendingException()) qt::PendingException() = std::current_exception();
-    } else {
-      qt::Report(std::current_exception());
+    try {
+        f();
+    } catch (...) {
+        // Never unwind through Qt: inside event delivery the innermost notify
+        // reports it once Qt has returned; outside it, report it right here.
+        if (qt::NotifyDepth() > 0) {
+            if (!qt::PendingException()) qt::PendingException() = std::current_exception();
+        } else {
+            qt::Report(std::current_exception());
+        }
     }
-  }
 }
 
 namespace qt {
 
 int ByteToUnit(const QString& text, int byteOffset) {
-  if (byteOffset <= 0) return 0;
-  QByteArray utf8 = text.toUtf8();
-  if (byteOffset >= utf8.size()) return static_cast<int>(text.size());
-  return static_cast<int>(QString::fromUtf8(utf8.left(byteOffset)).size());
+    if (byteOffset <= 0) return 0;
+    QByteArray utf8 = text.toUtf8();
+    if (byteOffset >= utf8.size()) return static_cast<int>(text.size());
+    return static_cast<int>(QString::fromUtf8(utf8.left(byteOffset)).size());
 }
 
 int UnitToByte(const QString& text, int unitOffset) {
-  if (unitOffset <= 0) return 0;
-  return static_cast<int>(text.left(unitOffset).toUtf8().size());
+    if (unitOffset <= 0) return 0;
+    return static_cast<int>(text.left(unitOffset).toUtf8().size());
 }
 
 QColor ToQColor(TColor c) {
-  TColor rgb = ColorToRGB(c);
-  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+    TColor rgb = ColorToRGB(c);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
 QFont ToQFont(const TFont& f) {
-  QFont q(ToQ(f.Name()));
-  int h = f.Height();
-  // Negative: the character height in pixels; positive: the cell height,
-  // of which the character takes about four fifths.
-  int px = h < 0 ? -h : std::max(1, h * 4 / 5);
-  // The installed stand-ins for the VCL-era dialog fonts run wider; one
-  // pixel less per eleven keeps designed captions inside their labels.
-  static const char* const narrow[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"};
-  for (const char* n : narrow)
-    if (f.Name() == n) px = std::max(1, (px * 10 + 5) / 11);
-  q.setPixelSize(px);
-  q.setBold(f.Style().Contains(fsBold));
-  q.setItalic(f.Style().Contains(fsItalic));
-  q.setUnderline(f.Style().Contains(fsUnderline));
-  q.setStrikeOut(f.Style().Contains(fsStrikeOut));
-  if (f.Pitch() == fpFixed) q.setFixedPitch(true);
-  return q;
+    QFont q(ToQ(f.Name()));
+    int h = f.Height();
+    // Negative: the character height in pixels; positive: the cell height,
+    // of which the character takes about four fifths.
+    int px = h < 0 ? -h : std::max(1, h * 4 / 5);
+    // The installed stand-ins for the VCL-era dialog fonts run wider; one
+    // pixel less per eleven keeps designed captions inside their labels.
+    static const char* const narrow[] = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
+                                         "Microsoft Sans Serif"};
+    for (const char* n : narrow)
+        if (f.Name() == n) px = std::max(1, (px * 10 + 5) / 11);
+    q.setPixelSize(px);
+    q.setBold(f.Style().Contains(fsBold));
+    q.setItalic(f.Style().Contains(fsItalic));
+    q.setUnderline(f.Style().Contains(fsUnderline));
+    q.setStrikeOut(f.Style().Contains(fsStrikeOut));
+    if (f.Pitch() == fpFixed) q.setFixedPitch(true);
+    return q;
 }
 
 void InstallFontSubstitutions() {
-  const QStringList sans{"DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans", "Sans Serif"};
-  for (const char* name : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif", "Tahoma",
-                           "Arial", "Helvetica"})
-    QFont::insertSubstitutions(name, sans);
-  QFont::insertSubstitutions("Courier New", {"DejaVu Sans Mono", "Monospace"});
-  QFont::insertSubstitutions("Courier", {"DejaVu Sans Mono", "Monospace"});
+    const QStringList sans{"DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans", "Sans Serif"};
+    for (const char* name : {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
+                             "Microsoft Sans Serif", "Tahoma", "Arial", "Helvetica"})
+        QFont::insertSubstitutions(name, sans);
+    QFont::insertSubstitutions("Courier New", {"DejaVu Sans Mono", "Monospace"});
+    QFont::insertSubstitutions("Courier", {"DejaVu Sans Mono", "Monospace"});
 }
 
 int& NotifyDepth() {
-  static int depth = 0;
-  return depth;
+    static int depth = 0;
+    return depth;
 }
 
 std::exception_ptr& PendingException() {
-  static std::exception_ptr pending;
-  return pending;
+    static std::exception_ptr pending;
+    return pending;
 }
 
 void Report(std::exception_ptr e) {
-  if (!e) return;
-  try {
-    std::rethrow_exception(e);
-  } catch (...) {
-    if (Application) Application->HandleException(nullptr);
-  }
+    if (!e) return;
+    try {
+        std::rethrow_exception(e);
+    } catch (...) {
+        if (Application) Application->HandleException(nullptr);
+    }
 }
 
 namespace {
 
 QHash<const QWidget*, TControl*>& Registry() {
-  static QHash<const QWidget*, TControl*> registry;
-  return registry;
+    static QHash<const QWidget*, TControl*> registry;
+    return registry;
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ class QWidget;
 
 namespace vcl::qt {
 
-inline QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString ToQ(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 inline std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 // Byte offsets of the UTF-8 text <-> UTF-16 offsets of the QString.
@@ -24,11 +26,11 @@ int UnitToByte(const QString& text, int unitOffset);
 
 // The horizontal Qt alignment of a TAlignment.
 inline Qt::Alignment ToQAlignment(TAlignment a) {
-  switch (a) {
+    switch (a) {
     case taRightJustify: return Qt::AlignRight;
     case taCenter: return Qt::AlignHCenter;
     default: return Qt::AlignLeft;
-  }
+    }
 }
 
 QColor ToQColor(TColor c);

@@ -58,9 +58,9 @@ VCL_API std::string ModuleFileName(const void* address);
 
 // A loaded package: name, description and library file.
 struct VCL_API TPackageInfo {
-  std::string Name;
-  std::string Description;
-  std::string FileName;
+    std::string Name;
+    std::string Description;
+    std::string FileName;
 };
 VCL_API std::vector<TPackageInfo> LoadedPackages();
 
@@ -68,14 +68,14 @@ VCL_API std::vector<TPackageInfo> LoadedPackages();
 // Further objects of the same package name change nothing; the package
 // goes with the last of them.
 class VCL_API TPackageModule {
- public:
-  TPackageModule(const char* name, const char* description, const void* addressInside);
-  ~TPackageModule();
-  TPackageModule(const TPackageModule&) = delete;
-  TPackageModule& operator=(const TPackageModule&) = delete;
+public:
+    TPackageModule(const char* name, const char* description, const void* addressInside);
+    ~TPackageModule();
+    TPackageModule(const TPackageModule&) = delete;
+    TPackageModule& operator=(const TPackageModule&) = delete;
 
- private:
-  std::string name_;
+private:
+    std::string name_;
 };
 
 }  // namespace vcl

@@ -27,73 +27,73 @@ namespace vcl {
 // application-wide handler (TApplication::HandleException) reports it.
 
 class VCL_CORE_API Exception : public std::exception {
- public:
-  explicit Exception(std::string message, int helpContext = 0);
-  ~Exception() override;
-  const char* what() const noexcept override;
-  const std::string& Message() const { return message_; }
-  void SetMessage(const std::string& m) { message_ = m; }
-  int HelpContext() const { return helpContext_; }
+public:
+    explicit Exception(std::string message, int helpContext = 0);
+    ~Exception() override;
+    const char* what() const noexcept override;
+    const std::string& Message() const { return message_; }
+    void SetMessage(const std::string& m) { message_ = m; }
+    int HelpContext() const { return helpContext_; }
 
- private:
-  std::string message_;
-  int helpContext_;
+private:
+    std::string message_;
+    int helpContext_;
 };
 
 // A silent exception: unwinds without any report.
 class VCL_CORE_API EAbort : public Exception {
- public:
-  using Exception::Exception;
+public:
+    using Exception::Exception;
 };
 
 // A conversion failed (bad date or time, bad number, bad format string).
 class VCL_CORE_API EConvertError : public Exception {
- public:
-  using Exception::Exception;
+public:
+    using Exception::Exception;
 };
 
 // An input/output operation failed; ErrorCode is the system's error code
 // (errno here, GetLastError on Windows).
 class VCL_CORE_API EInOutError : public Exception {
- public:
-  EInOutError(std::string message, int errorCode);
-  int ErrorCode;
+public:
+    EInOutError(std::string message, int errorCode);
+    int ErrorCode;
 };
 
 // Floating-point operation out of range (Round, Trunc).
 class VCL_CORE_API EInvalidOp : public Exception {
- public:
-  using Exception::Exception;
+public:
+    using Exception::Exception;
 };
 
 // An operation that is not valid in the object's state (e.g. ShowModal on a
 // visible form).
 class VCL_CORE_API EInvalidOperation : public Exception {
- public:
-  using Exception::Exception;
+public:
+    using Exception::Exception;
 };
 
 // Index out of range or a refused change of a list.
 class VCL_CORE_API EListError : public Exception {
- public:
-  using Exception::Exception;
+public:
+    using Exception::Exception;
 };
 class VCL_CORE_API EStringListError : public EListError {
- public:
-  using EListError::EListError;
+public:
+    using EListError::EListError;
 };
 
 // A component cannot take a name, an owner, or a class is not registered.
 class VCL_CORE_API EComponentError : public Exception {
- public:
-  using Exception::Exception;
+public:
+    using Exception::Exception;
 };
 
 // A stored form layout cannot be read (missing resource, unknown class,
 // unknown handler name).
 class VCL_CORE_API EReadError : public Exception {
- public:
-  using Exception::Exception;
+public:
+    using Exception::Exception;
 };
 
 // Aborts the current operation silently (raises EAbort).
@@ -123,13 +123,14 @@ VCL_CORE_API std::string QuotedStr(const std::string& s);  // AnsiQuotedStr(s, '
 // inner quotes; pos is left behind the closing quote. An unterminated string
 // runs to the end of the text and loses its last character, as the run-time's
 // routine does. Returns "" and leaves pos when text[pos] is not the quote.
-VCL_CORE_API std::string AnsiExtractQuotedStr(const std::string& text, std::size_t& pos, char quote);
+VCL_CORE_API std::string AnsiExtractQuotedStr(const std::string& text, std::size_t& pos,
+                                              char quote);
 
 // ---------------------------------------------------------------------------
 // Numbers.
 
-VCL_CORE_API std::string IntToStr(std::int64_t value);           // signed decimal
-VCL_CORE_API std::string UIntToStr(std::uint64_t value);         // unsigned decimal
+VCL_CORE_API std::string IntToStr(std::int64_t value);              // signed decimal
+VCL_CORE_API std::string UIntToStr(std::uint64_t value);            // unsigned decimal
 VCL_CORE_API std::string IntToHex(std::int64_t value, int digits);  // upper-case hex
 // Decimal or $hex with optional sign and surrounding blanks; EConvertError
 // "'<s>' is not a valid integer value" otherwise.
@@ -140,26 +141,26 @@ VCL_CORE_API int StrToIntDef(const std::string& s, int fallback);
 // One argument of Format: an integer, an unsigned integer, a floating-point
 // value, a string or a pointer.
 class VCL_CORE_API TVarRec {
- public:
-  enum class Kind { Int, UInt, Float, String, Pointer };
-  TVarRec(int v) : kind_(Kind::Int), i_(v) {}
-  TVarRec(long v) : kind_(Kind::Int), i_(v) {}
-  TVarRec(long long v) : kind_(Kind::Int), i_(v) {}
-  TVarRec(unsigned v) : kind_(Kind::UInt), u_(v) {}
-  TVarRec(unsigned long v) : kind_(Kind::UInt), u_(v) {}
-  TVarRec(unsigned long long v) : kind_(Kind::UInt), u_(v) {}
-  TVarRec(double v) : kind_(Kind::Float), f_(v) {}
-  TVarRec(long double v) : kind_(Kind::Float), f_(v) {}
-  TVarRec(const char* s) : kind_(Kind::String), s_(s ? s : "") {}
-  TVarRec(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
-  TVarRec(const void* p) : kind_(Kind::Pointer), p_(p) {}
+public:
+    enum class Kind { Int, UInt, Float, String, Pointer };
+    TVarRec(int v) : kind_(Kind::Int), i_(v) {}
+    TVarRec(long v) : kind_(Kind::Int), i_(v) {}
+    TVarRec(long long v) : kind_(Kind::Int), i_(v) {}
+    TVarRec(unsigned v) : kind_(Kind::UInt), u_(v) {}
+    TVarRec(unsigned long v) : kind_(Kind::UInt), u_(v) {}
+    TVarRec(unsigned long long v) : kind_(Kind::UInt), u_(v) {}
+    TVarRec(double v) : kind_(Kind::Float), f_(v) {}
+    TVarRec(long double v) : kind_(Kind::Float), f_(v) {}
+    TVarRec(const char* s) : kind_(Kind::String), s_(s ? s : "") {}
+    TVarRec(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
+    TVarRec(const void* p) : kind_(Kind::Pointer), p_(p) {}
 
-  Kind kind_;
-  std::int64_t i_ = 0;
-  std::uint64_t u_ = 0;
-  long double f_ = 0;
-  std::string s_;
-  const void* p_ = nullptr;
+    Kind kind_;
+    std::int64_t i_ = 0;
+    std::uint64_t u_ = 0;
+    long double f_ = 0;
+    std::string s_;
+    const void* p_ = nullptr;
 };
 
 // The run-time's Format: "%" [index ":"] ["-"] [width] ["." prec] type, with

@@ -31,47 +31,51 @@ using TDateTime = double;
 // in the ordinal order, as the VCL stores its sets (bit n = ordinal n).
 template <class E>
 class TSet {
- public:
-  constexpr TSet() = default;
-  constexpr TSet(std::initializer_list<E> items) {
-    for (E e : items) bits_ |= Bit(e);
-  }
-  static constexpr TSet FromBits(std::uint32_t bits) {
-    TSet s;
-    s.bits_ = bits;
-    return s;
-  }
-  constexpr std::uint32_t Bits() const { return bits_; }
-  constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
-  constexpr bool Empty() const { return bits_ == 0; }
-  constexpr TSet& Include(E e) { bits_ |= Bit(e); return *this; }
-  constexpr TSet& Exclude(E e) { bits_ &= ~Bit(e); return *this; }
-  constexpr TSet operator+(TSet o) const { return FromBits(bits_ | o.bits_); }
-  constexpr TSet operator-(TSet o) const { return FromBits(bits_ & ~o.bits_); }
-  constexpr TSet operator*(TSet o) const { return FromBits(bits_ & o.bits_); }
-  constexpr bool operator==(const TSet&) const = default;
+public:
+    constexpr TSet() = default;
+    constexpr TSet(std::initializer_list<E> items) {
+        for (E e : items) bits_ |= Bit(e);
+    }
+    static constexpr TSet FromBits(std::uint32_t bits) {
+        TSet s;
+        s.bits_ = bits;
+        return s;
+    }
+    constexpr std::uint32_t Bits() const { return bits_; }
+    constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
+    constexpr bool Empty() const { return bits_ == 0; }
+    constexpr TSet& Include(E e) {
+        bits_ |= Bit(e);
+        return *this;
+    }
+    constexpr TSet& Exclude(E e) {
+        bits_ &= ~Bit(e);
+        return *this;
+    }
+    constexpr TSet operator+(TSet o) const { return FromBits(bits_ | o.bits_); }
+    constexpr TSet operator-(TSet o) const { return FromBits(bits_ & ~o.bits_); }
+    constexpr TSet operator*(TSet o) const { return FromBits(bits_ & o.bits_); }
+    constexpr bool operator==(const TSet&) const = default;
 
- private:
-  static constexpr std::uint32_t Bit(E e) {
-    return std::uint32_t{1} << static_cast<unsigned>(e);
-  }
-  std::uint32_t bits_ = 0;
+private:
+    static constexpr std::uint32_t Bit(E e) { return std::uint32_t{1} << static_cast<unsigned>(e); }
+    std::uint32_t bits_ = 0;
 };
 
 // Hands each element name of a set written as text to `each`: "[fsBold,
 // fsItalic]", "fsBold|fsItalic" and "fsBold fsItalic" all name the same two.
 template <class F>
 void ForEachSetElement(const std::string& text, F&& each) {
-  std::string word;
-  auto flush = [&] {
-    if (!word.empty()) each(word);
-    word.clear();
-  };
-  for (char c : text) {
-    if (c == ',' || c == '[' || c == ']' || c == ' ' || c == '|') flush();
-    else word += c;
-  }
-  flush();
+    std::string word;
+    auto flush = [&] {
+        if (!word.empty()) each(word);
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ',' || c == '[' || c == ']' || c == ' ' || c == '|') flush();
+        else word += c;
+    }
+    flush();
 }
 
 // Rounds to the nearest 64-bit integer, a value exactly halfway between two

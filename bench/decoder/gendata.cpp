@@ -36,22 +36,22 @@ private:
 };
 
 const char* const kWords[] = {
-    "the",     "of",      "and",      "to",       "a",        "in",      "is",       "that",
-    "for",     "it",      "as",       "with",     "was",      "on",      "be",       "by",
-    "archive", "volume",  "entry",    "header",   "decoder",  "window",  "match",    "table",
-    "stream",  "block",   "length",   "distance", "symbol",   "literal", "code",     "width",
-    "data",    "file",    "folder",   "name",     "size",     "packed",  "unpacked", "dictionary",
-    "solid",   "comment", "password", "cipher",   "checksum", "reader",  "writer",   "progress",
-    "callback", "handle", "record",   "result",   "error",    "buffer",  "memory",   "system",
-    "which",   "this",    "from",     "or",       "have",     "an",      "they",     "but",
-    "not",     "are",     "at",       "one",      "all",      "were",    "we",       "when",
-    "there",   "can",     "been",     "has",      "more",     "if",      "no",       "out",
-    "so",      "said",    "what",     "up",       "its",      "about",   "into",     "than",
-    "them",    "only",    "other",    "new",      "some",     "could",   "time",     "these",
-    "two",     "may",     "then",     "do",       "first",    "any",     "my",       "now",
-    "such",    "like",    "our",      "over",     "man",      "me",      "even",     "most",
-    "made",    "after",   "also",     "did",      "many",     "before",  "must",     "through",
-    "years",   "where",   "much",     "your",     "way",      "well",    "down",     "should",
+    "the",      "of",      "and",      "to",       "a",        "in",      "is",       "that",
+    "for",      "it",      "as",       "with",     "was",      "on",      "be",       "by",
+    "archive",  "volume",  "entry",    "header",   "decoder",  "window",  "match",    "table",
+    "stream",   "block",   "length",   "distance", "symbol",   "literal", "code",     "width",
+    "data",     "file",    "folder",   "name",     "size",     "packed",  "unpacked", "dictionary",
+    "solid",    "comment", "password", "cipher",   "checksum", "reader",  "writer",   "progress",
+    "callback", "handle",  "record",   "result",   "error",    "buffer",  "memory",   "system",
+    "which",    "this",    "from",     "or",       "have",     "an",      "they",     "but",
+    "not",      "are",     "at",       "one",      "all",      "were",    "we",       "when",
+    "there",    "can",     "been",     "has",      "more",     "if",      "no",       "out",
+    "so",       "said",    "what",     "up",       "its",      "about",   "into",     "than",
+    "them",     "only",    "other",    "new",      "some",     "could",   "time",     "these",
+    "two",      "may",     "then",     "do",       "first",    "any",     "my",       "now",
+    "such",     "like",    "our",      "over",     "man",      "me",      "even",     "most",
+    "made",     "after",   "also",     "did",      "many",     "before",  "must",     "through",
+    "years",    "where",   "much",     "your",     "way",      "well",    "down",     "should",
 };
 constexpr unsigned kWordCount = sizeof kWords / sizeof *kWords;
 
@@ -112,7 +112,8 @@ void binary(std::vector<std::uint8_t>& out, std::size_t n, Rng& rng) {
             for (unsigned i = 0; i < count; ++i) {
                 if (rng.below(6) == 0) {
                     out.push_back(0xE8);
-                    put32(out, static_cast<std::uint32_t>(0x400000 + rng.below(1u << 16) * 16 - here));
+                    put32(out,
+                          static_cast<std::uint32_t>(0x400000 + rng.below(1u << 16) * 16 - here));
                 } else {
                     const auto& op = kOps[rng.below(8)];
                     out.insert(out.end(), op, op + 2 + rng.below(3));
@@ -138,7 +139,8 @@ void binary(std::vector<std::uint8_t>& out, std::size_t n, Rng& rng) {
             out.insert(out.end(), 16 + rng.below(112), std::uint8_t{0});
         } else {  // noise: resources, compressed bits
             const unsigned count = 8 + rng.below(40);
-            for (unsigned i = 0; i < count; ++i) out.push_back(static_cast<std::uint8_t>(rng.next() >> 56));
+            for (unsigned i = 0; i < count; ++i)
+                out.push_back(static_cast<std::uint8_t>(rng.next() >> 56));
         }
     }
     out.resize(n);
@@ -174,8 +176,9 @@ std::size_t parseSize(const char* s) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_gendata text|binary|random BYTES FILE\n"
-                             "       bench_gendata many COUNT FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: bench_gendata text|binary|random BYTES FILE\n"
+                     "       bench_gendata many COUNT FOLDER\n");
         return 2;
     }
     const std::string kind = argv[1];

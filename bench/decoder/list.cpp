@@ -40,10 +40,12 @@ int main(int argc, char** argv) {
         }
         ACECloseArchive(h);
         if (code != ACE_END_ARCHIVE) return 1;
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     std::sort(times.begin(), times.end());
     const double t = times[times.size() / 2];
-    std::printf("entries %ld seconds %.6f us/entry %.3f\n", entries, t, entries ? t / entries * 1e6 : 0.0);
+    std::printf("entries %ld seconds %.6f us/entry %.3f\n", entries, t,
+                entries ? t / entries * 1e6 : 0.0);
     return 0;
 }

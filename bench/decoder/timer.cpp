@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
         argv += 2;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_time [-c DIR] RUNS CMD [ARG...] [:: CMD [ARG...]] ...\n");
+        std::fprintf(stderr,
+                     "usage: bench_time [-c DIR] RUNS CMD [ARG...] [:: CMD [ARG...]] ...\n");
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<Run>> results(commands.size());
     for (auto& c : commands) runOnce(c, 0);  // warm-up: page cache, first touch
     for (int i = 0; i < runs; ++i)
-        for (std::size_t k = 0; k < commands.size(); ++k) results[k].push_back(runOnce(commands[k], i + 1));
+        for (std::size_t k = 0; k < commands.size(); ++k)
+            results[k].push_back(runOnce(commands[k], i + 1));
     for (const auto& rs : results) {
         std::vector<double> t;
         std::vector<long> m;

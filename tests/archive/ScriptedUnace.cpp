@@ -14,48 +14,42 @@ namespace {
 struct Session {
     const Archive* archive = nullptr;
     ArchiveOpenRecord* record = nullptr;
-    size_t next = 0;            // index of the entry the next read returns
-    std::vector<Entry> entries; // working copies: answers are consumed
-    size_t attempts = 0;        // scripted answers used on the current entry
+    size_t next = 0;             // index of the entry the next read returns
+    std::vector<Entry> entries;  // working copies: answers are consumed
+    size_t attempts = 0;         // scripted answers used on the current entry
     std::string password;
     bool hasPassword = false;
 };
 
-std::map<std::string, Archive>& Archives()
-{
+std::map<std::string, Archive>& Archives() {
     static std::map<std::string, Archive> archives;
     return archives;
 }
 
-std::map<ACEHandle, Session>& Sessions()
-{
+std::map<ACEHandle, Session>& Sessions() {
     static std::map<ACEHandle, Session> sessions;
     return sessions;
 }
 
-std::vector<std::string>& Log()
-{
+std::vector<std::string>& Log() {
     static std::vector<std::string> log;
     return log;
 }
 
-std::function<void()>& Hook()
-{
+std::function<void()>& Hook() {
     static std::function<void()> hook;
     return hook;
 }
 
 ACEHandle nextHandle = 100;
 
-void CopyName(char (&field)[260], const std::string& text)
-{
+void CopyName(char (&field)[260], const std::string& text) {
     std::memset(field, 0, sizeof field);
     std::memcpy(field, text.data(), std::min(text.size(), sizeof field - 1));
 }
 
 // Plays the entry's callbacks; false when one of them answered stop.
-bool PlayCallbacks(const ArchiveOpenRecord& rec, const Entry& e)
-{
+bool PlayCallbacks(const ArchiveOpenRecord& rec, const Entry& e) {
     bool goOn = true;
     for (const Callback& c : e.callbacks) {
         int32_t answer = 1;
@@ -76,16 +70,14 @@ bool PlayCallbacks(const ArchiveOpenRecord& rec, const Entry& e)
 
 }  // namespace
 
-std::string Install(const std::string& dir, const std::string& name, const Archive& a)
-{
+std::string Install(const std::string& dir, const std::string& name, const Archive& a) {
     std::string path = dir + "/" + name;
     std::ofstream(path) << "scripted archive\n";
     Archives()[path] = a;
     return path;
 }
 
-void Reset()
-{
+void Reset() {
     Archives().clear();
     Sessions().clear();
     Log().clear();
@@ -104,8 +96,7 @@ using namespace scripted;
 
 extern "C" {
 
-UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* rec)
-{
+UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* rec) {
     std::string path = rec->ArchiveName ? rec->ArchiveName : "";
     bool callbacks = rec->ChangeVolumeCallback || rec->ProcessDataCallback;
     Log().push_back("open " + std::to_string(rec->OpenMode) + (callbacks ? " cb " : " - ") + path);
@@ -135,8 +126,7 @@ UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* rec)
     return h;
 }
 
-UNACE_API int32_t ACEReadHeader(ACEHandle h, EntryHeaderRecord* hdr)
-{
+UNACE_API int32_t ACEReadHeader(ACEHandle h, EntryHeaderRecord* hdr) {
     auto found = Sessions().find(h);
     int32_t code = ACE_ERR_PARAM;
     if (found != Sessions().end() && hdr->ExtraBuffer && hdr->ExtraBufferSize == 65535) {
@@ -160,8 +150,7 @@ UNACE_API int32_t ACEReadHeader(ACEHandle h, EntryHeaderRecord* hdr)
     return code;
 }
 
-UNACE_API int32_t ACEProcessFile(ACEHandle h, int32_t op, const char* dest)
-{
+UNACE_API int32_t ACEProcessFile(ACEHandle h, int32_t op, const char* dest) {
     Log().push_back("process " + std::to_string(op) + " " + (dest ? std::string(dest) : "null"));
     if (auto hook = std::move(Hook())) {
         Hook() = nullptr;
@@ -183,8 +172,7 @@ UNACE_API int32_t ACEProcessFile(ACEHandle h, int32_t op, const char* dest)
     return 0;
 }
 
-UNACE_API int32_t ACESetPassword(ACEHandle h, const char* password)
-{
+UNACE_API int32_t ACESetPassword(ACEHandle h, const char* password) {
     Log().push_back("password " + std::string(password ? password : "null"));
     auto found = Sessions().find(h);
     if (found == Sessions().end()) return ACE_ERR_PARAM;
@@ -193,8 +181,7 @@ UNACE_API int32_t ACESetPassword(ACEHandle h, const char* password)
     return 0;
 }
 
-UNACE_API int32_t ACECloseArchive(ACEHandle h)
-{
+UNACE_API int32_t ACECloseArchive(ACEHandle h) {
     Log().push_back("close");
     Sessions().erase(h);
     return 0;

@@ -26,10 +26,10 @@ namespace scripted {
 // One call the library makes into the component while it processes an entry.
 struct Callback {
     enum Kind { ChangeVolume, ProcessData } kind = ProcessData;
-    std::string volume;     // ChangeVolume: the name handed over
-    int32_t state = 1;      // ChangeVolume: 0 asks for the volume
-    uint32_t block = 0;     // ProcessData
-    int32_t size = 0;       // ProcessData
+    std::string volume;  // ChangeVolume: the name handed over
+    int32_t state = 1;   // ChangeVolume: 0 asks for the volume
+    uint32_t block = 0;  // ProcessData
+    int32_t size = 0;    // ProcessData
 };
 
 struct Entry {
@@ -60,7 +60,7 @@ struct Archive {
     uint32_t commentSize = 0;       // reported size; 0 with a comment: its length
     int32_t firstReadCode = 0;      // non-zero: the first ACEReadHeader answers it
     std::vector<Entry> entries;
-    int32_t endCode = 128;          // ACEReadHeader after the last entry
+    int32_t endCode = 128;  // ACEReadHeader after the last entry
 };
 
 // Writes a placeholder file dir/name (so FileExists holds) and serves a for

@@ -46,7 +46,8 @@ void writeAll(const fs::path& p, const std::string& bytes) {
 }
 
 std::string text(std::size_t n, unsigned seed) {
-    static const char* words[] = {"entry ", "volume ", "the ", "header ", "of ", "window ", "\n", "data "};
+    static const char* words[] = {"entry ", "volume ", "the ", "header ",
+                                  "of ",    "window ", "\n",   "data "};
     std::string s;
     unsigned x = seed;
     while (s.size() < n) {
@@ -77,7 +78,8 @@ struct Subject {
 };
 
 Subject written(const std::string& name, const acewriter::ArchiveOptions& ao,
-                const std::vector<std::pair<std::string, std::string>>& files, const acewriter::EntryOptions& eo) {
+                const std::vector<std::pair<std::string, std::string>>& files,
+                const acewriter::EntryOptions& eo) {
     Subject s;
     s.name = name;
     s.password = eo.password;
@@ -135,10 +137,11 @@ std::vector<Subject> subjects() {
     out.push_back(written("multivolume", volumes, files, eo));
 
     const fs::path fixtures = UNACE_FIXTURES;
-    const char* fixtureNames[] = {"v1/ALCHT.ACE", "v1/Patch.ace", "v1/trps.ace",   "v1/ZGFX2.ace",
-                                  "v1/onefile.ace", "v1/zdir.ace", "v1/passwd.ace", "v1/dirtraversal1.ace",
-                                  "v1/dirtraversal2.ace", "v1/out_of_bounds.ace", "v2/dir2.ace",
-                                  "v2/passwd2.ace", "v1/multivolume.ace"};
+    const char* fixtureNames[] = {
+        "v1/ALCHT.ACE",         "v1/Patch.ace",         "v1/trps.ace",   "v1/ZGFX2.ace",
+        "v1/onefile.ace",       "v1/zdir.ace",          "v1/passwd.ace", "v1/dirtraversal1.ace",
+        "v1/dirtraversal2.ace", "v1/out_of_bounds.ace", "v2/dir2.ace",   "v2/passwd2.ace",
+        "v1/multivolume.ace"};
     for (const char* f : fixtureNames) {
         Subject s;
         s.name = f;
@@ -163,14 +166,17 @@ struct Block {
 std::vector<Block> blocks(const std::string& v) {
     std::vector<Block> out;
     std::size_t pos = 0;
-    auto u16 = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(v[i]) |
-                                                                     static_cast<unsigned char>(v[i + 1]) << 8); };
+    auto u16 = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(v[i]) |
+                                        static_cast<unsigned char>(v[i + 1]) << 8);
+    };
     while (pos + 7 <= v.size()) {
         const std::size_t size = u16(pos + 2);
         const std::size_t flags = u16(pos + 5);
         std::size_t add = 0;
         if ((flags & 1) && pos + 11 <= v.size())
-            for (int i = 3; i >= 0; --i) add = add << 8 | static_cast<unsigned char>(v[pos + 7 + i]);
+            for (int i = 3; i >= 0; --i)
+                add = add << 8 | static_cast<unsigned char>(v[pos + 7 + i]);
         out.push_back({pos, 4 + size, add});
         pos += 4 + size + add;
     }
@@ -189,7 +195,8 @@ int32_t noVolumePrompt(const char*, int32_t state) { return state == ACE_VOLUME_
 class Sandbox {
 public:
     Sandbox() {
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         root_ = base / ("vek-badinput-" + std::to_string(::getpid()));
         fs::remove_all(root_);
         fs::create_directories(root_);
@@ -223,7 +230,8 @@ public:
     // files and links inside it.
     std::vector<std::string> strays() const {
         std::vector<std::string> out;
-        for (auto it = fs::recursive_directory_iterator(root_); it != fs::recursive_directory_iterator(); ++it) {
+        for (auto it = fs::recursive_directory_iterator(root_);
+             it != fs::recursive_directory_iterator(); ++it) {
             const std::string r = fs::relative(it->path(), root_).generic_string();
             if (r == "box" || r == "box/in" || r == "box/x" || r == "box/x/out") continue;
             if (r.rfind("box/in/", 0) == 0 && volumeNames_.count(r.substr(7))) continue;
@@ -231,7 +239,8 @@ public:
                 out.push_back("outside: " + r);
                 continue;
             }
-            if (it->path().filename().string().rfind(".unace-", 0) == 0) out.push_back("temporary: " + r);
+            if (it->path().filename().string().rfind(".unace-", 0) == 0)
+                out.push_back("temporary: " + r);
             if (it->is_symlink()) out.push_back("link: " + r);
         }
         return out;
@@ -243,7 +252,8 @@ private:
 };
 
 // Extracts a damaged copy and checks every promise; failures name the case.
-void extractCase(Sandbox& box, const Subject& s, const std::vector<std::string>& volumes, const std::string& what) {
+void extractCase(Sandbox& box, const Subject& s, const std::vector<std::string>& volumes,
+                 const std::string& what) {
     const std::string path = box.prepare(volumes);
     const std::string dest = box.dest().string();
     ArchiveOpenRecord open;
@@ -271,7 +281,8 @@ void extractCase(Sandbox& box, const Subject& s, const std::vector<std::string>&
     while ((code = ACEReadHeader(h, &e)) == ACE_OK) {
         ASSERT_LT(++walked, 10000) << what << ": the walk does not end";
         const int32_t r = ACEProcessFile(h, ACE_OP_EXTRACT, dest.c_str());
-        ASSERT_TRUE(promised(r) && r != ACE_END_ARCHIVE) << what << ": " << e.FileName << " gave " << r;
+        ASSERT_TRUE(promised(r) && r != ACE_END_ARCHIVE)
+            << what << ": " << e.FileName << " gave " << r;
         // A name seen twice (a damaged name may repeat another) keeps its
         // first result: the first file under it is the one checked.
         results.emplace(e.FileName, r);
@@ -294,11 +305,13 @@ void extractCase(Sandbox& box, const Subject& s, const std::vector<std::string>&
                 // in a name); then its bytes are those of a real entry.
                 const std::string got = readAll(target);
                 bool known = false;
-                for (const auto& [other, b] : s.contents) known = known || (got == b && results.count(other));
+                for (const auto& [other, b] : s.contents)
+                    known = known || (got == b && results.count(other));
                 EXPECT_TRUE(known) << what << ": " << name << " exists although it failed";
             }
         } else if (!fs::is_directory(target, ec)) {
-            EXPECT_EQ(readAll(target), bytes) << what << ": " << name << " succeeded with wrong bytes";
+            EXPECT_EQ(readAll(target), bytes)
+                << what << ": " << name << " succeeded with wrong bytes";
         }
     }
 }
@@ -330,7 +343,8 @@ std::vector<std::size_t> cutPoints(const Subject& s, const std::string& v) {
     } else {
         const auto bs = blocks(v);
         for (std::size_t k = 0; k < bs.size() && k < flippedBlocks(s); ++k)
-            for (std::size_t i = 0; i < bs[k].headerSize + kFlippedDataBytes; ++i) at.insert(bs[k].at + i);
+            for (std::size_t i = 0; i < bs[k].headerSize + kFlippedDataBytes; ++i)
+                at.insert(bs[k].at + i);
         const std::size_t step = v.size() / cutSamples(s) + 1;
         for (std::size_t i = 0; i < v.size(); i += step) at.insert(i);
     }
@@ -349,7 +363,9 @@ TEST_P(BadInput, EveryTruncationEndsCleanly) {
         for (std::size_t cut : cutPoints(s, s.volumes[vol])) {
             std::vector<std::string> volumes = s.volumes;
             volumes[vol].resize(cut);
-            extractCase(box, s, volumes, s.name + " volume " + std::to_string(vol) + " cut at " + std::to_string(cut));
+            extractCase(
+                box, s, volumes,
+                s.name + " volume " + std::to_string(vol) + " cut at " + std::to_string(cut));
             if (HasFatalFailure()) return;
         }
     }
@@ -374,8 +390,8 @@ TEST_P(BadInput, SingleBitFlipsInHeadersAndFirstBlocksEndCleanly) {
                 std::vector<std::string> volumes = s.volumes;
                 volumes[vol][at] = static_cast<char>(volumes[vol][at] ^ (1 << bit));
                 extractCase(box, s, volumes,
-                            s.name + " volume " + std::to_string(vol) + " byte " + std::to_string(at) + " bit " +
-                                std::to_string(bit));
+                            s.name + " volume " + std::to_string(vol) + " byte " +
+                                std::to_string(at) + " bit " + std::to_string(bit));
                 if (HasFatalFailure()) return;
             }
         }
@@ -429,7 +445,8 @@ TEST(BadInputDisk, FullDiskGivesWriteErrorAndKeepsTheTarget) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "the extracting child died";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "result code " << WEXITSTATUS(status) - 100 << ", not ACE_ERR_WRITE";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "result code " << WEXITSTATUS(status) - 100 << ", not ACE_ERR_WRITE";
     EXPECT_EQ(readAll(target), old);
     const auto strays = box.strays();
     EXPECT_TRUE(strays.empty()) << strays.front();

@@ -35,7 +35,8 @@ TEST(CipherTable, ChecksumsOfTheInitialWords) {
     auto crc = [](std::size_t first, std::size_t count) {
         std::vector<std::uint8_t> b;
         for (std::size_t i = first; i < first + count; ++i)
-            for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(unace::kCipherInit[i] >> (8 * k)));
+            for (int k = 0; k < 4; ++k)
+                b.push_back(static_cast<std::uint8_t>(unace::kCipherInit[i] >> (8 * k)));
         return ~unace::aceCrc32(b.data(), b.size());
     };
     EXPECT_EQ(crc(0, 1042), 0x141A38B4u);
@@ -54,16 +55,15 @@ TEST(Cipher, KnownBlocks) {
     };
     const Case cases[] = {
         {"1234", true, hex("0000000000000000"), hex("061D035B6CA6BF32")},
-        {"1234", false, hex("000102030405060708090A0B0C0D0E0F"), hex("742BC16AE859678CF773D416F45FC413")},
+        {"1234", false, hex("000102030405060708090A0B0C0D0E0F"),
+         hex("742BC16AE859678CF773D416F45FC413")},
         {"123456789", false, hex("FFFFFFFFFFFFFFFF"), hex("B7774640352E6572")},
     };
     for (const auto& c : cases) {
         unace::Cipher cipher(c.password);
         auto data = c.in;
-        if (c.encrypt)
-            cipher.encrypt(data.data(), data.size());
-        else
-            cipher.decrypt(data.data(), data.size());
+        if (c.encrypt) cipher.encrypt(data.data(), data.size());
+        else cipher.decrypt(data.data(), data.size());
         EXPECT_EQ(data, c.out) << c.password;
     }
 }

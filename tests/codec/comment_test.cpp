@@ -18,7 +18,9 @@ std::vector<std::uint8_t> readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-unsigned u16(const std::vector<std::uint8_t>& d, std::size_t at) { return d.at(at) | (d.at(at + 1) << 8); }
+unsigned u16(const std::vector<std::uint8_t>& d, std::size_t at) {
+    return d.at(at) | (d.at(at + 1) << 8);
+}
 
 // The main header starts the file: HEAD_SIZE at 2, flags at 5, AV_SIZE at
 // 30, the comment size and bytes after the AV string. The first file header
@@ -36,13 +38,15 @@ Comments commentsOf(const std::string& name) {
     std::size_t at = 31 + d.at(30);
     if (u16(d, 5) & 2) {
         const unsigned n = u16(d, at);
-        c.archive.assign(d.begin() + static_cast<long>(at + 2), d.begin() + static_cast<long>(at + 2 + n));
+        c.archive.assign(d.begin() + static_cast<long>(at + 2),
+                         d.begin() + static_cast<long>(at + 2 + n));
     }
     const std::size_t file = 4 + mainSize;
     if (u16(d, file + 5) & 2) {
         at = file + 35 + u16(d, file + 33);
         const unsigned n = u16(d, at);
-        c.entry.assign(d.begin() + static_cast<long>(at + 2), d.begin() + static_cast<long>(at + 2 + n));
+        c.entry.assign(d.begin() + static_cast<long>(at + 2),
+                       d.begin() + static_cast<long>(at + 2 + n));
     }
     return c;
 }

@@ -22,10 +22,8 @@ std::vector<std::uint8_t> ramp() {
 
 TEST(AceCrc, KnownVectors) {
     const CrcCase cases[] = {
-        {{}, 0xFFFFFFFFu},
-        {bytes("123456789"), 0x340BC6D9u},
-        {bytes("a"), 0x174841BCu},
-        {{0, 0, 0, 0}, 0xDEBB20E3u},
+        {{}, 0xFFFFFFFFu},         {bytes("123456789"), 0x340BC6D9u},
+        {bytes("a"), 0x174841BCu}, {{0, 0, 0, 0}, 0xDEBB20E3u},
         {ramp(), 0xD6FA738Cu},
     };
     for (const auto& c : cases) {
@@ -66,7 +64,8 @@ TEST(AceCrc, LongBuffersMatchTheBitwiseDefinition) {
     for (std::size_t offset = 0; offset < 16; ++offset) {
         for (std::size_t n = 0; n <= 300; ++n) {
             const std::uint32_t start = 0xFFFFFFFFu ^ static_cast<std::uint32_t>(n * 2654435761u);
-            ASSERT_EQ(unace::aceCrc32(data.data() + offset, n, start), bitwise(data.data() + offset, n, start))
+            ASSERT_EQ(unace::aceCrc32(data.data() + offset, n, start),
+                      bitwise(data.data() + offset, n, start))
                 << "offset " << offset << " length " << n;
         }
     }

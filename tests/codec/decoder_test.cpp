@@ -33,18 +33,24 @@ struct StreamCase {
 
 const StreamCase kKnownStreams[] = {
     {"lz77", 1,
-     "80 24 99 83 00 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04 00 14 00 00 00 04 00"
-     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+     "80 24 99 83 00 00 00 00 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04 00 14 00 00 00 04 "
+     "00"
+     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00"
      "14 00 00 00 49 C0 40 00 06 40 40 21 82 90 D4 35 00 40 74 9F",
      "616263646566676861626364656667685862636421", 0x3A8E9764},
     {"delta", 2,
-     "90 24 91 8D 00 00 00 40 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+     "90 24 91 8D 00 00 00 40 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00"
+     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+     "00"
      "00 00 00 00 00 00 00 00 20 40 00 00 17 00 24 49 01 80 40 00 30 89 00 00 00 00 80 01",
      "01 06 02 06 03 06 04 06 21", 0xF6D53EA9},
     {"exe", 2,
-     "94 24 91 8D 14 00 00 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 05 00 00 00 00"
-     "00 00 00 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 11 00"
+     "94 24 91 8D 14 00 00 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 05 00 00 00 "
+     "00"
+     "00 00 00 00 14 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 11 "
+     "00"
      "00 00 00 00 00 00 00 00 20 40 00 00 23 00 24 49 20 7A 80 00 F8 FF E8 0E 00 00 80 01",
      "90 E8 0F 00 00 00 90 E9 19 00 90 90 90 90 55", 0x6617CC68},
 };
@@ -72,7 +78,8 @@ TEST(KnownStreams, DecodeBitExactAtEveryChunking) {
 TEST(KnownStreams, CutOrOverlongEntriesAreTruncated) {
     const auto packed = hex(kKnownStreams[0].packed);
     for (std::size_t keep : {72u, 80u}) {
-        const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + static_cast<long>(keep));
+        const std::vector<std::uint8_t> cut(packed.begin(),
+                                            packed.begin() + static_cast<long>(keep));
         const auto r = decode(1, cut, 21);
         EXPECT_EQ(r.status, CodecStatus::Truncated) << keep;
         EXPECT_TRUE(r.out.empty()) << keep;  // the last block is held back too
@@ -121,16 +128,29 @@ TEST(Lz77, MatchesLengthsAndDistanceHistory) {
     };
     const Case cases[] = {
         {"repeat from an empty history is distance 1",
-         oneBlock(2, [](LzWriter& w) { w.literal('x'); w.repeat(0, 3); }), "xxxxxx"},
+         oneBlock(2,
+                  [](LzWriter& w) {
+                      w.literal('x');
+                      w.repeat(0, 3);
+                  }),
+         "xxxxxx"},
         {"overlapping copy of 257 bytes",
-         oneBlock(3, [](LzWriter& w) { w.literal('a'); w.literal('b'); w.match(1, 255); }), alternating},
-        {"move to front", oneBlock(12, [](LzWriter& w) {
-             w.literals(bytes("abcdefgh"));
-             w.match(2, 0);
-             w.match(3, 0);
-             w.repeat(2, 0);
-             w.repeat(1, 0);
-         }),
+         oneBlock(3,
+                  [](LzWriter& w) {
+                      w.literal('a');
+                      w.literal('b');
+                      w.match(1, 255);
+                  }),
+         alternating},
+        {"move to front",
+         oneBlock(12,
+                  [](LzWriter& w) {
+                      w.literals(bytes("abcdefgh"));
+                      w.match(2, 0);
+                      w.match(3, 0);
+                      w.repeat(2, 0);
+                      w.repeat(1, 0);
+                  }),
          moved},
     };
     for (const auto& c : cases) {
@@ -146,14 +166,16 @@ TEST(Lz77, LengthOffsetGrowsWithTheDistance) {
     const unsigned extra[] = {2, 3, 3, 4};
     for (int i = 0; i < 4; ++i) {
         std::vector<std::uint8_t> history(9000);
-        for (std::size_t k = 0; k < history.size(); ++k) history[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
+        for (std::size_t k = 0; k < history.size(); ++k)
+            history[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
         unace::Decoder d;
         d.appendHistory(history.data(), history.size());
         const auto packed = oneBlock(1, [&](LzWriter& w) { w.match(raws[i], 1); });
         const unsigned len = 1 + extra[i];
         const auto r = decode(d, 1, packed, len);
         ASSERT_EQ(r.status, CodecStatus::Ok) << raws[i];
-        const std::vector<std::uint8_t> want(history.end() - raws[i] - 1, history.end() - raws[i] - 1 + len);
+        const std::vector<std::uint8_t> want(history.end() - raws[i] - 1,
+                                             history.end() - raws[i] - 1 + len);
         EXPECT_EQ(r.out, want) << raws[i];
     }
 }
@@ -195,15 +217,38 @@ TEST(Lz77, BadStreamsEndInTheRightStatus) {
     codectest::putTable(overfull, {1, 1, 1});
     const Case cases[] = {
         {"over-full table", 1, 15, overfull.bytes(), 10, CodecStatus::Corrupt},
-        {"distance beyond the history", 1, 15, oneBlock(2, [](LzWriter& w) { w.literal('a'); w.match(1, 0); }), 3,
+        {"distance beyond the history", 1, 15,
+         oneBlock(2,
+                  [](LzWriter& w) {
+                      w.literal('a');
+                      w.match(1, 0);
+                  }),
+         3, CodecStatus::Corrupt},
+        {"match beyond the entry", 1, 15,
+         oneBlock(2,
+                  [](LzWriter& w) {
+                      w.literal('a');
+                      w.match(0, 5);
+                  }),
+         4, CodecStatus::Corrupt},
+        {"typecode in type 1", 1, 15,
+         oneBlock(2,
+                  [](LzWriter& w) {
+                      w.record(0);
+                      w.literal('a');
+                  }),
+         1, CodecStatus::Corrupt},
+        {"symbol 284", 2, 15, oneBlock(1, [](LzWriter& w) { w.symbol(284); }), 1,
          CodecStatus::Corrupt},
-        {"match beyond the entry", 1, 15, oneBlock(2, [](LzWriter& w) { w.literal('a'); w.match(0, 5); }), 4,
+        {"mode 8", 2, 15,
+         oneBlock(2,
+                  [](LzWriter& w) {
+                      w.record(8);
+                      w.literal('a');
+                  }),
+         1, CodecStatus::Corrupt},
+        {"empty block", 1, 15, oneBlock(0, [](LzWriter& w) { w.literal('a'); }), 1,
          CodecStatus::Corrupt},
-        {"typecode in type 1", 1, 15, oneBlock(2, [](LzWriter& w) { w.record(0); w.literal('a'); }), 1,
-         CodecStatus::Corrupt},
-        {"symbol 284", 2, 15, oneBlock(1, [](LzWriter& w) { w.symbol(284); }), 1, CodecStatus::Corrupt},
-        {"mode 8", 2, 15, oneBlock(2, [](LzWriter& w) { w.record(8); w.literal('a'); }), 1, CodecStatus::Corrupt},
-        {"empty block", 1, 15, oneBlock(0, [](LzWriter& w) { w.literal('a'); }), 1, CodecStatus::Corrupt},
         {"stream ends inside", 1, 15, oneBlock(20, [](LzWriter& w) { w.literal('a'); }), 20,
          CodecStatus::Truncated},
         {"nothing at all", 2, 15, {}, 1, CodecStatus::Truncated},
@@ -214,7 +259,8 @@ TEST(Lz77, BadStreamsEndInTheRightStatus) {
         {"compression type 3", 3, 15, oneBlock(1, [](LzWriter& w) { w.literal('a'); }), 1,
          CodecStatus::Unsupported},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode(c.type, c.packed, c.size, c.dictBits).status, c.status) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.type, c.packed, c.size, c.dictBits).status, c.status) << c.name;
 }
 
 TEST(Lz77, SinkAndSourceFailuresPassThrough) {
@@ -247,7 +293,10 @@ TEST(Lz77, SinkAndSourceFailuresPassThrough) {
 TEST(SolidHistory, CarriesAcrossEntriesUntilReset) {
     const auto first = oneBlock(5, [](LzWriter& w) { w.literals(bytes("hello")); });
     const auto second = oneBlock(1, [](LzWriter& w) { w.match(4, 3); });  // 5 back, 5 bytes
-    const auto repeat = oneBlock(2, [](LzWriter& w) { w.literal('z'); w.repeat(0, 0); });
+    const auto repeat = oneBlock(2, [](LzWriter& w) {
+        w.literal('z');
+        w.repeat(0, 0);
+    });
 
     unace::Decoder d;
     ASSERT_EQ(decode(d, 1, first, 5).status, CodecStatus::Ok);
@@ -273,7 +322,8 @@ TEST(SolidHistory, GrowingTheWindowKeepsTheHistory) {
     // back to the start of it.
     const std::uint32_t n = 700u << 10;
     std::vector<std::uint8_t> data(n);
-    for (std::uint32_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+    for (std::uint32_t i = 0; i < n; ++i)
+        data[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
     unace::Decoder d;
     const auto stored = oneBlock(1, [](LzWriter& w) { w.literal('q'); });
     ASSERT_EQ(decode(d, 1, stored, 1, 10).status, CodecStatus::Ok);

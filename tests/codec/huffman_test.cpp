@@ -21,7 +21,8 @@ struct OrderCase {
 };
 
 // The decoder's view of a table: which symbol a bit string gives.
-unsigned symbolFor(const std::vector<std::uint16_t>& table, const std::string& code, unsigned& consumed) {
+unsigned symbolFor(const std::vector<std::uint16_t>& table, const std::string& code,
+                   unsigned& consumed) {
     unsigned index = 0;
     for (const char c : code) index = index * 2 + (c == '1');
     index <<= kMax - code.size();
@@ -86,14 +87,17 @@ std::vector<std::uint8_t> randomCode(std::mt19937& rng, unsigned maxWidth) {
     while (code.size() < leaves) {
         auto& leaf = code[std::uniform_int_distribution<std::size_t>(0, code.size() - 1)(rng)];
         if (leaf >= maxWidth) {
-            if (std::all_of(code.begin(), code.end(), [&](std::uint8_t w) { return w >= maxWidth; })) break;
+            if (std::all_of(code.begin(), code.end(),
+                            [&](std::uint8_t w) { return w >= maxWidth; }))
+                break;
             continue;
         }
         ++leaf;
         code.push_back(leaf);
     }
     if (code.size() == 1) code[0] = std::uniform_int_distribution<std::uint8_t>(1, 3)(rng);
-    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0 && code.size() > 2) code.pop_back();  // incomplete
+    if (std::uniform_int_distribution<int>(0, 3)(rng) == 0 && code.size() > 2)
+        code.pop_back();  // incomplete
     code.resize(n, 0);
     std::shuffle(code.begin(), code.end(), rng);
     return code;
@@ -106,16 +110,17 @@ TEST(HuffmanOrder, FastBuildGivesTheCompressorsTableForRandomCodes) {
         const auto widths = randomCode(rng, maxWidth);
         auto built = widths;
         std::vector<std::uint16_t> table(std::size_t{1} << maxWidth);
-        ASSERT_TRUE(unace::buildHuffmanTable(built.data(), static_cast<unsigned>(built.size()), maxWidth,
-                                             table.data()));
-        ASSERT_EQ(table, referenceTable(widths, maxWidth)) << "round " << round << ", " << widths.size()
-                                                           << " symbols";
+        ASSERT_TRUE(unace::buildHuffmanTable(built.data(), static_cast<unsigned>(built.size()),
+                                             maxWidth, table.data()));
+        ASSERT_EQ(table, referenceTable(widths, maxWidth))
+            << "round " << round << ", " << widths.size() << " symbols";
     }
 }
 
 TEST(HuffmanOrder, EqualWidthsTakeTheCompressorsOrder) {
     const OrderCase cases[] = {
-        {{3, 3, 2, 0, 2, 3, 3}, {{4, "00"}, {2, "01"}, {1, "100"}, {0, "101"}, {5, "110"}, {6, "111"}}},
+        {{3, 3, 2, 0, 2, 3, 3},
+         {{4, "00"}, {2, "01"}, {1, "100"}, {0, "101"}, {5, "110"}, {6, "111"}}},
         {{2, 2, 2, 2}, {{0, "00"}, {1, "01"}, {2, "10"}, {3, "11"}}},
         {{2, 1, 0, 3, 3}, {{1, "0"}, {0, "10"}, {3, "110"}, {4, "111"}}},
         {{1, 0, 0, 1}, {{0, "0"}, {3, "1"}}},
@@ -123,8 +128,8 @@ TEST(HuffmanOrder, EqualWidthsTakeTheCompressorsOrder) {
     for (const auto& c : cases) {
         auto widths = c.widths;
         std::vector<std::uint16_t> table(1u << kMax);
-        ASSERT_TRUE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()), kMax,
-                                             table.data()));
+        ASSERT_TRUE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()),
+                                             kMax, table.data()));
         for (const auto& [sym, code] : c.codes) {
             unsigned consumed = 0;
             EXPECT_EQ(symbolFor(table, code, consumed), sym) << code;
@@ -146,8 +151,8 @@ TEST(HuffmanOrder, DegenerateCodesConsumeOneBit) {
     for (const auto& c : cases) {
         auto widths = c.widths;
         std::vector<std::uint16_t> table(1u << kMax);
-        ASSERT_TRUE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()), kMax,
-                                             table.data()));
+        ASSERT_TRUE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()),
+                                             kMax, table.data()));
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (i < c.validEntries) {
                 EXPECT_EQ(table[i] & 0x1FFu, c.symbol);
@@ -163,8 +168,8 @@ TEST(HuffmanOrder, RejectsOverfullCodesAndWidthsAboveTheLimit) {
     const std::vector<std::vector<std::uint8_t>> bad = {{1, 1, 1}, {2, 2, 2, 2, 2}, {8, 1}};
     for (auto widths : bad) {
         std::vector<std::uint16_t> table(1u << kMax);
-        EXPECT_FALSE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()), kMax,
-                                              table.data()));
+        EXPECT_FALSE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()),
+                                              kMax, table.data()));
     }
 }
 

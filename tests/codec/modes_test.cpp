@@ -31,7 +31,7 @@ struct ModeCase {
     std::vector<std::uint8_t> packed;
     std::vector<std::uint8_t> expected;  // empty: the status below
     CodecStatus status = CodecStatus::Ok;
-    std::uint64_t size = 0;              // 0: expected.size()
+    std::uint64_t size = 0;  // 0: expected.size()
 };
 
 // Every case decodes the same at any flush size (EXE and DELTA cut their
@@ -60,21 +60,48 @@ std::vector<std::uint8_t> lz(unsigned count, F body) {
 TEST(ExeMode, HeldBytesFollowTheNextRun) {
     const auto head = hex("90 90 E8 01 00");  // the E8 lacks four bytes before the record
     runCases({
-        {"re-examined with 16-bit calls", lz(10, [&](LzWriter& w) {
-             w.record(2, 1); w.literals(head); w.record(2, 0); w.literals({0, 0});
-         }), hex("90 90 E8 FF FF 00 00")},
-        {"re-examined with 32-bit calls", lz(10, [&](LzWriter& w) {
-             w.record(2, 1); w.literals(head); w.record(2, 1); w.literals({0, 0});
-         }), hex("90 90 E8 FF FF FF FF")},
-        {"emitted as they are by a plain run", lz(10, [&](LzWriter& w) {
-             w.record(2, 1); w.literals(head); w.record(0); w.literals({0, 0});
-         }), hex("90 90 E8 01 00 00 00")},
-        {"entry end leaves a short operand alone", lz(6, [](LzWriter& w) {
-             w.record(2, 1); w.literals(hex("90 E8 10 00 00"));
-         }), hex("90 E8 10 00 00")},
-        {"E9 is always 16-bit", lz(9, [](LzWriter& w) {
-             w.literal(0x55); w.record(2, 1); w.literals(hex("E9 05 00 90 90 90 90"));
-         }), hex("55 E9 04 00 90 90 90 90")},
+        {"re-examined with 16-bit calls",
+         lz(10,
+            [&](LzWriter& w) {
+                w.record(2, 1);
+                w.literals(head);
+                w.record(2, 0);
+                w.literals({0, 0});
+            }),
+         hex("90 90 E8 FF FF 00 00")},
+        {"re-examined with 32-bit calls",
+         lz(10,
+            [&](LzWriter& w) {
+                w.record(2, 1);
+                w.literals(head);
+                w.record(2, 1);
+                w.literals({0, 0});
+            }),
+         hex("90 90 E8 FF FF FF FF")},
+        {"emitted as they are by a plain run",
+         lz(10,
+            [&](LzWriter& w) {
+                w.record(2, 1);
+                w.literals(head);
+                w.record(0);
+                w.literals({0, 0});
+            }),
+         hex("90 90 E8 01 00 00 00")},
+        {"entry end leaves a short operand alone",
+         lz(6,
+            [](LzWriter& w) {
+                w.record(2, 1);
+                w.literals(hex("90 E8 10 00 00"));
+            }),
+         hex("90 E8 10 00 00")},
+        {"E9 is always 16-bit",
+         lz(9,
+            [](LzWriter& w) {
+                w.literal(0x55);
+                w.record(2, 1);
+                w.literals(hex("E9 05 00 90 90 90 90"));
+            }),
+         hex("55 E9 04 00 90 90 90 90")},
     });
 }
 
@@ -108,7 +135,8 @@ TEST(ExeMode, OpcodeNearTheEndIsOnlyTakenWithFourBytesAfterIt) {
             auto want = buf;
             if (p + 4 < n) {
                 const std::uint32_t v = 0x90909090u - static_cast<std::uint32_t>(1000 + p);
-                for (int k = 0; k < 4; ++k) want[p + 1 + k] = static_cast<std::uint8_t>(v >> (8 * k));
+                for (int k = 0; k < 4; ++k)
+                    want[p + 1 + k] = static_cast<std::uint8_t>(v >> (8 * k));
             }
             const std::size_t done = unace::exeUndo(buf.data(), buf.size(), 1000, 1);
             EXPECT_EQ(buf, want) << "length " << n << ", E8 at " << p;
@@ -122,26 +150,70 @@ TEST(ExeMode, OpcodeNearTheEndIsOnlyTakenWithFourBytesAfterIt) {
 TEST(DeltaMode, BlocksCarryTheSumAndBadBlocksAreCorrupt) {
     const auto sums = hex("01 03 02 04 04 04 04 04");
     runCases({
-        {"closed by records", lz(11, [](LzWriter& w) {
-             w.record(1, 2, 4); w.literals({1, 1, 1, 1}); w.record(1, 2, 4); w.literals({0, 0, 0, 0});
-         }), sums},
-        {"next block without a record", lz(9, [](LzWriter& w) {
-             w.record(1, 2, 4); w.literals({1, 1, 1, 1, 0, 0, 0, 0});
-         }), sums},
-        {"distance does not divide the length", lz(9, [](LzWriter& w) {
-             w.record(1, 3, 8); w.literals({1, 1, 1, 1, 1, 1, 1, 1});
-         }), {}, CodecStatus::Corrupt, 8},
-        {"record inside the block", lz(7, [](LzWriter& w) {
-             w.record(1, 2, 8); w.literals({1, 1, 1, 1}); w.record(0); w.literal(9);
-         }), {}, CodecStatus::Corrupt, 5},
-        {"empty block length", lz(2, [](LzWriter& w) { w.record(1, 2, 0); w.literal(1); }), {},
-         CodecStatus::Corrupt, 1},
-        {"match across the block end", lz(3, [](LzWriter& w) {
-             w.record(1, 1, 2); w.literal(1); w.match(0, 1);
-         }), {}, CodecStatus::Corrupt, 4},
-        {"block longer than the entry", lz(5, [](LzWriter& w) {
-             w.record(1, 1, 8); w.literals({1, 2, 3, 4});
-         }), {}, CodecStatus::Corrupt, 4},
+        {"closed by records",
+         lz(11,
+            [](LzWriter& w) {
+                w.record(1, 2, 4);
+                w.literals({1, 1, 1, 1});
+                w.record(1, 2, 4);
+                w.literals({0, 0, 0, 0});
+            }),
+         sums},
+        {"next block without a record",
+         lz(9,
+            [](LzWriter& w) {
+                w.record(1, 2, 4);
+                w.literals({1, 1, 1, 1, 0, 0, 0, 0});
+            }),
+         sums},
+        {"distance does not divide the length",
+         lz(9,
+            [](LzWriter& w) {
+                w.record(1, 3, 8);
+                w.literals({1, 1, 1, 1, 1, 1, 1, 1});
+            }),
+         {},
+         CodecStatus::Corrupt,
+         8},
+        {"record inside the block",
+         lz(7,
+            [](LzWriter& w) {
+                w.record(1, 2, 8);
+                w.literals({1, 1, 1, 1});
+                w.record(0);
+                w.literal(9);
+            }),
+         {},
+         CodecStatus::Corrupt,
+         5},
+        {"empty block length",
+         lz(2,
+            [](LzWriter& w) {
+                w.record(1, 2, 0);
+                w.literal(1);
+            }),
+         {},
+         CodecStatus::Corrupt,
+         1},
+        {"match across the block end",
+         lz(3,
+            [](LzWriter& w) {
+                w.record(1, 1, 2);
+                w.literal(1);
+                w.match(0, 1);
+            }),
+         {},
+         CodecStatus::Corrupt,
+         4},
+        {"block longer than the entry",
+         lz(5,
+            [](LzWriter& w) {
+                w.record(1, 1, 8);
+                w.literals({1, 2, 3, 4});
+            }),
+         {},
+         CodecStatus::Corrupt,
+         4},
     });
 }
 
@@ -151,7 +223,9 @@ class SoundWriter {
 public:
     explicit SoundWriter(std::vector<std::vector<unsigned>> symbols) {
         for (const auto& list : symbols) {
-            const std::uint8_t width = list.size() == 1 ? 1 : list.size() > 4 ? 3 : 2;  // a lone symbol is one bit wide
+            const std::uint8_t width = list.size() == 1  ? 1
+                                       : list.size() > 4 ? 3
+                                                         : 2;  // a lone symbol is one bit wide
             codes_.emplace_back(codectest::flatWidths(290, list, width), 10);
         }
     }
@@ -274,10 +348,15 @@ TEST(PicMode, RowsPlanesAndKinds) {
         {"kind 3", kinds(3), {}, CodecStatus::Corrupt, 2},
         {"width 0", pic(0, 1, [](BitWriter& b) { b.put(1, 1); }), {}, CodecStatus::Corrupt, 2},
         {"planes 0", pic(2, 0, [](BitWriter& b) { b.put(1, 1); }), {}, CodecStatus::Corrupt, 2},
-        {"residual above 255", pic(1, 1, [](BitWriter& b) {
-             b.put(1, 1);
-             codectest::putRice(b, 256, 3);
-         }), {}, CodecStatus::Corrupt, 1},
+        {"residual above 255",
+         pic(1, 1,
+             [](BitWriter& b) {
+                 b.put(1, 1);
+                 codectest::putRice(b, 256, 3);
+             }),
+         {},
+         CodecStatus::Corrupt,
+         1},
     });
 }
 

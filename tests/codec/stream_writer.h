@@ -40,10 +40,12 @@ private:
 // A code for the given widths, as the decoder assigns it (widths <= maxWidth).
 class Code {
 public:
-    Code(std::vector<std::uint8_t> widths, unsigned maxWidth) : widths_(std::move(widths)), maxWidth_(maxWidth) {
+    Code(std::vector<std::uint8_t> widths, unsigned maxWidth)
+        : widths_(std::move(widths)), maxWidth_(maxWidth) {
         std::vector<std::uint8_t> w = widths_;
         std::vector<std::uint16_t> table(std::size_t{1} << maxWidth);
-        if (!unace::buildHuffmanTable(w.data(), static_cast<unsigned>(w.size()), maxWidth, table.data()))
+        if (!unace::buildHuffmanTable(w.data(), static_cast<unsigned>(w.size()), maxWidth,
+                                      table.data()))
             throw std::runtime_error("bad code");
         codes_.assign(widths_.size(), 0);
         consumed_ = w;
@@ -81,7 +83,8 @@ inline void putTable(BitWriter& out, const std::vector<std::uint8_t>& widths) {
 }
 
 // Widths giving each listed symbol of an alphabet of n the same width.
-inline std::vector<std::uint8_t> flatWidths(unsigned n, const std::vector<unsigned>& symbols, std::uint8_t width) {
+inline std::vector<std::uint8_t> flatWidths(unsigned n, const std::vector<unsigned>& symbols,
+                                            std::uint8_t width) {
     std::vector<std::uint8_t> w(n, 0);
     for (const unsigned s : symbols) w.at(s) = width;
     return w;

@@ -36,7 +36,8 @@ inline std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin()
 class VectorSink : public unace::ByteSink {
 public:
     unace::CodecStatus write(const std::uint8_t* p, std::size_t n) override {
-        if (stopAfter >= 0 && calls >= static_cast<std::size_t>(stopAfter)) return unace::CodecStatus::Stopped;
+        if (stopAfter >= 0 && calls >= static_cast<std::size_t>(stopAfter))
+            return unace::CodecStatus::Stopped;
         ++calls;
         if (n > largest) largest = n;
         data.insert(data.end(), p, p + n);
@@ -58,7 +59,8 @@ public:
         if (pos_ >= failAt) return unace::CodecStatus::ReadError;
         std::size_t n = std::min<std::size_t>({want, step_, data_.size() - pos_});
         if (failAt != SIZE_MAX && pos_ + n > failAt) n = failAt - pos_;
-        std::copy(data_.begin() + static_cast<long>(pos_), data_.begin() + static_cast<long>(pos_ + n), dst);
+        std::copy(data_.begin() + static_cast<long>(pos_),
+                  data_.begin() + static_cast<long>(pos_ + n), dst);
         pos_ += n;
         got = n;
         return unace::CodecStatus::Ok;
@@ -77,8 +79,8 @@ struct Decoded {
 };
 
 // Decodes `size` bytes of an entry from `packed`, read `step` bytes at a time.
-inline Decoded decode(unace::Decoder& d, int type, const std::vector<std::uint8_t>& packed, std::uint64_t size,
-                      unsigned dictBits = 15, std::size_t step = SIZE_MAX) {
+inline Decoded decode(unace::Decoder& d, int type, const std::vector<std::uint8_t>& packed,
+                      std::uint64_t size, unsigned dictBits = 15, std::size_t step = SIZE_MAX) {
     ChunkSource src(packed, step);
     VectorSink sink;
     const unace::CodecStatus st = d.decodeEntry(type, dictBits, size, src, sink);

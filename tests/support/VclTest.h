@@ -42,10 +42,10 @@ namespace vcl::test {
 enum class Action { None, ClickName, ClickCaption, Enter, Escape, CloseBox };
 
 struct Step {
-  Action action = Action::None;
-  std::string target;                           // object name or caption
-  std::function<void(QWidget* dialog)> inspect;  // runs before the action
-  bool again = false;  // acts on the modal dialog now on top even if it was answered before
+    Action action = Action::None;
+    std::string target;                            // object name or caption
+    std::function<void(QWidget* dialog)> inspect;  // runs before the action
+    bool again = false;  // acts on the modal dialog now on top even if it was answered before
 };
 
 // Click the button with this object name.
@@ -57,7 +57,8 @@ Step PressEscape();
 Step CloseBox();
 // Type text into the edit with that object name (replacing its text through
 // the keyboard), then click the named button.
-Step TypeThenClick(const std::string& editName, const std::string& text, const std::string& buttonName);
+Step TypeThenClick(const std::string& editName, const std::string& text,
+                   const std::string& buttonName);
 // Any step with an inspection first: Inspect(Click("OK"), [](QWidget* d){...}).
 Step Inspect(Step step, std::function<void(QWidget* dialog)> inspect);
 // A step for a dialog that is still open from an earlier step (e.g. after
@@ -66,38 +67,38 @@ Step Again(Step step);
 
 // What an answered dialog showed.
 struct SeenDialog {
-  std::string caption;  // window title
-  std::string text;     // the "Message" label of a message box, else ""
-  std::string objectName;
+    std::string caption;  // window title
+    std::string text;     // the "Message" label of a message box, else ""
+    std::string objectName;
 };
 
 // Answers the next modal dialogs, one step each, in order. Arm it before the
 // call that shows them; it stops watching when destroyed.
 class ModalAnswerer {
- public:
-  explicit ModalAnswerer(std::vector<Step> steps, int watchdogMs = 5000);
-  ~ModalAnswerer();
-  ModalAnswerer(const ModalAnswerer&) = delete;
-  ModalAnswerer& operator=(const ModalAnswerer&) = delete;
+public:
+    explicit ModalAnswerer(std::vector<Step> steps, int watchdogMs = 5000);
+    ~ModalAnswerer();
+    ModalAnswerer(const ModalAnswerer&) = delete;
+    ModalAnswerer& operator=(const ModalAnswerer&) = delete;
 
-  // All steps were performed without error.
-  bool Done() const;
-  int Answered() const;
-  // The first error ("no modal dialog appeared", "no button 'X' in ...").
-  std::string Error() const;
-  const std::vector<SeenDialog>& Seen() const;
+    // All steps were performed without error.
+    bool Done() const;
+    int Answered() const;
+    // The first error ("no modal dialog appeared", "no button 'X' in ...").
+    std::string Error() const;
+    const std::vector<SeenDialog>& Seen() const;
 
-  struct Impl;
+    struct Impl;
 
- private:
-  std::unique_ptr<Impl> impl_;
+private:
+    std::unique_ptr<Impl> impl_;
 };
 
 // The widget of that object name inside root (recursively), or nullptr.
 QWidget* FindWidget(QWidget* root, const std::string& objectName);
 template <class W>
 W* Find(QWidget* root, const std::string& objectName) {
-  return dynamic_cast<W*>(FindWidget(root, objectName));
+    return dynamic_cast<W*>(FindWidget(root, objectName));
 }
 
 // Clicks a widget with the mouse (QTest), as a user would.

@@ -14,7 +14,7 @@ static int32_t on_data(uint32_t data_block, int32_t size) {
     return 1;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     static char comment[65535], extra[65535];
     ArchiveOpenRecord open_rec;
     EntryHeaderRecord entry;

@@ -42,14 +42,17 @@ TEST_F(Cli, OverwriteChoices) {
         std::filesystem::create_directories(dir_ + "/out");
         writeFile(dir_ + "/out/f.txt", "old");
         std::filesystem::remove(dir_ + "/out/g.txt");
-        EXPECT_EQ(run(std::string("x ") + c.flags + " " + dir_ + "/a.ace " + dir_ + "/out"), c.exitCode) << c.flags;
+        EXPECT_EQ(run(std::string("x ") + c.flags + " " + dir_ + "/a.ace " + dir_ + "/out"),
+                  c.exitCode)
+            << c.flags;
         EXPECT_EQ(readFile(dir_ + "/out/f.txt"), c.content) << c.flags;
         EXPECT_EQ(readFile(dir_ + "/out/g.txt"), "more") << c.flags;
     }
 }
 
 TEST_F(Cli, RelativePathsAndNewDestination) {
-    const std::string cmd = "cd " + dir_ + " && " + VEKUNACE_BIN + " x a.ace sub/out </dev/null >/dev/null 2>&1";
+    const std::string cmd =
+        "cd " + dir_ + " && " + VEKUNACE_BIN + " x a.ace sub/out </dev/null >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
     EXPECT_EQ(readFile(dir_ + "/sub/out/g.txt"), "more");
 }
@@ -88,7 +91,7 @@ TEST(CliStatus, ExitCodes) {
     };
     for (const Case& c : {Case{"l " + f + "/v1/ZGFX2.ace", 0}, Case{"t " + f + "/v1/zdir.ace", 0},
                           Case{"t -p 1234 " + f + "/v2/passwd2.ace", 0},
-                          Case{"t " + f + "/v2/passwd2.ace", 1},       // password needed, no terminal
+                          Case{"t " + f + "/v2/passwd2.ace", 1},  // password needed, no terminal
                           Case{"t -p nope " + f + "/v2/passwd2.ace", 1},
                           Case{"l " + f + "/v1/dirtraversal1.ace", 1},
                           Case{"l /nonexistent.ace", 1}, Case{"q x", 2}, Case{"x onlyone", 2}})

@@ -74,8 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Table, UnsafeNames,
                                            UnsafeCase{"C:\\", nullptr}));
 
 TEST_F(Extraction, StripsRootsAndDrivesInsideTheDestination) {
-    const WalkResult r = extract(archive({{"C:\\C:\\a\\b.txt", "1"}, {"\\\\srv\\share\\c.txt", "2"},
-                                          {"/abs.txt", "3"}, {"terms..exe", "4"}}));
+    const WalkResult r = extract(archive({{"C:\\C:\\a\\b.txt", "1"},
+                                          {"\\\\srv\\share\\c.txt", "2"},
+                                          {"/abs.txt", "3"},
+                                          {"terms..exe", "4"}}));
     EXPECT_EQ(r.codes, (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(listTree(dest_),
               (std::vector<std::string>{"a", "a/b.txt", "abs.txt", "c.txt", "terms..exe"}));
@@ -193,13 +195,15 @@ TEST_F(Extraction, RestoresTimeReadOnlyAndDirectories) {
     ASSERT_EQ(stat((dest_ + "/d/ro.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0222, 0u);
     struct tm tm = {};
-    tm.tm_year = 125, tm.tm_mon = 0, tm.tm_mday = 11, tm.tm_hour = 7, tm.tm_min = 34, tm.tm_sec = 26;
+    tm.tm_year = 125, tm.tm_mon = 0, tm.tm_mday = 11, tm.tm_hour = 7, tm.tm_min = 34,
+    tm.tm_sec = 26;
     tm.tm_isdst = -1;
     EXPECT_EQ(st.st_mtime, mktime(&tm));
     ASSERT_EQ(stat((dest_ + "/d").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     tm = {};
-    tm.tm_year = 121, tm.tm_mon = 4, tm.tm_mday = 30, tm.tm_hour = 13, tm.tm_min = 45, tm.tm_sec = 40;
+    tm.tm_year = 121, tm.tm_mon = 4, tm.tm_mday = 30, tm.tm_hour = 13, tm.tm_min = 45,
+    tm.tm_sec = 40;
     tm.tm_isdst = -1;
     EXPECT_EQ(st.st_mtime, mktime(&tm));
     EXPECT_EQ(fs::file_size(dest_ + "/d/e/empty"), 0u);
@@ -254,8 +258,10 @@ TEST_F(Extraction, ListModeDecodesNothing) {
 
 // Comment bytes that are not a valid comment: the archive opens without one.
 TEST_F(Extraction, DamagedArchiveCommentIsLeftOut) {
-    const std::string packed("\x14\x74\x18\x00\x3f\x7d\x35\x4d\x2a\xf1\x7d\x5f\x6c\x1b"
-                             "\x7c\xa8\x5a\x5f\x27\x07\x00\x00\xe0\x0e\x00\x00\x00\x00", 28);
+    const std::string packed(
+        "\x14\x74\x18\x00\x3f\x7d\x35\x4d\x2a\xf1\x7d\x5f\x6c\x1b"
+        "\x7c\xa8\x5a\x5f\x27\x07\x00\x00\xe0\x0e\x00\x00\x00\x00",
+        28);
     const std::string path = base_ + "/c.ace";
     writeFile(path, buildArchive({{"a.txt", "1"}}, 0, packed));
     WalkOptions o;

@@ -17,22 +17,18 @@ namespace {
 using namespace testace;
 
 struct Fixture {
-    const char* archive;       // below fixtures/ace
+    const char* archive;  // below fixtures/ace
     const char* password;
     bool hasComment;
-    size_t volumes;            // distinct volumes reported by the listing
+    size_t volumes;  // distinct volumes reported by the listing
 };
 
 // Archives whose every entry extracts to its listed checksum.
 const Fixture kGood[] = {
-    {"v1/ALCHT.ACE", nullptr, true, 1},
-    {"v1/Patch.ace", nullptr, true, 1},
-    {"v1/trps.ace", nullptr, false, 1},
-    {"v1/ZGFX2.ace", nullptr, false, 1},
-    {"v1/onefile.ace", nullptr, false, 1},
-    {"v1/zdir.ace", nullptr, false, 1},
-    {"v1/multivolume.ace", nullptr, false, 3},
-    {"v2/dir2.ace", nullptr, false, 1},
+    {"v1/ALCHT.ACE", nullptr, true, 1},        {"v1/Patch.ace", nullptr, true, 1},
+    {"v1/trps.ace", nullptr, false, 1},        {"v1/ZGFX2.ace", nullptr, false, 1},
+    {"v1/onefile.ace", nullptr, false, 1},     {"v1/zdir.ace", nullptr, false, 1},
+    {"v1/multivolume.ace", nullptr, false, 3}, {"v2/dir2.ace", nullptr, false, 1},
     {"v2/passwd2.ace", "1234", true, 1},
 };
 
@@ -51,7 +47,8 @@ std::map<std::string, std::string> expectedTree(const std::string& archive) {
     std::vector<std::string> files;
     for (const auto& [name, sum] : tree) files.push_back(name);
     for (const std::string& file : files)
-        for (auto slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1))
+        for (auto slash = file.find('/'); slash != std::string::npos;
+             slash = file.find('/', slash + 1))
             tree[file.substr(0, slash)] = "";
     std::ifstream dirs(archive + ".dirs");
     while (std::getline(dirs, line))
@@ -74,8 +71,10 @@ TEST_P(GoodFixture, ListsTestsAndExtractsExactly) {
     EXPECT_EQ(listed.endCode, ACE_END_ARCHIVE);
     EXPECT_FALSE(listed.names.empty());
     EXPECT_EQ(!listed.comment.empty(), f.hasComment);
-    EXPECT_EQ(std::set<std::string>(listed.volumes.begin(), listed.volumes.end()).size(), f.volumes);
-    for (const std::string& name : listed.names) EXPECT_EQ(name.find('\\'), std::string::npos) << name;
+    EXPECT_EQ(std::set<std::string>(listed.volumes.begin(), listed.volumes.end()).size(),
+              f.volumes);
+    for (const std::string& name : listed.names)
+        EXPECT_EQ(name.find('\\'), std::string::npos) << name;
 
     WalkOptions test;
     test.password = f.password;
@@ -121,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GoodFixture, ::testing::ValuesIn(kGood),
 struct Refused {
     const char* archive;
     const char* password;
-    int32_t entryCode;   // code of every entry that is reached, or -1 if none is
+    int32_t entryCode;  // code of every entry that is reached, or -1 if none is
     int32_t endCode;
 };
 

@@ -72,9 +72,13 @@ const TextCase kTexts[] = {
     {"\x8e\x84\x99\x81\xe1", 0, "\xc3\x84\xc3\xa4\xc3\x96\xc3\xbc\xc3\x9f"},  // ÄäÖüß, DOS
     {"\xc9\xcd\xbb", 2, "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97"},              // box drawing, Win32
     {"\xc3\xa4", 3, "\xc3\xa4"},                                              // UTF-8 from Unix
-    {"a\xff" "b", 3, "a\xef\xbf\xbd" "b"},                                    // invalid byte
-    {"\xc0\xaf", 12, "\xef\xbf\xbd\xef\xbf\xbd"},                              // overlong '/'
-    {"\xed\xa0\x80", 3, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                // surrogate
+    {"a\xff"
+     "b",
+     3,
+     "a\xef\xbf\xbd"
+     "b"},                                                        // invalid byte
+    {"\xc0\xaf", 12, "\xef\xbf\xbd\xef\xbf\xbd"},                 // overlong '/'
+    {"\xed\xa0\x80", 3, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
 };
 
 class HostText : public ::testing::TestWithParam<TextCase> {};

@@ -35,16 +35,16 @@ std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t 
                          const std::string& packedComment) {
     if (!packedComment.empty()) mainFlags |= 0x0002;
     std::string main;
-    main += '\0';                       // type
+    main += '\0';  // type
     put16(main, mainFlags);
     main += "**ACE**";
-    main += static_cast<char>(20);      // version to extract
-    main += static_cast<char>(20);      // version created
-    main += static_cast<char>(2);       // host
-    main += '\0';                       // volume
+    main += static_cast<char>(20);  // version to extract
+    main += static_cast<char>(20);  // version created
+    main += static_cast<char>(2);   // host
+    main += '\0';                   // volume
     put32(main, 0x5A2B3C4D);
     main.append(8, '\0');
-    main += '\0';                       // AV size
+    main += '\0';  // AV size
     if (!packedComment.empty()) {
         put16(main, static_cast<unsigned>(packedComment.size()));
         main += packedComment;
@@ -66,7 +66,7 @@ std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t 
         std::uint32_t crc = unace::aceCrc32(e.data.data(), e.data.size());
         if (e.badCrc) crc ^= 0x1;
         put32(h, crc);
-        h += '\0';                      // stored
+        h += '\0';  // stored
         h += '\0';
         put16(h, 0x000A);
         put16(h, 0);

@@ -9,7 +9,7 @@
 namespace testace {
 
 struct StoredEntry {
-    std::string name;                 // stored as given
+    std::string name;  // stored as given
     std::string data;
     std::uint32_t attributes = 0x20;  // 0x10 makes it a directory
     std::uint32_t time = 0x5A2B3C4D;  // 2025-01-11 07:34:26

@@ -25,16 +25,14 @@ TEST_P(VolumeNames, FollowTheSeries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VolumeNames,
-    ::testing::Values(NameCase{"set.ace", {"set.c00", "set.C00"}},
-                      NameCase{"SET.ACE", {"SET.C00", "SET.c00"}},
-                      NameCase{"d/set.exe", {"d/set.c00", "d/set.C00"}},
-                      NameCase{"set.c00", {"set.c01", "set.C01"}},
-                      NameCase{"SET.C41", {"SET.C42", "SET.c42"}},
-                      NameCase{"set.C99", {"set.100", "set.C100", "set.c100"}},
-                      NameCase{"set.c100", {"set.101", "set.c101", "set.C101"}},
-                      NameCase{"set.100", {"set.101", "set.C101", "set.c101"}},
-                      NameCase{"set.999", {}},
-                      NameCase{"my.dir/set", {"my.dir/set.C00", "my.dir/set.c00"}}));
+    ::testing::Values(
+        NameCase{"set.ace", {"set.c00", "set.C00"}}, NameCase{"SET.ACE", {"SET.C00", "SET.c00"}},
+        NameCase{"d/set.exe", {"d/set.c00", "d/set.C00"}},
+        NameCase{"set.c00", {"set.c01", "set.C01"}}, NameCase{"SET.C41", {"SET.C42", "SET.c42"}},
+        NameCase{"set.C99", {"set.100", "set.C100", "set.c100"}},
+        NameCase{"set.c100", {"set.101", "set.c101", "set.C101"}},
+        NameCase{"set.100", {"set.101", "set.C101", "set.c101"}}, NameCase{"set.999", {}},
+        NameCase{"my.dir/set", {"my.dir/set.C00", "my.dir/set.c00"}}));
 
 // The callback of one test: its answers and what it was told.
 struct VolumeLog {
@@ -88,8 +86,10 @@ TEST_F(MissingVolume, SuppliedVolumeIsUsed) {
     g_log.restoreTo = dir_ + "/multivolume.c01";
     const WalkResult r = test(onVolume);
     EXPECT_EQ(r.endCode, ACE_END_ARCHIVE);
-    const std::vector<std::pair<std::string, int32_t>> want = {
-        {"multivolume.ace", 1}, {"multivolume.c00", 1}, {"multivolume.c01", 0}, {"multivolume.c01", 1}};
+    const std::vector<std::pair<std::string, int32_t>> want = {{"multivolume.ace", 1},
+                                                               {"multivolume.c00", 1},
+                                                               {"multivolume.c01", 0},
+                                                               {"multivolume.c01", 1}};
     EXPECT_EQ(g_log.calls, want);
     EXPECT_EQ(r.codes.size(), 78u);
     for (int32_t c : r.codes) EXPECT_EQ(c, ACE_OK);
@@ -108,9 +108,7 @@ TEST_F(MissingVolume, WrongVolumeCountsAsMissing) {
 
 int32_t alwaysYes(const char*, int32_t) { return 1; }
 
-TEST_F(MissingVolume, EndlessYesGivesUp) {
-    EXPECT_EQ(test(alwaysYes).endCode, ACE_ERR_VOLUME);
-}
+TEST_F(MissingVolume, EndlessYesGivesUp) { EXPECT_EQ(test(alwaysYes).endCode, ACE_ERR_VOLUME); }
 
 TEST_F(MissingVolume, LaterVolumeOpenedAloneSkipsForeignPieces) {
     fs::rename(dir_ + "/aside", dir_ + "/multivolume.c01");

@@ -35,7 +35,8 @@ protected:
 
 std::string text(char seed, std::size_t n) {
     std::string s;
-    for (std::size_t i = 0; s.size() < n; ++i) s += std::string("entry ") + seed + std::to_string(i % 97) + " ";
+    for (std::size_t i = 0; s.size() < n; ++i)
+        s += std::string("entry ") + seed + std::to_string(i % 97) + " ";
     s.resize(n);
     return s;
 }
@@ -88,7 +89,8 @@ TEST_F(Written, SolidSkippedEntriesAreStillDecoded) {
 
 TEST_F(Written, SolidChainBreaksAfterAnEntryThatCannotBeDecoded) {
     const WalkResult none = extractOnly(writeSolidChain(dir_ + "/a.ace"), dir_, "d.txt", nullptr);
-    EXPECT_EQ(none.codes, (std::vector<int32_t>{0, 0, ACE_ERR_PASSWORD_NEEDED, ACE_ERR_SOLID_CHAIN}));
+    EXPECT_EQ(none.codes,
+              (std::vector<int32_t>{0, 0, ACE_ERR_PASSWORD_NEEDED, ACE_ERR_SOLID_CHAIN}));
     EXPECT_EQ(none.endCode, ACE_END_ARCHIVE);
     const WalkResult wrong = run(dir_ + "/a.ace", ACE_OP_TEST, "nope");
     EXPECT_EQ(wrong.codes, (std::vector<int32_t>{0, 0, ACE_ERR_CRC, ACE_ERR_SOLID_CHAIN}));
@@ -167,7 +169,10 @@ TEST_F(Written, SelfExtractorStubAnd64BitHeadersAndUtf8Names) {
     acewriter::EntryOptions wide;
     wide.header64 = true;
     a.addFile("wide.txt", text('w', 2000), wide);
-    a.addFile("gr\xc3\xbc\xc3\x9f" "e.txt", "hi");
+    a.addFile(
+        "gr\xc3\xbc\xc3\x9f"
+        "e.txt",
+        "hi");
     const auto volumes = a.build();
     // A stub with a stray signature that must not be taken for the header.
     std::string stub = "MZ" + std::string(3000, '\x90') + "**ACE**" + std::string(100, '\0');
@@ -175,8 +180,12 @@ TEST_F(Written, SelfExtractorStubAnd64BitHeadersAndUtf8Names) {
     const WalkResult r = run(dir_ + "/sfx.exe", ACE_OP_EXTRACT);
     EXPECT_EQ(r.openResult, ACE_OK);
     EXPECT_EQ(r.codes, (std::vector<int32_t>{0, 0}));
-    EXPECT_EQ(r.names.at(1), "gr\xc3\xbc\xc3\x9f" "e.txt");
-    EXPECT_EQ(readFile(dir_ + "/out/gr\xc3\xbc\xc3\x9f" "e.txt"), "hi");
+    EXPECT_EQ(r.names.at(1),
+              "gr\xc3\xbc\xc3\x9f"
+              "e.txt");
+    EXPECT_EQ(readFile(dir_ + "/out/gr\xc3\xbc\xc3\x9f"
+                              "e.txt"),
+              "hi");
     EXPECT_EQ(readFile(dir_ + "/out/wide.txt"), text('w', 2000));
 }
 

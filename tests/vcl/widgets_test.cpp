@@ -30,470 +30,479 @@ namespace {
 // A small form of the kind the packages write: fields and handlers bound to
 // the layout by name.
 class TTestDlg : public TForm {
- public:
-  explicit TTestDlg(TComponent* owner, bool publishAll = true) : TForm(owner, ":/vcltest/TestDlg.ui") {
-    Bind(LabelName, "LabelName");
-    Bind(EditName, "EditName");
-    Bind(ButtonThrow, "ButtonThrow");
-    Bind(BitBtnRetry, "BitBtnRetry");
-    Bind(Panel1, "Panel1");
-    Bind(BitBtnOk, "BitBtnOk");
-    Bind(BitBtnCancel, "BitBtnCancel");
-    Publish("FormShow", &TTestDlg::FormShow);
-    if (publishAll) Publish("ButtonThrowClick", &TTestDlg::ButtonThrowClick);
-  }
-  TLabel* LabelName = nullptr;
-  TEdit* EditName = nullptr;
-  TButton* ButtonThrow = nullptr;
-  TBitBtn* BitBtnRetry = nullptr;
-  TPanel* Panel1 = nullptr;
-  TBitBtn* BitBtnOk = nullptr;
-  TBitBtn* BitBtnCancel = nullptr;
-  int shows = 0;
-  void FormShow(TObject*) { ++shows; }
-  void ButtonThrowClick(TObject*) { throw EInOutError("File access denied", EACCES); }
+public:
+    explicit TTestDlg(TComponent* owner, bool publishAll = true)
+        : TForm(owner, ":/vcltest/TestDlg.ui") {
+        Bind(LabelName, "LabelName");
+        Bind(EditName, "EditName");
+        Bind(ButtonThrow, "ButtonThrow");
+        Bind(BitBtnRetry, "BitBtnRetry");
+        Bind(Panel1, "Panel1");
+        Bind(BitBtnOk, "BitBtnOk");
+        Bind(BitBtnCancel, "BitBtnCancel");
+        Publish("FormShow", &TTestDlg::FormShow);
+        if (publishAll) Publish("ButtonThrowClick", &TTestDlg::ButtonThrowClick);
+    }
+    TLabel* LabelName = nullptr;
+    TEdit* EditName = nullptr;
+    TButton* ButtonThrow = nullptr;
+    TBitBtn* BitBtnRetry = nullptr;
+    TPanel* Panel1 = nullptr;
+    TBitBtn* BitBtnOk = nullptr;
+    TBitBtn* BitBtnCancel = nullptr;
+    int shows = 0;
+    void FormShow(TObject*) { ++shows; }
+    void ButtonThrowClick(TObject*) { throw EInOutError("File access denied", EACCES); }
 };
 
 TEST(FormLoading, BindsControlsAndSettingsByName) {
-  TTestDlg f(nullptr);
-  EXPECT_EQ(f.Name(), "TestDlg");
-  EXPECT_EQ(f.Caption(), "Test Dialog");
-  EXPECT_EQ(f.BorderStyle(), bsDialog);
-  EXPECT_EQ(f.Position(), poScreenCenter);
-  EXPECT_EQ(f.ClientWidth(), 240);
-  EXPECT_EQ(f.ClientHeight(), 120);
-  EXPECT_EQ(f.Width(), 240 + 2 * 3);
-  EXPECT_EQ(f.Height(), 120 + 2 * 3 + 19);
-  EXPECT_EQ(f.ActiveControl(), f.EditName);
-  EXPECT_TRUE(f.UnresolvedHandlers().empty());
-  // Controls nest as the widgets do; Align places the panel.
-  EXPECT_EQ(f.BitBtnOk->Parent(), f.Panel1);
-  EXPECT_EQ(f.Panel1->Parent(), &f);
-  EXPECT_EQ(f.Panel1->Top(), 64);
-  EXPECT_EQ(f.Panel1->Width(), 240);
-  // Kinds bring their stock caption, result and role.
-  EXPECT_EQ(f.BitBtnOk->Caption(), "OK");
-  EXPECT_EQ(f.BitBtnOk->ModalResult(), mrOk);
-  EXPECT_TRUE(f.BitBtnOk->Default());
-  EXPECT_EQ(f.BitBtnCancel->Caption(), "Cancel");
-  EXPECT_EQ(f.BitBtnCancel->ModalResult(), mrCancel);
-  EXPECT_TRUE(f.BitBtnCancel->Cancel());
-  EXPECT_EQ(f.BitBtnRetry->Kind(), bkCustom);
-  EXPECT_EQ(f.BitBtnRetry->Caption(), "&Again");
-  EXPECT_EQ(f.BitBtnRetry->ModalResult(), mrRetry);
-  // Fonts: the form's, a label's own bold one.
-  EXPECT_EQ(f.Font()->Name(), "MS Sans Serif");
-  EXPECT_EQ(f.LabelName->Font()->Height(), -11);
-  EXPECT_TRUE(f.LabelName->Font()->Style().Contains(fsBold));
-  EXPECT_FALSE(f.EditName->Font()->Style().Contains(fsBold));
-  EXPECT_TRUE(f.LabelName->Widget()->font().bold());
-  EXPECT_EQ(f.Color(), clBtnFace);
-  // A second form of the same owner gets a name of its own.
-  TComponent owner(nullptr);
-  auto* a = new TTestDlg(&owner);
-  auto* b = new TTestDlg(&owner);
-  EXPECT_EQ(a->Name(), "TestDlg");
-  EXPECT_EQ(b->Name(), "TestDlg_1");
+    TTestDlg f(nullptr);
+    EXPECT_EQ(f.Name(), "TestDlg");
+    EXPECT_EQ(f.Caption(), "Test Dialog");
+    EXPECT_EQ(f.BorderStyle(), bsDialog);
+    EXPECT_EQ(f.Position(), poScreenCenter);
+    EXPECT_EQ(f.ClientWidth(), 240);
+    EXPECT_EQ(f.ClientHeight(), 120);
+    EXPECT_EQ(f.Width(), 240 + 2 * 3);
+    EXPECT_EQ(f.Height(), 120 + 2 * 3 + 19);
+    EXPECT_EQ(f.ActiveControl(), f.EditName);
+    EXPECT_TRUE(f.UnresolvedHandlers().empty());
+    // Controls nest as the widgets do; Align places the panel.
+    EXPECT_EQ(f.BitBtnOk->Parent(), f.Panel1);
+    EXPECT_EQ(f.Panel1->Parent(), &f);
+    EXPECT_EQ(f.Panel1->Top(), 64);
+    EXPECT_EQ(f.Panel1->Width(), 240);
+    // Kinds bring their stock caption, result and role.
+    EXPECT_EQ(f.BitBtnOk->Caption(), "OK");
+    EXPECT_EQ(f.BitBtnOk->ModalResult(), mrOk);
+    EXPECT_TRUE(f.BitBtnOk->Default());
+    EXPECT_EQ(f.BitBtnCancel->Caption(), "Cancel");
+    EXPECT_EQ(f.BitBtnCancel->ModalResult(), mrCancel);
+    EXPECT_TRUE(f.BitBtnCancel->Cancel());
+    EXPECT_EQ(f.BitBtnRetry->Kind(), bkCustom);
+    EXPECT_EQ(f.BitBtnRetry->Caption(), "&Again");
+    EXPECT_EQ(f.BitBtnRetry->ModalResult(), mrRetry);
+    // Fonts: the form's, a label's own bold one.
+    EXPECT_EQ(f.Font()->Name(), "MS Sans Serif");
+    EXPECT_EQ(f.LabelName->Font()->Height(), -11);
+    EXPECT_TRUE(f.LabelName->Font()->Style().Contains(fsBold));
+    EXPECT_FALSE(f.EditName->Font()->Style().Contains(fsBold));
+    EXPECT_TRUE(f.LabelName->Widget()->font().bold());
+    EXPECT_EQ(f.Color(), clBtnFace);
+    // A second form of the same owner gets a name of its own.
+    TComponent owner(nullptr);
+    auto* a = new TTestDlg(&owner);
+    auto* b = new TTestDlg(&owner);
+    EXPECT_EQ(a->Name(), "TestDlg");
+    EXPECT_EQ(b->Name(), "TestDlg_1");
 }
 
 TEST(FormLoading, LayoutErrorsRaiseReadErrors) {
-  EXPECT_THROW(TForm(nullptr, ":/vcltest/Missing.ui"), EReadError);
-  // A handler the layout names but the class never published.
-  TTestDlg f(nullptr, false);
-  EXPECT_EQ(f.UnresolvedHandlers(), (std::vector<std::string>{"ButtonThrow.OnClick=ButtonThrowClick"}));
-  EXPECT_THROW(f.ShowModal(), EReadError);
-  EXPECT_FALSE(f.Visible());
-  // A field of the wrong class.
-  struct TWrong : TForm {
-    TWrong() : TForm(nullptr, ":/vcltest/TestDlg.ui") { Bind(edit, "LabelName"); }
-    TEdit* edit = nullptr;
-  };
-  EXPECT_THROW(TWrong(), EReadError);
+    EXPECT_THROW(TForm(nullptr, ":/vcltest/Missing.ui"), EReadError);
+    // A handler the layout names but the class never published.
+    TTestDlg f(nullptr, false);
+    EXPECT_EQ(f.UnresolvedHandlers(),
+              (std::vector<std::string>{"ButtonThrow.OnClick=ButtonThrowClick"}));
+    EXPECT_THROW(f.ShowModal(), EReadError);
+    EXPECT_FALSE(f.Visible());
+    // A field of the wrong class.
+    struct TWrong : TForm {
+        TWrong() : TForm(nullptr, ":/vcltest/TestDlg.ui") { Bind(edit, "LabelName"); }
+        TEdit* edit = nullptr;
+    };
+    EXPECT_THROW(TWrong(), EReadError);
 }
 
 TEST(FormLoading, LoadingGoesThroughTheRedirect) {
-  std::vector<std::string> asked;
-  SetResourceRedirect([&](const std::string& name) {
-    asked.push_back(name);
-    return std::string();  // keep the name
-  });
-  TTestDlg f(nullptr);
-  SetResourceRedirect(nullptr);
-  EXPECT_EQ(asked, (std::vector<std::string>{":/vcltest/TestDlg.ui"}));
+    std::vector<std::string> asked;
+    SetResourceRedirect([&](const std::string& name) {
+        asked.push_back(name);
+        return std::string();  // keep the name
+    });
+    TTestDlg f(nullptr);
+    SetResourceRedirect(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{":/vcltest/TestDlg.ui"}));
 }
 
 struct ModalCase {
-  const char* what;
-  t::Step step;
-  TModalResult result;
+    const char* what;
+    t::Step step;
+    TModalResult result;
 };
 
 TEST(ShowModal, EndsWithTheResultOfWhatTheUserDid) {
-  auto focus = [](const char* name) {
-    return [name](QWidget* d) { t::Find<QWidget>(d, name)->setFocus(); };
-  };
-  const ModalCase cases[] = {
-      {"button with a modal result", t::Click("BitBtnRetry"), mrRetry},
-      {"OK button", t::Click("BitBtnOk"), mrOk},
-      {"Cancel by caption", t::ClickCaption("Cancel"), mrCancel},
-      {"Enter in the edit: default button", t::PressEnter(), mrOk},
-      {"Escape: cancel button", t::PressEscape(), mrCancel},
-      {"Enter on the focused Cancel button", t::Inspect(t::PressEnter(), focus("BitBtnCancel")), mrCancel},
-      {"close box", t::CloseBox(), mrCancel},
-  };
-  for (const auto& c : cases) {
-    TTestDlg f(nullptr);
-    t::ModalAnswerer answer({c.step});
-    EXPECT_EQ(f.ShowModal(), c.result) << c.what;
-    EXPECT_TRUE(answer.Done()) << c.what << ": " << answer.Error();
-    EXPECT_FALSE(f.Visible()) << c.what;
-    EXPECT_EQ(f.shows, 1) << c.what;
-  }
+    auto focus = [](const char* name) {
+        return [name](QWidget* d) { t::Find<QWidget>(d, name)->setFocus(); };
+    };
+    const ModalCase cases[] = {
+        {"button with a modal result", t::Click("BitBtnRetry"), mrRetry},
+        {"OK button", t::Click("BitBtnOk"), mrOk},
+        {"Cancel by caption", t::ClickCaption("Cancel"), mrCancel},
+        {"Enter in the edit: default button", t::PressEnter(), mrOk},
+        {"Escape: cancel button", t::PressEscape(), mrCancel},
+        {"Enter on the focused Cancel button", t::Inspect(t::PressEnter(), focus("BitBtnCancel")),
+         mrCancel},
+        {"close box", t::CloseBox(), mrCancel},
+    };
+    for (const auto& c : cases) {
+        TTestDlg f(nullptr);
+        t::ModalAnswerer answer({c.step});
+        EXPECT_EQ(f.ShowModal(), c.result) << c.what;
+        EXPECT_TRUE(answer.Done()) << c.what << ": " << answer.Error();
+        EXPECT_FALSE(f.Visible()) << c.what;
+        EXPECT_EQ(f.shows, 1) << c.what;
+    }
 }
 
 TEST(ShowModal, EscapeWithoutACancelButtonDoesNothing) {
-  TTestDlg f(nullptr);
-  f.BitBtnCancel->SetCancel(false);
-  t::ModalAnswerer answer({t::Inspect(t::CloseBox(), [&](QWidget* d) {
-    t::PressKey(d, Qt::Key_Escape);
-    EXPECT_EQ(f.ModalResult(), mrNone);
-    EXPECT_TRUE(f.Visible());
-  })});
-  EXPECT_EQ(f.ShowModal(), mrCancel);
-  EXPECT_TRUE(answer.Done()) << answer.Error();
+    TTestDlg f(nullptr);
+    f.BitBtnCancel->SetCancel(false);
+    t::ModalAnswerer answer({t::Inspect(t::CloseBox(), [&](QWidget* d) {
+        t::PressKey(d, Qt::Key_Escape);
+        EXPECT_EQ(f.ModalResult(), mrNone);
+        EXPECT_TRUE(f.Visible());
+    })});
+    EXPECT_EQ(f.ShowModal(), mrCancel);
+    EXPECT_TRUE(answer.Done()) << answer.Error();
 }
 
 TEST(ShowModal, ShowingAVisibleFormModallyIsRefused) {
-  TTestDlg f(nullptr);
-  f.Show();
-  EXPECT_TRUE(f.Visible());
-  EXPECT_THROW(f.ShowModal(), EInvalidOperation);
-  f.Hide();
+    TTestDlg f(nullptr);
+    f.Show();
+    EXPECT_TRUE(f.Visible());
+    EXPECT_THROW(f.ShowModal(), EInvalidOperation);
+    f.Hide();
 }
 
 TEST(Exceptions, AHandlerErrorIsReportedAndTheLoopGoesOn) {
-  Application->SetTitle("VCL Tests");
-  TTestDlg f(nullptr);
-  t::ModalAnswerer answer({
-      t::Click("ButtonThrow"),
-      t::ClickCaption("OK"),         // the report
-      t::Again(t::Click("BitBtnOk")),  // the dialog is still there
-  });
-  EXPECT_EQ(f.ShowModal(), mrOk);
-  ASSERT_TRUE(answer.Done()) << answer.Error();
-  EXPECT_EQ(answer.Seen()[1].caption, "VCL Tests");
-  EXPECT_EQ(answer.Seen()[1].text, "File access denied.");
+    Application->SetTitle("VCL Tests");
+    TTestDlg f(nullptr);
+    t::ModalAnswerer answer({
+        t::Click("ButtonThrow"),
+        t::ClickCaption("OK"),           // the report
+        t::Again(t::Click("BitBtnOk")),  // the dialog is still there
+    });
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    ASSERT_TRUE(answer.Done()) << answer.Error();
+    EXPECT_EQ(answer.Seen()[1].caption, "VCL Tests");
+    EXPECT_EQ(answer.Seen()[1].text, "File access denied.");
 }
 
 struct DialogCase {
-  TMsgDlgType type;
-  TMsgDlgButtons buttons;
-  t::Step step;
-  int result;
-  const char* caption;
+    TMsgDlgType type;
+    TMsgDlgButtons buttons;
+    t::Step step;
+    int result;
+    const char* caption;
 };
 
 TEST(Dialogs, MessageDlgAnswersWithTheButtonsResult) {
-  Application->SetTitle("VCL Tests");
-  const DialogCase cases[] = {
-      {mtError, {mbOK, mbCancel}, t::Click("OK"), mrOk, "Error"},
-      {mtError, {mbOK, mbCancel}, t::Click("Cancel"), mrCancel, "Error"},
-      {mtError, {mbOK, mbCancel}, t::PressEnter(), mrOk, "Error"},
-      {mtError, {mbOK, mbCancel}, t::PressEscape(), mrCancel, "Error"},
-      {mtError, {mbOK, mbCancel}, t::CloseBox(), mrCancel, "Error"},
-      {mtConfirmation, {mbYes, mbNo}, t::PressEnter(), mrYes, "Confirm"},
-      {mtConfirmation, {mbYes, mbNo}, t::PressEscape(), mrNo, "Confirm"},
-      {mtWarning, mbYesNoCancel, t::ClickCaption("No"), mrNo, "Warning"},
-      {mtCustom, {mbOK}, t::PressEnter(), mrOk, "VCL Tests"},
-  };
-  for (const auto& c : cases) {
-    t::ModalAnswerer answer({c.step});
-    EXPECT_EQ(MessageDlg("Please Insert Disk: /media/a.c01", c.type, c.buttons, 0), c.result) << c.caption;
-    ASSERT_TRUE(answer.Done()) << answer.Error();
-    EXPECT_EQ(answer.Seen()[0].caption, c.caption);
-    EXPECT_EQ(answer.Seen()[0].text, "Please Insert Disk: /media/a.c01");
-  }
+    Application->SetTitle("VCL Tests");
+    const DialogCase cases[] = {
+        {mtError, {mbOK, mbCancel}, t::Click("OK"), mrOk, "Error"},
+        {mtError, {mbOK, mbCancel}, t::Click("Cancel"), mrCancel, "Error"},
+        {mtError, {mbOK, mbCancel}, t::PressEnter(), mrOk, "Error"},
+        {mtError, {mbOK, mbCancel}, t::PressEscape(), mrCancel, "Error"},
+        {mtError, {mbOK, mbCancel}, t::CloseBox(), mrCancel, "Error"},
+        {mtConfirmation, {mbYes, mbNo}, t::PressEnter(), mrYes, "Confirm"},
+        {mtConfirmation, {mbYes, mbNo}, t::PressEscape(), mrNo, "Confirm"},
+        {mtWarning, mbYesNoCancel, t::ClickCaption("No"), mrNo, "Warning"},
+        {mtCustom, {mbOK}, t::PressEnter(), mrOk, "VCL Tests"},
+    };
+    for (const auto& c : cases) {
+        t::ModalAnswerer answer({c.step});
+        EXPECT_EQ(MessageDlg("Please Insert Disk: /media/a.c01", c.type, c.buttons, 0), c.result)
+            << c.caption;
+        ASSERT_TRUE(answer.Done()) << answer.Error();
+        EXPECT_EQ(answer.Seen()[0].caption, c.caption);
+        EXPECT_EQ(answer.Seen()[0].text, "Please Insert Disk: /media/a.c01");
+    }
 }
 
 TEST(Dialogs, ShowMessageShowsTheTextUnderTheTitle) {
-  Application->SetTitle("VCL Tests");
-  t::ModalAnswerer answer({t::Click("OK")});
-  ShowMessage("CRC Error!\r\nFile: a&b.txt\r\nArchive: x.ace");
-  ASSERT_TRUE(answer.Done()) << answer.Error();
-  EXPECT_EQ(answer.Seen()[0].caption, "VCL Tests");
-  EXPECT_EQ(answer.Seen()[0].text, "CRC Error!\r\nFile: a&b.txt\r\nArchive: x.ace");
+    Application->SetTitle("VCL Tests");
+    t::ModalAnswerer answer({t::Click("OK")});
+    ShowMessage("CRC Error!\r\nFile: a&b.txt\r\nArchive: x.ace");
+    ASSERT_TRUE(answer.Done()) << answer.Error();
+    EXPECT_EQ(answer.Seen()[0].caption, "VCL Tests");
+    EXPECT_EQ(answer.Seen()[0].text, "CRC Error!\r\nFile: a&b.txt\r\nArchive: x.ace");
 }
 
 TEST(Controls, ProgressBarKeepsPositionWithinMinAndMax) {
-  TForm form(nullptr);
-  auto* bar = new TProgressBar(&form);
-  bar->SetParent(&form);
-  auto* q = qobject_cast<QProgressBar*>(bar->Widget());
-  ASSERT_NE(q, nullptr);
-  struct Step {
-    int max, position, expected;
-  } const steps[] = {
-      {100, 50, 50}, {100, 150, 100}, {100, -5, 0}, {1000, 990, 990}, {500, 990, 500}, {0, 7, 0},
-  };
-  for (const auto& s : steps) {
-    bar->SetMax(s.max);
-    bar->SetPosition(s.position);
-    EXPECT_EQ(bar->Position(), s.expected) << s.max << "/" << s.position;
-    if (s.max > 0) {
-      EXPECT_EQ(q->value(), s.expected);
+    TForm form(nullptr);
+    auto* bar = new TProgressBar(&form);
+    bar->SetParent(&form);
+    auto* q = qobject_cast<QProgressBar*>(bar->Widget());
+    ASSERT_NE(q, nullptr);
+    struct Step {
+        int max, position, expected;
+    } const steps[] = {
+        {100, 50, 50}, {100, 150, 100}, {100, -5, 0}, {1000, 990, 990}, {500, 990, 500}, {0, 7, 0},
+    };
+    for (const auto& s : steps) {
+        bar->SetMax(s.max);
+        bar->SetPosition(s.position);
+        EXPECT_EQ(bar->Position(), s.expected) << s.max << "/" << s.position;
+        if (s.max > 0) {
+            EXPECT_EQ(q->value(), s.expected);
+        }
     }
-  }
-  // Adding up past Max leaves the bar full.
-  bar->SetMax(10);
-  bar->SetPosition(0);
-  for (int i = 0; i < 4; ++i) bar->SetPosition(bar->Position() + 4);
-  EXPECT_EQ(bar->Position(), 10);
+    // Adding up past Max leaves the bar full.
+    bar->SetMax(10);
+    bar->SetPosition(0);
+    for (int i = 0; i < 4; ++i) bar->SetPosition(bar->Position() + 4);
+    EXPECT_EQ(bar->Position(), 10);
 }
 
 TEST(Controls, GridRowsActAsStrings) {
-  TForm form(nullptr);
-  auto* grid = new TStringGrid(&form);
-  grid->SetParent(&form);
-  grid->SetColCount(5);
-  grid->SetRowCount(3);
-  TStringList fields;
-  fields.SetCommaText("\"my file.txt\",10,5,07/15/1998,\"  50%\",a.ace,extra");
-  grid->Rows(1)->Assign(&fields);
-  EXPECT_EQ(grid->Rows(1)->ToVector(),
-            (std::vector<std::string>{"my file.txt", "10", "5", "07/15/1998", "  50%"}));  // beyond ColCount dropped
-  auto* table = qobject_cast<QTableWidget*>(grid->Widget());
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->item(1, 0)->text().toStdString(), "my file.txt");
-  TStringList shorter;
-  shorter.SetCommaText("b.txt,1");
-  grid->Rows(1)->Assign(&shorter);  // cells beyond the list keep their text
-  EXPECT_EQ(grid->Cells(0, 1), "b.txt");
-  EXPECT_EQ(grid->Cells(2, 1), "5");
-  grid->Rows(1)->Clear();
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(grid->Cells(c, 1), "") << c;
-  EXPECT_EQ(table->item(1, 2)->text().toStdString(), "");
-  EXPECT_THROW(grid->Rows(1)->Delete(0), EInvalidOperation);
-  grid->SetCells(4, 2, "x");
-  grid->SetRowCount(2);
-  EXPECT_EQ(grid->RowCount(), 2);
-  EXPECT_EQ(table->rowCount(), 2);
+    TForm form(nullptr);
+    auto* grid = new TStringGrid(&form);
+    grid->SetParent(&form);
+    grid->SetColCount(5);
+    grid->SetRowCount(3);
+    TStringList fields;
+    fields.SetCommaText("\"my file.txt\",10,5,07/15/1998,\"  50%\",a.ace,extra");
+    grid->Rows(1)->Assign(&fields);
+    EXPECT_EQ(grid->Rows(1)->ToVector(),
+              (std::vector<std::string>{"my file.txt", "10", "5", "07/15/1998",
+                                        "  50%"}));  // beyond ColCount dropped
+    auto* table = qobject_cast<QTableWidget*>(grid->Widget());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(1, 0)->text().toStdString(), "my file.txt");
+    TStringList shorter;
+    shorter.SetCommaText("b.txt,1");
+    grid->Rows(1)->Assign(&shorter);  // cells beyond the list keep their text
+    EXPECT_EQ(grid->Cells(0, 1), "b.txt");
+    EXPECT_EQ(grid->Cells(2, 1), "5");
+    grid->Rows(1)->Clear();
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(grid->Cells(c, 1), "") << c;
+    EXPECT_EQ(table->item(1, 2)->text().toStdString(), "");
+    EXPECT_THROW(grid->Rows(1)->Delete(0), EInvalidOperation);
+    grid->SetCells(4, 2, "x");
+    grid->SetRowCount(2);
+    EXPECT_EQ(grid->RowCount(), 2);
+    EXPECT_EQ(table->rowCount(), 2);
 }
 
 TEST(Controls, EditSelectionOnFocusFollowsAutoSelect) {
-  struct Case {
-    bool autoSelect;
-    int start, length;
-  } const cases[] = {{false, 6, 10}, {true, 0, 16}};
-  for (const auto& c : cases) {
-    TTestDlg f(nullptr);
-    int enters = 0;
-    f.EditName->OnEnter = [&](TObject*) { ++enters; };
-    f.EditName->SetAutoSelect(c.autoSelect);
-    f.EditName->SetText("/data/New Folder");
-    f.EditName->SetSelStart(6);
-    f.EditName->SetSelLength(10);
-    t::ModalAnswerer answer({t::Inspect(t::Click("BitBtnOk"), [&](QWidget*) {
-      f.BitBtnOk->Widget()->setFocus(Qt::TabFocusReason);
-      enters = 0;
-      f.EditName->Widget()->setFocus(Qt::TabFocusReason);  // as Tab moves it
-      EXPECT_EQ(enters, 1);
-      EXPECT_EQ(f.EditName->SelStart(), c.start) << c.autoSelect;
-      EXPECT_EQ(f.EditName->SelLength(), c.length) << c.autoSelect;
-    })});
-    f.ShowModal();
-    EXPECT_TRUE(answer.Done()) << answer.Error();
-  }
+    struct Case {
+        bool autoSelect;
+        int start, length;
+    } const cases[] = {{false, 6, 10}, {true, 0, 16}};
+    for (const auto& c : cases) {
+        TTestDlg f(nullptr);
+        int enters = 0;
+        f.EditName->OnEnter = [&](TObject*) { ++enters; };
+        f.EditName->SetAutoSelect(c.autoSelect);
+        f.EditName->SetText("/data/New Folder");
+        f.EditName->SetSelStart(6);
+        f.EditName->SetSelLength(10);
+        t::ModalAnswerer answer({t::Inspect(t::Click("BitBtnOk"), [&](QWidget*) {
+            f.BitBtnOk->Widget()->setFocus(Qt::TabFocusReason);
+            enters = 0;
+            f.EditName->Widget()->setFocus(Qt::TabFocusReason);  // as Tab moves it
+            EXPECT_EQ(enters, 1);
+            EXPECT_EQ(f.EditName->SelStart(), c.start) << c.autoSelect;
+            EXPECT_EQ(f.EditName->SelLength(), c.length) << c.autoSelect;
+        })});
+        f.ShowModal();
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+    }
 }
 
 TEST(Forms, PropertiesReadBackWhatWasSet) {
-  TForm f(nullptr);
-  f.SetBorderStyle(bsSizeToolWin);
-  EXPECT_EQ(f.BorderStyle(), bsSizeToolWin);
-  f.SetBorderIcons({biSystemMenu, biHelp});
-  EXPECT_EQ(f.BorderIcons().Bits(), 0b1001u);
-  f.SetPosition(poOwnerFormCenter);
-  EXPECT_EQ(f.Position(), poOwnerFormCenter);
-  f.SetFormStyle(fsStayOnTop);
-  EXPECT_EQ(f.FormStyle(), fsStayOnTop);
-  f.SetBorderWidth(3);
-  EXPECT_EQ(f.BorderWidth(), 3);
-  f.SetCaption("Extract To ...");
-  EXPECT_EQ(f.Caption(), "Extract To ...");
-  f.SetWidth(264);
-  f.SetHeight(364);
-  EXPECT_EQ(f.Width(), 264);
-  EXPECT_EQ(f.Height(), 364);
-  f.SetClientWidth(100);
-  EXPECT_EQ(f.ClientWidth(), 100);
-  EXPECT_EQ(f.Width(), 100 + 2 * (4 + 3));
-  f.SetColor(cl3DDkShadow);
-  EXPECT_EQ(f.Color(), cl3DDkShadow);
-  EXPECT_EQ(StringToBorderIcons("[biSystemMenu, biMaximize]"), (TBorderIcons{biSystemMenu, biMaximize}));
-  EXPECT_EQ(StringToPosition("poScreenCenter"), poScreenCenter);
-  EXPECT_THROW(StringToBorderStyle("bsRound"), EConvertError);
+    TForm f(nullptr);
+    f.SetBorderStyle(bsSizeToolWin);
+    EXPECT_EQ(f.BorderStyle(), bsSizeToolWin);
+    f.SetBorderIcons({biSystemMenu, biHelp});
+    EXPECT_EQ(f.BorderIcons().Bits(), 0b1001u);
+    f.SetPosition(poOwnerFormCenter);
+    EXPECT_EQ(f.Position(), poOwnerFormCenter);
+    f.SetFormStyle(fsStayOnTop);
+    EXPECT_EQ(f.FormStyle(), fsStayOnTop);
+    f.SetBorderWidth(3);
+    EXPECT_EQ(f.BorderWidth(), 3);
+    f.SetCaption("Extract To ...");
+    EXPECT_EQ(f.Caption(), "Extract To ...");
+    f.SetWidth(264);
+    f.SetHeight(364);
+    EXPECT_EQ(f.Width(), 264);
+    EXPECT_EQ(f.Height(), 364);
+    f.SetClientWidth(100);
+    EXPECT_EQ(f.ClientWidth(), 100);
+    EXPECT_EQ(f.Width(), 100 + 2 * (4 + 3));
+    f.SetColor(cl3DDkShadow);
+    EXPECT_EQ(f.Color(), cl3DDkShadow);
+    EXPECT_EQ(StringToBorderIcons("[biSystemMenu, biMaximize]"),
+              (TBorderIcons{biSystemMenu, biMaximize}));
+    EXPECT_EQ(StringToPosition("poScreenCenter"), poScreenCenter);
+    EXPECT_THROW(StringToBorderStyle("bsRound"), EConvertError);
 }
 
 TEST(Render, PngHasTheOuterSize) {
-  struct Case {
-    TFormBorderStyle style;
-    const char* file;
-  } const cases[] = {
-      {bsDialog, "vcl_dialog.png"}, {bsToolWindow, "vcl_toolwindow.png"}, {bsSizeToolWin, "vcl_sizetool.png"},
-      {bsNone, "vcl_none.png"},
-  };
-  for (const auto& c : cases) {
-    TTestDlg f(nullptr);
-    f.SetBorderStyle(c.style);
-    f.SetBounds(0, 0, 315, 243);
-    EXPECT_EQ(f.Width(), 315);
-    EXPECT_EQ(f.ClientWidth(), 315 - 2 * FrameMetrics(c.style).Frame);
-    std::string path = t::PngPath(c.file);
-    ASSERT_TRUE(RenderFormToPng(&f, path));
-    QImage image(QString::fromStdString(path));
-    EXPECT_EQ(image.width(), 315) << c.file;
-    EXPECT_EQ(image.height(), 243) << c.file;
-    EXPECT_FALSE(f.Visible());
-  }
+    struct Case {
+        TFormBorderStyle style;
+        const char* file;
+    } const cases[] = {
+        {bsDialog, "vcl_dialog.png"},
+        {bsToolWindow, "vcl_toolwindow.png"},
+        {bsSizeToolWin, "vcl_sizetool.png"},
+        {bsNone, "vcl_none.png"},
+    };
+    for (const auto& c : cases) {
+        TTestDlg f(nullptr);
+        f.SetBorderStyle(c.style);
+        f.SetBounds(0, 0, 315, 243);
+        EXPECT_EQ(f.Width(), 315);
+        EXPECT_EQ(f.ClientWidth(), 315 - 2 * FrameMetrics(c.style).Frame);
+        std::string path = t::PngPath(c.file);
+        ASSERT_TRUE(RenderFormToPng(&f, path));
+        QImage image(QString::fromStdString(path));
+        EXPECT_EQ(image.width(), 315) << c.file;
+        EXPECT_EQ(image.height(), 243) << c.file;
+        EXPECT_FALSE(f.Visible());
+    }
 }
 
 // The answerer's own failures end the dialog instead of hanging the test.
 void AnswerWithMissingButton() {
-  TTestDlg f(nullptr);
-  t::ModalAnswerer answer({t::Click("NoSuchButton")}, 500);
-  EXPECT_EQ(f.ShowModal(), mrCancel);
+    TTestDlg f(nullptr);
+    t::ModalAnswerer answer({t::Click("NoSuchButton")}, 500);
+    EXPECT_EQ(f.ShowModal(), mrCancel);
 }
 
 void AnswerCloseBoxWithoutOne() {
-  TTestDlg f(nullptr);
-  f.SetBorderIcons({});
-  t::ModalAnswerer answer({t::CloseBox()}, 500);
-  EXPECT_EQ(f.ShowModal(), mrCancel);
+    TTestDlg f(nullptr);
+    f.SetBorderIcons({});
+    t::ModalAnswerer answer({t::CloseBox()}, 500);
+    EXPECT_EQ(f.ShowModal(), mrCancel);
 }
 
 void AnswerTwoDialogsWhenOneComes() {
-  TTestDlg f(nullptr);
-  t::ModalAnswerer answer({t::Click("BitBtnOk"), t::Click("BitBtnOk")}, 300);
-  f.ShowModal();
-  // No second dialog comes: the watchdog gives up on it (the deadline only
-  // guards against a watchdog that never fires).
-  QDeadlineTimer guard(10000);
-  while (answer.Error().find("no modal dialog") == std::string::npos && !guard.hasExpired())
-    Application->ProcessMessages();
+    TTestDlg f(nullptr);
+    t::ModalAnswerer answer({t::Click("BitBtnOk"), t::Click("BitBtnOk")}, 300);
+    f.ShowModal();
+    // No second dialog comes: the watchdog gives up on it (the deadline only
+    // guards against a watchdog that never fires).
+    QDeadlineTimer guard(10000);
+    while (answer.Error().find("no modal dialog") == std::string::npos && !guard.hasExpired())
+        Application->ProcessMessages();
 }
 
 void AnswerOneWhenTwoCome() {
-  TTestDlg f(nullptr);
-  t::ModalAnswerer answer({t::Click("BitBtnOk")}, 300);
-  EXPECT_EQ(f.ShowModal(), mrOk);
-  EXPECT_EQ(f.ShowModal(), mrCancel);  // no step for it: ended, not left to hang
+    TTestDlg f(nullptr);
+    t::ModalAnswerer answer({t::Click("BitBtnOk")}, 300);
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_EQ(f.ShowModal(), mrCancel);  // no step for it: ended, not left to hang
 }
 
 void AnswerWithoutClosing() {
-  TTestDlg f(nullptr);
-  t::ModalAnswerer answer({t::Step{}}, 300);  // looks at the dialog, does nothing
-  EXPECT_EQ(f.ShowModal(), mrCancel);
+    TTestDlg f(nullptr);
+    t::ModalAnswerer answer({t::Step{}}, 300);  // looks at the dialog, does nothing
+    EXPECT_EQ(f.ShowModal(), mrCancel);
 }
 
 TEST(TestSupport, FailedAnswersFailTheTestAndEndTheDialog) {
-  EXPECT_NONFATAL_FAILURE(AnswerWithoutClosing(), "is still open after its answer");
-  EXPECT_NONFATAL_FAILURE(AnswerWithMissingButton(), "no button 'NoSuchButton'");
-  EXPECT_NONFATAL_FAILURE(AnswerCloseBoxWithoutOne(), "has no close box");
-  EXPECT_NONFATAL_FAILURE(AnswerTwoDialogsWhenOneComes(), "no modal dialog to answer for step 2 of 2");
-  EXPECT_NONFATAL_FAILURE(AnswerOneWhenTwoCome(), "an unexpected modal dialog");
+    EXPECT_NONFATAL_FAILURE(AnswerWithoutClosing(), "is still open after its answer");
+    EXPECT_NONFATAL_FAILURE(AnswerWithMissingButton(), "no button 'NoSuchButton'");
+    EXPECT_NONFATAL_FAILURE(AnswerCloseBoxWithoutOne(), "has no close box");
+    EXPECT_NONFATAL_FAILURE(AnswerTwoDialogsWhenOneComes(),
+                            "no modal dialog to answer for step 2 of 2");
+    EXPECT_NONFATAL_FAILURE(AnswerOneWhenTwoCome(), "an unexpected modal dialog");
 }
 
 TEST(Controls, MemoKeepsTheTextItWasGiven) {
-  TForm form(nullptr);
-  auto* memo = new TMemo(&form);
-  memo->SetParent(&form);
-  memo->SetText("first line\r\nsecond line\r\n");
-  EXPECT_EQ(memo->Text(), "first line\r\nsecond line\r\n");
-  EXPECT_EQ(memo->Lines()->ToVector(), (std::vector<std::string>{"first line", "second line"}));
-  memo->SetText("");
-  EXPECT_EQ(memo->Lines()->Count(), 0);
+    TForm form(nullptr);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
+    memo->SetText("first line\r\nsecond line\r\n");
+    EXPECT_EQ(memo->Text(), "first line\r\nsecond line\r\n");
+    EXPECT_EQ(memo->Lines()->ToVector(), (std::vector<std::string>{"first line", "second line"}));
+    memo->SetText("");
+    EXPECT_EQ(memo->Lines()->Count(), 0);
 }
 
 TEST(Forms, FontGivenToTheFormReachesItsControls) {
-  TTestDlg f(nullptr);
-  TFont font;
-  font.SetName("DejaVu Sans Mono");
-  font.SetHeight(-14);
-  f.SetFont(&font);
-  EXPECT_EQ(f.Font()->Height(), -14);
-  EXPECT_EQ(f.EditName->Font()->Name(), "DejaVu Sans Mono");  // follows its parent
-  EXPECT_EQ(f.BitBtnOk->Font()->Height(), -14);            // through the panel
-  EXPECT_EQ(f.BitBtnOk->Widget()->font().pixelSize(), 14);
-  EXPECT_EQ(f.LabelName->Font()->Name(), "MS Sans Serif");  // has its own
-  f.SetBorderWidth(2);
-  f.SetBounds(0, 0, 264, 364);
-  EXPECT_EQ(f.ClientWidth(), 264 - 2 * (3 + 2));
-  EXPECT_EQ(f.ClientHeight(), 364 - 2 * (3 + 2) - 19);
+    TTestDlg f(nullptr);
+    TFont font;
+    font.SetName("DejaVu Sans Mono");
+    font.SetHeight(-14);
+    f.SetFont(&font);
+    EXPECT_EQ(f.Font()->Height(), -14);
+    EXPECT_EQ(f.EditName->Font()->Name(), "DejaVu Sans Mono");  // follows its parent
+    EXPECT_EQ(f.BitBtnOk->Font()->Height(), -14);               // through the panel
+    EXPECT_EQ(f.BitBtnOk->Widget()->font().pixelSize(), 14);
+    EXPECT_EQ(f.LabelName->Font()->Name(), "MS Sans Serif");  // has its own
+    f.SetBorderWidth(2);
+    f.SetBounds(0, 0, 264, 364);
+    EXPECT_EQ(f.ClientWidth(), 264 - 2 * (3 + 2));
+    EXPECT_EQ(f.ClientHeight(), 364 - 2 * (3 + 2) - 19);
 }
 
 TEST(Forms, PositionPlacesTheOuterFrameWhenShown) {
-  QRect screen = QGuiApplication::primaryScreen()->geometry();
-  TTestDlg f(nullptr);  // poScreenCenter
-  f.SetBounds(5, 7, 300, 200);
-  f.Show();
-  EXPECT_EQ(f.Left(), screen.x() + (screen.width() - 300) / 2);
-  EXPECT_EQ(f.Top(), screen.y() + (screen.height() - 200) / 2);
-  EXPECT_EQ(f.Widget()->x(), f.Left() + 3);  // the client inside the frame
-  EXPECT_EQ(f.Widget()->y(), f.Top() + 3 + 19);
-  f.Hide();
-  f.SetPosition(poDefault);
-  f.SetBounds(5, 7, 300, 200);
-  f.Show();
-  EXPECT_EQ(f.Left(), 5);
-  EXPECT_EQ(f.Top(), 7);
-  f.Hide();
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TTestDlg f(nullptr);  // poScreenCenter
+    f.SetBounds(5, 7, 300, 200);
+    f.Show();
+    EXPECT_EQ(f.Left(), screen.x() + (screen.width() - 300) / 2);
+    EXPECT_EQ(f.Top(), screen.y() + (screen.height() - 200) / 2);
+    EXPECT_EQ(f.Widget()->x(), f.Left() + 3);  // the client inside the frame
+    EXPECT_EQ(f.Widget()->y(), f.Top() + 3 + 19);
+    f.Hide();
+    f.SetPosition(poDefault);
+    f.SetBounds(5, 7, 300, 200);
+    f.Show();
+    EXPECT_EQ(f.Left(), 5);
+    EXPECT_EQ(f.Top(), 7);
+    f.Hide();
 }
 
 TEST(Controls, AutoSizedLabelsGrowAndKeepTheirAnchoredEdge) {
-  struct Case {
-    TAlignment alignment;
-    bool rightEdgeKept;
-  } const cases[] = {{taLeftJustify, false}, {taRightJustify, true}};
-  for (const auto& c : cases) {
-    TForm form(nullptr);
-    auto* label = new TLabel(&form);
-    label->SetParent(&form);
-    label->SetAlignment(c.alignment);
-    label->SetBounds(100, 10, 20, 13);
-    label->SetCaption("A caption far longer than twenty pixels");
-    EXPECT_GT(label->Width(), 20);
-    if (c.rightEdgeKept) {
-      EXPECT_EQ(label->Left() + label->Width(), 120);
-    } else {
-      EXPECT_EQ(label->Left(), 100);
+    struct Case {
+        TAlignment alignment;
+        bool rightEdgeKept;
+    } const cases[] = {{taLeftJustify, false}, {taRightJustify, true}};
+    for (const auto& c : cases) {
+        TForm form(nullptr);
+        auto* label = new TLabel(&form);
+        label->SetParent(&form);
+        label->SetAlignment(c.alignment);
+        label->SetBounds(100, 10, 20, 13);
+        label->SetCaption("A caption far longer than twenty pixels");
+        EXPECT_GT(label->Width(), 20);
+        if (c.rightEdgeKept) {
+            EXPECT_EQ(label->Left() + label->Width(), 120);
+        } else {
+            EXPECT_EQ(label->Left(), 100);
+        }
+        label->SetAutoSize(false);
+        label->SetWidth(20);
+        label->SetCaption("Another long caption, now cut off");
+        EXPECT_EQ(label->Width(), 20);
     }
-    label->SetAutoSize(false);
-    label->SetWidth(20);
-    label->SetCaption("Another long caption, now cut off");
-    EXPECT_EQ(label->Width(), 20);
-  }
 }
 
 TEST(Forms, TitleBarBoxesFollowStyleAndIcons) {
-  struct Case {
-    TFormBorderStyle style;
-    TBorderIcons icons;
-    bool close, minimize, maximize;
-  } const cases[] = {
-      {bsDialog, {biSystemMenu, biMinimize, biMaximize}, true, false, false},
-      {bsSizeable, {biSystemMenu, biMinimize, biMaximize}, true, true, true},
-      {bsSingle, {biMinimize, biMaximize}, false, false, false},
-      {bsToolWindow, {biMinimize}, false, false, false},
-      {bsSizeToolWin, {biSystemMenu}, true, false, false},
-      {bsNone, {biSystemMenu}, false, false, false},
-  };
-  for (const auto& c : cases) {
-    TForm f(nullptr);
-    f.SetBorderStyle(c.style);
-    f.SetBorderIcons(c.icons);
-    EXPECT_EQ(f.HasCloseBox(), c.close) << c.style;
-    EXPECT_EQ(f.HasMinimizeBox(), c.minimize) << c.style;
-    EXPECT_EQ(f.HasMaximizeBox(), c.maximize) << c.style;
-  }
+    struct Case {
+        TFormBorderStyle style;
+        TBorderIcons icons;
+        bool close, minimize, maximize;
+    } const cases[] = {
+        {bsDialog, {biSystemMenu, biMinimize, biMaximize}, true, false, false},
+        {bsSizeable, {biSystemMenu, biMinimize, biMaximize}, true, true, true},
+        {bsSingle, {biMinimize, biMaximize}, false, false, false},
+        {bsToolWindow, {biMinimize}, false, false, false},
+        {bsSizeToolWin, {biSystemMenu}, true, false, false},
+        {bsNone, {biSystemMenu}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        TForm f(nullptr);
+        f.SetBorderStyle(c.style);
+        f.SetBorderIcons(c.icons);
+        EXPECT_EQ(f.HasCloseBox(), c.close) << c.style;
+        EXPECT_EQ(f.HasMinimizeBox(), c.minimize) << c.style;
+        EXPECT_EQ(f.HasMaximizeBox(), c.maximize) << c.style;
+    }
 }
 
 }  // namespace

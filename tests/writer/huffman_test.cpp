@@ -66,7 +66,8 @@ TEST(Huffman, DegenerateFrequencies) {
 
 TEST(Huffman, CodesArePrefixFree) {
     std::vector<std::uint32_t> freq(285);
-    for (std::size_t s = 0; s < freq.size(); ++s) freq[s] = static_cast<std::uint32_t>((s * 7919) % 1000);
+    for (std::size_t s = 0; s < freq.size(); ++s)
+        freq[s] = static_cast<std::uint32_t>((s * 7919) % 1000);
     const auto w = codeWidths(freq, 11);
     const auto book = assignCodes(w, 11);
     std::vector<std::string> codes;

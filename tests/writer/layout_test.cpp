@@ -19,7 +19,9 @@ Bytes hex(const std::string& s) {
     int n = 0;
     for (char c : s) {
         if (c == ' ' || c == '\n') continue;
-        x = x * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+        x = x * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                               ? c - '0'
+                                               : (c | 0x20) - 'a' + 10);
         if (++n == 2) {
             v.push_back(static_cast<std::uint8_t>(x));
             x = 0;
@@ -30,13 +32,17 @@ Bytes hex(const std::string& s) {
 }
 
 std::uint32_t u32(const Bytes& v, std::size_t at) {
-    return v[at] | (v[at + 1] << 8) | (v[at + 2] << 16) | (static_cast<std::uint32_t>(v[at + 3]) << 24);
+    return v[at] | (v[at + 1] << 8) | (v[at + 2] << 16) |
+           (static_cast<std::uint32_t>(v[at + 3]) << 24);
 }
-std::uint16_t u16(const Bytes& v, std::size_t at) { return static_cast<std::uint16_t>(v[at] | (v[at + 1] << 8)); }
+std::uint16_t u16(const Bytes& v, std::size_t at) {
+    return static_cast<std::uint16_t>(v[at] | (v[at + 1] << 8));
+}
 
 // Main header: flags 0, versions 20/20, host 2 (Win32), volume 0, time
 // 0x5A2B3C4D, nothing reserved, no AV string: 31 bytes, CRC 0x3E6B.
-const char kMainHeader[] = "6B3E1B00 0000 002A2A4143452A2A 14 14 02 00 4D3C2B5A 0000000000000000 00";
+const char kMainHeader[] =
+    "6B3E1B00 0000 002A2A4143452A2A 14 14 02 00 4D3C2B5A 0000000000000000 00";
 
 TEST(Layout, MainHeaderOfAnEmptyArchive) {
     acewriter::Archive a;
@@ -87,14 +93,14 @@ TEST(Layout, Header64AndDirectoryFields) {
     const std::size_t h = 31;  // after the main header
     ASSERT_EQ(v.size(), h + 4 + 39 + 3);
     EXPECT_EQ(u16(v, h + 2), 39 + 3);
-    EXPECT_EQ(v[h + 4], 3);                            // 64-bit file header
-    EXPECT_EQ(u16(v, h + 5), 0x0005);                  // ADDSIZE | 64-bit
-    EXPECT_EQ(u32(v, h + 7), 0u);                      // PACK_SIZE low
-    EXPECT_EQ(u32(v, h + 15), 0u);                     // ORIG_SIZE low
-    EXPECT_EQ(u32(v, h + 23), 0x52BE6DB4u);            // FTIME
-    EXPECT_EQ(u32(v, h + 27), 0x30u);                  // archive | directory
-    EXPECT_EQ(u32(v, h + 31), 0xFFFFFFFFu);            // CRC of nothing
-    EXPECT_EQ(u16(v, h + 41), 3);                      // NAME_SIZE
+    EXPECT_EQ(v[h + 4], 3);                  // 64-bit file header
+    EXPECT_EQ(u16(v, h + 5), 0x0005);        // ADDSIZE | 64-bit
+    EXPECT_EQ(u32(v, h + 7), 0u);            // PACK_SIZE low
+    EXPECT_EQ(u32(v, h + 15), 0u);           // ORIG_SIZE low
+    EXPECT_EQ(u32(v, h + 23), 0x52BE6DB4u);  // FTIME
+    EXPECT_EQ(u32(v, h + 27), 0x30u);        // archive | directory
+    EXPECT_EQ(u32(v, h + 31), 0xFFFFFFFFu);  // CRC of nothing
+    EXPECT_EQ(u16(v, h + 41), 3);            // NAME_SIZE
     EXPECT_EQ(u16(v, h), unace::aceCrc16(v.data() + h + 4, 42));
 }
 
@@ -106,11 +112,12 @@ struct NameCase {
 
 TEST(Layout, VolumeNames) {
     const NameCase cases[] = {
-        {"set.ace", 0, "set.ace"},   {"set.ace", 1, "set.c00"},     {"set.ace", 2, "set.c01"},
-        {"SET.ACE", 100, "SET.C99"}, {"SET.ACE", 101, "SET.100"},   {"a.b/set", 1, "a.b/set.c00"},
+        {"set.ace", 0, "set.ace"},     {"set.ace", 1, "set.c00"},   {"set.ace", 2, "set.c01"},
+        {"SET.ACE", 100, "SET.C99"},   {"SET.ACE", 101, "SET.100"}, {"a.b/set", 1, "a.b/set.c00"},
         {"x/Set.Ace", 3, "x/Set.c02"},
     };
-    for (const auto& c : cases) EXPECT_EQ(acewriter::volumeName(c.first, c.index), c.expected) << c.first;
+    for (const auto& c : cases)
+        EXPECT_EQ(acewriter::volumeName(c.first, c.index), c.expected) << c.first;
 }
 
 // Walks the headers of a volume set: consecutive volume numbers, the
@@ -163,7 +170,8 @@ TEST(Layout, VolumeSetStructure) {
 
 TEST(Layout, CommentsDecodeWithTheReadersDecoder) {
     std::string longest;
-    for (int i = 0; longest.size() < 32767; ++i) longest += "line " + std::to_string(i * 7919 % 1000) + "\r\n";
+    for (int i = 0; longest.size() < 32767; ++i)
+        longest += "line " + std::to_string(i * 7919 % 1000) + "\r\n";
     longest.resize(32767);
     const std::string cases[] = {"main comment", "x", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
                                  "\x1b[31mred\x1b[0m and bytes \xff\xfe\x80", longest};
@@ -251,8 +259,16 @@ struct CharsetCase {
 
 TEST_F(LayoutFiles, NonAsciiNames) {
     const CharsetCase cases[] = {
-        {"Gr\xC3\xBC\xC3\x9F" "e.txt", -1, "Gr\xC3\xBC\xC3\x9F" "e.txt"},  // UTF-8, written as Unix
-        {"Gr\x81\xE1" "e.txt", 2, "Gr\xC3\xBC\xC3\x9F" "e.txt"},            // CP437 from Win32
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e.txt",
+         -1,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.txt"},  // UTF-8, written as Unix
+        {"Gr\x81\xE1"
+         "e.txt",
+         2,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e.txt"},  // CP437 from Win32
     };
     int i = 0;
     for (const auto& c : cases) {

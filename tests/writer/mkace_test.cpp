@@ -71,7 +71,8 @@ TEST_F(Mkace, StoresNamesRelativeToTheWorkingDirectory) {
     const ReadBack r = extractAll(path("a.ace"), path("out"));
     EXPECT_EQ(r.firstError, 0);
     EXPECT_EQ(r.comment, "made by mkace");
-    EXPECT_EQ(r.names, (std::vector<std::string>{"docs", "docs/a.txt", "docs/sub", "docs/sub/b.txt", "top.bin"}));
+    EXPECT_EQ(r.names, (std::vector<std::string>{"docs", "docs/a.txt", "docs/sub", "docs/sub/b.txt",
+                                                 "top.bin"}));
     EXPECT_EQ(r.tree, readTree(path("work")));
 }
 

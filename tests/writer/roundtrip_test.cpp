@@ -43,7 +43,8 @@ const Config kConfigs[] = {
     {"blocked_exe", Method::Blocked, Level::Best, Submode::Exe, false, false, "", 0},
     {"blocked_sound", Method::Blocked, Level::Best, Submode::Sound, false, false, "", 0},
     {"blocked_pic", Method::Blocked, Level::Best, Submode::Pic, false, false, "", 0},
-    {"blocked_password_volumes", Method::Blocked, Level::Fast, Submode::Auto, true, false, "x", 20000},
+    {"blocked_password_volumes", Method::Blocked, Level::Fast, Submode::Auto, true, false, "x",
+     20000},
 };
 
 // The tree every configuration stores: text long enough for several
@@ -122,12 +123,15 @@ TEST_P(RoundTrip, GivesBackTheTree) {
             ADD_FAILURE() << name << " not extracted";
             continue;
         }
-        EXPECT_TRUE(it->second == bytes) << name << ": " << it->second.size() << " bytes, want " << bytes.size();
+        EXPECT_TRUE(it->second == bytes)
+            << name << ": " << it->second.size() << " bytes, want " << bytes.size();
     }
     EXPECT_EQ(r.tree.files.size(), src.files.size());
     if (c.comments) {
         EXPECT_EQ(r.comment, "archive comment: all the files of the round trip\r\n");
-        EXPECT_EQ(r.entryComments.count("docs/readme.txt") ? r.entryComments.at("docs/readme.txt") : "", "the long one");
+        EXPECT_EQ(
+            r.entryComments.count("docs/readme.txt") ? r.entryComments.at("docs/readme.txt") : "",
+            "the long one");
     } else {
         EXPECT_EQ(r.comment, "");
         EXPECT_TRUE(r.entryComments.empty());
@@ -167,7 +171,8 @@ TEST_P(ModeRoundTrip, Decodes) {
         a.write(out + ".ace");
         const ReadBack r = extractAll(out + ".ace", out);
         EXPECT_EQ(r.firstError, 0);
-        EXPECT_TRUE(r.tree.files.at("data.bin") == m.data) << (level == Level::Fast ? "fast" : "best");
+        EXPECT_TRUE(r.tree.files.at("data.bin") == m.data)
+            << (level == Level::Fast ? "fast" : "best");
         EXPECT_TRUE(r.tree.files.at("after.txt") == text(3000, 9));
     }
 }
@@ -188,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"mixed_code", Submode::Mixed, code(100000), 0, 0, 0, 0},
                       ModeCase{"mixed_wav", Submode::Mixed, wav(30000, 2, 16), 0, 0, 0, 0},
                       ModeCase{"mixed_held_back", Submode::Mixed, heldBack(), 0, 0, 0, 0},
-                      ModeCase{"exe_opcode_at_end", Submode::Exe, Bytes{0x90, 0xE8, 1, 2, 0xE8, 0xE9, 0xE8}, 0, 0, 0, 0}),
+                      ModeCase{"exe_opcode_at_end", Submode::Exe,
+                               Bytes{0x90, 0xE8, 1, 2, 0xE8, 0xE9, 0xE8}, 0, 0, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
@@ -210,7 +216,8 @@ TEST_F(FarMatch, AtTheLargestDistance) {
     o.dictBits = 22;
     archive.addFile("far.bin", data, o);
     const auto volumes = archive.write(path("far.ace"));
-    EXPECT_LT(std::filesystem::file_size(volumes[0]), data.size() - 40000) << "the repeat was not found";
+    EXPECT_LT(std::filesystem::file_size(volumes[0]), data.size() - 40000)
+        << "the repeat was not found";
     const ReadBack r = extractAll(volumes[0], path("out"));
     EXPECT_EQ(r.firstError, 0);
     EXPECT_TRUE(r.tree.files.at("far.bin") == data);

@@ -23,7 +23,8 @@ void ScratchTest::SetUp() {
     for (auto& c : name)
         if (c == '/') c = '_';
     // The pid keeps runs from several build folders apart.
-    dir_ = (fs::path(::testing::TempDir()) / ("acewriter-" + std::to_string(getpid()) + "-" + name)).string();
+    dir_ = (fs::path(::testing::TempDir()) / ("acewriter-" + std::to_string(getpid()) + "-" + name))
+               .string();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
 }
@@ -39,8 +40,8 @@ Tree readTree(const std::string& root) {
     Tree t;
     if (!fs::exists(root)) return t;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const std::string rel = it->path().lexically_relative(root).generic_string();
         const bool dir = it->is_directory(ec);
         if (ec) break;
@@ -48,14 +49,16 @@ Tree readTree(const std::string& root) {
             t.dirs.insert(rel);
         } else {
             std::ifstream f(it->path(), std::ios::binary);
-            t.files[rel] = Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            t.files[rel] =
+                Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         }
     }
     if (ec) t.files["(unreadable: " + ec.message() + ")"] = {};
     return t;
 }
 
-ReadBack extractAll(const std::string& archive, const std::string& dest, const std::string& password) {
+ReadBack extractAll(const std::string& archive, const std::string& dest,
+                    const std::string& password) {
     ReadBack r;
     fs::create_directories(dest);
     std::vector<char> comment(65536, 0), extra(65536, 0);
@@ -103,10 +106,11 @@ ReadBack extractAll(const std::string& archive, const std::string& dest, const s
 
 Bytes text(std::size_t n, unsigned seed) {
     static const char* words[] = {
-        "the", "archive", "of", "a", "small", "town", "keeps", "letters", "and", "maps",
-        "written", "by", "people", "who", "lived", "there", "long", "ago", "in", "winter",
-        "river", "bridge", "mill", "road", "house", "with", "green", "windows", "that", "looked",
-        "over", "fields", "where", "sheep", "stood", "quietly", "under", "rain", "evening", "light"};
+        "the",   "archive", "of",      "a",       "small",  "town",   "keeps",   "letters",
+        "and",   "maps",    "written", "by",      "people", "who",    "lived",   "there",
+        "long",  "ago",     "in",      "winter",  "river",  "bridge", "mill",    "road",
+        "house", "with",    "green",   "windows", "that",   "looked", "over",    "fields",
+        "where", "sheep",   "stood",   "quietly", "under",  "rain",   "evening", "light"};
     std::mt19937 rng(seed);
     Bytes out;
     std::size_t col = 0;
@@ -166,10 +170,8 @@ Bytes wav(std::size_t frames, unsigned channels, unsigned bits) {
             const double s = std::sin(static_cast<double>(i) * (0.031 + 0.007 * c)) * 0.6 +
                              std::sin(static_cast<double>(i) * 0.0017) * 0.3 +
                              (static_cast<double>(rng() % 200) - 100) / 4000.0;
-            if (bits == 8)
-                v.push_back(static_cast<std::uint8_t>(128 + static_cast<int>(s * 120)));
-            else
-                le(v, static_cast<std::uint32_t>(static_cast<std::int16_t>(s * 30000)), 2);
+            if (bits == 8) v.push_back(static_cast<std::uint8_t>(128 + static_cast<int>(s * 120)));
+            else le(v, static_cast<std::uint32_t>(static_cast<std::int16_t>(s * 30000)), 2);
         }
     return v;
 }
@@ -220,7 +222,8 @@ Bytes code(std::size_t n) {
             v.push_back(0xE9);
             le(v, (targets[rng() % 5] - static_cast<std::uint32_t>(v.size())) & 0xFFFF, 2);
         } else {
-            static const std::uint8_t ops[] = {0x55, 0x8B, 0xEC, 0x83, 0xC4, 0x5D, 0xC3, 0x50, 0x89, 0x45};
+            static const std::uint8_t ops[] = {0x55, 0x8B, 0xEC, 0x83, 0xC4,
+                                               0x5D, 0xC3, 0x50, 0x89, 0x45};
             v.push_back(ops[rng() % 10]);
         }
     }

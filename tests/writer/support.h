@@ -34,16 +34,17 @@ Tree readTree(const std::string& root);
 // Result of reading a whole archive back.
 struct ReadBack {
     int openResult = -1;
-    int firstError = 0;           // first code other than ACE_OK of any call, 0 if none
+    int firstError = 0;  // first code other than ACE_OK of any call, 0 if none
     std::vector<std::string> names;
-    std::string comment;          // archive comment
+    std::string comment;  // archive comment
     std::map<std::string, std::string> entryComments;
-    Tree tree;                    // what extraction wrote
+    Tree tree;  // what extraction wrote
 };
 
 // Opens `archive`, extracts every entry into `dest` (created), answering a
 // password request with `password` when it is not empty.
-ReadBack extractAll(const std::string& archive, const std::string& dest, const std::string& password = {});
+ReadBack extractAll(const std::string& archive, const std::string& dest,
+                    const std::string& password = {});
 
 // Test data: prose-like text, incompressible bytes, a 16-bit stereo WAV, a
 // 24-bit BMP, x86-like code, a table of 32-bit counters.

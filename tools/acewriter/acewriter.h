@@ -48,31 +48,31 @@ enum class Submode { Auto, Lz77, Delta, Exe, Sound, Pic, Mixed };
 // Broken archives on request; each damages one entry (or its header).
 enum class Fault {
     None,
-    HeaderCrc,        // HEAD_CRC of the file header does not match
-    DataCrc,          // CRC32 field does not match the data
-    TruncatedData,    // the volume ends inside the packed data
-    OrigSizeTooLarge, // ORIG_SIZE claims more bytes than the stream holds
-    OrigSizeTooSmall, // ORIG_SIZE claims fewer bytes than were packed
-    PackSizePastEnd,  // PACK_SIZE points beyond the end of the volume
-    BadDictionary,    // dictionary code 13 (8 MiB), beyond what ACE allows
-    HeaderPastEnd,    // HEAD_SIZE reaches beyond the end of the volume
-    NoAddSizeFlag,    // file header without the ADDSIZE flag
-    CorruptData,      // bytes in the middle of the packed data flipped
-    DistanceTooFar,   // (LZ77, blocked) the stream's first match reaches before its start
+    HeaderCrc,         // HEAD_CRC of the file header does not match
+    DataCrc,           // CRC32 field does not match the data
+    TruncatedData,     // the volume ends inside the packed data
+    OrigSizeTooLarge,  // ORIG_SIZE claims more bytes than the stream holds
+    OrigSizeTooSmall,  // ORIG_SIZE claims fewer bytes than were packed
+    PackSizePastEnd,   // PACK_SIZE points beyond the end of the volume
+    BadDictionary,     // dictionary code 13 (8 MiB), beyond what ACE allows
+    HeaderPastEnd,     // HEAD_SIZE reaches beyond the end of the volume
+    NoAddSizeFlag,     // file header without the ADDSIZE flag
+    CorruptData,       // bytes in the middle of the packed data flipped
+    DistanceTooFar,    // (LZ77, blocked) the stream's first match reaches before its start
 };
 
 struct EntryOptions {
     Method method = Method::Lz77;
     Level level = Level::Best;
     Submode submode = Submode::Auto;
-    unsigned dictBits = 20;           // 10..22: dictionary of 2^dictBits bytes
-    std::string password;             // non-empty: the entry is encrypted
-    std::string comment;              // entry comment, empty = none
+    unsigned dictBits = 20;               // 10..22: dictionary of 2^dictBits bytes
+    std::string password;                 // non-empty: the entry is encrypted
+    std::string comment;                  // entry comment, empty = none
     std::uint32_t dosTime = 0x5A2B3C4Du;  // DOS date/time of the entry
-    std::uint32_t attributes = 0x20;  // DOS attributes (0x10 is added for directories)
-    bool storeIfLarger = true;        // store what packing would not make smaller
-    bool rawName = false;             // store the name unchecked (hostile names)
-    bool header64 = false;            // type-3 header with 64-bit sizes
+    std::uint32_t attributes = 0x20;      // DOS attributes (0x10 is added for directories)
+    bool storeIfLarger = true;            // store what packing would not make smaller
+    bool rawName = false;                 // store the name unchecked (hostile names)
+    bool header64 = false;                // type-3 header with 64-bit sizes
     Fault fault = Fault::None;
     // Geometry for PIC: bytes per row and bytes per pixel (0 = from a BMP
     // header, else 256 x 1).
@@ -87,10 +87,10 @@ struct EntryOptions {
 
 struct ArchiveOptions {
     bool solid = false;
-    std::uint64_t volumeSize = 0;     // 0 = one volume; else the largest volume file
+    std::uint64_t volumeSize = 0;         // 0 = one volume; else the largest volume file
     std::uint32_t dosTime = 0x5A2B3C4Du;  // creation time in the main header
-    int host = -1;                    // HOST byte; -1: Win32, or Unix for non-ASCII names
-    bool locked = false;              // LOCKED flag (no effect on reading)
+    int host = -1;                        // HOST byte; -1: Win32, or Unix for non-ASCII names
+    bool locked = false;                  // LOCKED flag (no effect on reading)
     // Bytes in front of the first volume, as a self-extractor has them; a
     // non-empty stub sets the SFX flag.
     std::vector<std::uint8_t> stub;
@@ -112,7 +112,8 @@ public:
     void addFile(std::string_view name, std::string_view text, const EntryOptions& options = {});
     void addDirectory(std::string_view name, const EntryOptions& options = {});
     // A file from disk; its time and read-only bit replace those of options.
-    void addFileFrom(std::string_view name, const std::string& diskPath, const EntryOptions& options = {});
+    void addFileFrom(std::string_view name, const std::string& diskPath,
+                     const EntryOptions& options = {});
 
     // Writes the archive; returns the paths of the volumes written, first
     // volume first (PATH, then PATH with .c00, .c01, ...).

@@ -49,8 +49,10 @@ std::string checkedName(std::string_view name, bool raw) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = n.find('\\', start);
-        const std::string part = n.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "." || part == "..") throw Error("bad component in entry name: " + n);
+        const std::string part =
+            n.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..")
+            throw Error("bad component in entry name: " + n);
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -106,9 +108,7 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
     // What the reader's window holds after this entry, for the next one.
     std::vector<std::uint8_t> window;
     switch (o.method) {
-    case Method::Stored:
-        c.packed = e.data;
-        break;
+    case Method::Stored: c.packed = e.data; break;
     case Method::Lz77: {
         std::vector<std::uint8_t> buf;
         if (solid) buf = history;
@@ -125,7 +125,8 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
         break;
     }
     }
-    if (o.method != Method::Stored && o.storeIfLarger && o.fault == Fault::None && c.packed.size() >= e.data.size()) {
+    if (o.method != Method::Stored && o.storeIfLarger && o.fault == Fault::None &&
+        c.packed.size() >= e.data.size()) {
         h.compType = 0;
         h.quality = 0;
         c.packed = e.data;
@@ -133,7 +134,8 @@ Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& 
     }
     if (solid) appendHistory(history, window.empty() ? e.data : window);
     if (o.fault == Fault::CorruptData && c.packed.size() >= 8) {
-        for (std::size_t i = c.packed.size() / 2; i < c.packed.size() / 2 + 4; ++i) c.packed[i] ^= 0xA5;
+        for (std::size_t i = c.packed.size() / 2; i < c.packed.size() / 2 + 4; ++i)
+            c.packed[i] ^= 0xA5;
     }
     if (o.fault == Fault::DistanceTooFar && o.method != Method::Stored && e.data.size() >= 4) {
         // A literal, then a copy from 4 KiB back: there is nothing there.
@@ -166,7 +168,8 @@ void Archive::setComment(std::string_view text) {
     comment_ = std::string(text);
 }
 
-void Archive::addFile(std::string_view name, std::vector<std::uint8_t> bytes, const EntryOptions& options) {
+void Archive::addFile(std::string_view name, std::vector<std::uint8_t> bytes,
+                      const EntryOptions& options) {
     if (!options.comment.empty() && options.comment.size() > kMaxCommentLength)
         throw Error("comment longer than 32767 bytes");
     entries_.push_back({checkedName(name, options.rawName), false, std::move(bytes), options});
@@ -176,10 +179,12 @@ void Archive::addFile(std::string_view name, std::string_view text, const EntryO
     addFile(name, std::vector<std::uint8_t>(text.begin(), text.end()), options);
 }
 
-void Archive::addFileFrom(std::string_view name, const std::string& diskPath, const EntryOptions& options) {
+void Archive::addFileFrom(std::string_view name, const std::string& diskPath,
+                          const EntryOptions& options) {
     std::ifstream f(diskPath, std::ios::binary);
     if (!f) throw Error("cannot open " + diskPath + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)),
+                                   std::istreambuf_iterator<char>());
     if (f.bad()) throw Error("cannot read " + diskPath);
     struct stat st {};
     EntryOptions o = options;
@@ -209,15 +214,16 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
     if (options_.locked) main.flags |= unace::kMainLocked;
     if (!options_.stub.empty()) main.flags |= unace::kMainSfx;
     for (const auto& e : entries_)
-        if (e.options.method == Method::Blocked && !e.directory) main.flags |= unace::kMainV20Format;
+        if (e.options.method == Method::Blocked && !e.directory)
+            main.flags |= unace::kMainV20Format;
 
     std::vector<Coded> coded;
     std::vector<std::uint8_t> history;
     coded.reserve(entries_.size());
     for (const auto& e : entries_) coded.push_back(codeEntry(e, options_.solid, history));
 
-    const std::vector<std::uint8_t> comment = comment_.empty() ? std::vector<std::uint8_t>{}
-                                                               : encodeComment(comment_);
+    const std::vector<std::uint8_t> comment =
+        comment_.empty() ? std::vector<std::uint8_t>{} : encodeComment(comment_);
 
     MainHeader probe = main;
     probe.comment = comment;
@@ -251,7 +257,8 @@ std::vector<std::string> Archive::write(const std::string& path) const {
         const std::string name = volumeName(path, static_cast<unsigned>(k));
         std::ofstream f(name, std::ios::binary | std::ios::trunc);
         if (!f) throw Error("cannot create " + name + ": " + std::strerror(errno));
-        f.write(reinterpret_cast<const char*>(volumes[k].data()), static_cast<std::streamsize>(volumes[k].size()));
+        f.write(reinterpret_cast<const char*>(volumes[k].data()),
+                static_cast<std::streamsize>(volumes[k].size()));
         f.close();
         if (!f) throw Error("cannot write " + name);
         names.push_back(name);
@@ -264,8 +271,10 @@ std::uint32_t dosTime(std::int64_t unixSeconds) {
     std::tm tm{};
     localtime_r(&t, &tm);
     if (tm.tm_year < 80) return (1u << 21) | (1u << 16);  // 1980-01-01
-    return static_cast<std::uint32_t>(tm.tm_year - 80) << 25 | static_cast<std::uint32_t>(tm.tm_mon + 1) << 21 |
-           static_cast<std::uint32_t>(tm.tm_mday) << 16 | static_cast<std::uint32_t>(tm.tm_hour) << 11 |
+    return static_cast<std::uint32_t>(tm.tm_year - 80) << 25 |
+           static_cast<std::uint32_t>(tm.tm_mon + 1) << 21 |
+           static_cast<std::uint32_t>(tm.tm_mday) << 16 |
+           static_cast<std::uint32_t>(tm.tm_hour) << 11 |
            static_cast<std::uint32_t>(tm.tm_min) << 5 | static_cast<std::uint32_t>(tm.tm_sec / 2);
 }
 

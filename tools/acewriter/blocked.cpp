@@ -32,8 +32,10 @@ std::vector<Run> withTransitions(const std::vector<Run>& plan) {
     if (plan.empty() || plan.front().mode.mode != 0) runs.push_back(lz);
     for (std::size_t i = 0; i < plan.size(); ++i) {
         runs.push_back(plan[i]);
-        const bool exeThenOther = plan[i].mode.mode == 2 && i + 1 < plan.size() && plan[i + 1].mode.mode != 0;
-        const bool sameModel = plan[i].mode.mode >= 3 && i + 1 < plan.size() && plan[i + 1].mode.mode == plan[i].mode.mode;
+        const bool exeThenOther =
+            plan[i].mode.mode == 2 && i + 1 < plan.size() && plan[i + 1].mode.mode != 0;
+        const bool sameModel = plan[i].mode.mode >= 3 && i + 1 < plan.size() &&
+                               plan[i + 1].mode.mode == plan[i].mode.mode;
         if (exeThenOther || sameModel) {
             lz.begin = lz.end = plan[i].end;
             runs.push_back(lz);
@@ -44,8 +46,8 @@ std::vector<Run> withTransitions(const std::vector<Run>& plan) {
 
 }  // namespace
 
-BlockedResult encodeBlocked(const std::vector<std::uint8_t>& history, const std::vector<std::uint8_t>& data,
-                            const EntryOptions& options) {
+BlockedResult encodeBlocked(const std::vector<std::uint8_t>& history,
+                            const std::vector<std::uint8_t>& data, const EntryOptions& options) {
     const std::vector<Run> runs = withTransitions(planRuns(data, options));
     const std::size_t h = history.size();
 
@@ -54,7 +56,8 @@ BlockedResult encodeBlocked(const std::vector<std::uint8_t>& history, const std:
     std::uint8_t deltaAcc = 0;
     for (const Run& r : runs) {
         if (r.mode.mode == 1) {
-            const auto raw = deltaForward(data.data() + r.begin, r.end - r.begin, r.mode.deltaDistance, deltaAcc);
+            const auto raw = deltaForward(data.data() + r.begin, r.end - r.begin,
+                                          r.mode.deltaDistance, deltaAcc);
             std::copy(raw.begin(), raw.end(), image.begin() + static_cast<long>(h + r.begin));
         } else if (r.mode.mode == 2) {
             exeForward(image.data() + h + r.begin, r.end - r.begin, r.begin, r.mode.exeParam);

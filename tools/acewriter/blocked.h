@@ -18,7 +18,7 @@ struct BlockedResult {
 };
 
 // Codes data (history = earlier window bytes of a solid archive, may be empty).
-BlockedResult encodeBlocked(const std::vector<std::uint8_t>& history, const std::vector<std::uint8_t>& data,
-                            const EntryOptions& options);
+BlockedResult encodeBlocked(const std::vector<std::uint8_t>& history,
+                            const std::vector<std::uint8_t>& data, const EntryOptions& options);
 
 }  // namespace acewriter

@@ -8,7 +8,8 @@ namespace acewriter {
 namespace {
 
 void add32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t delta) {
-    std::uint32_t x = v[at] | (v[at + 1] << 8) | (v[at + 2] << 16) | (static_cast<std::uint32_t>(v[at + 3]) << 24);
+    std::uint32_t x = v[at] | (v[at + 1] << 8) | (v[at + 2] << 16) |
+                      (static_cast<std::uint32_t>(v[at + 3]) << 24);
     x += delta;
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
 }
@@ -20,26 +21,15 @@ bool applyFault(Fault fault, std::vector<std::uint8_t>& h, bool wide) {
     case Fault::None:
     case Fault::TruncatedData:
     case Fault::CorruptData:
-    case Fault::DistanceTooFar:
-        return false;
-    case Fault::HeaderCrc:
-        h[kHeadCrcOffset] ^= 0x5A;
-        return false;
-    case Fault::DataCrc:
-        h[wide ? kFileCrcOffset64 : kFileCrcOffset] ^= 0x01;
-        break;
-    case Fault::OrigSizeTooLarge:
-        add32(h, wide ? kOrigSizeOffset64 : kOrigSizeOffset, 4096);
-        break;
+    case Fault::DistanceTooFar: return false;
+    case Fault::HeaderCrc: h[kHeadCrcOffset] ^= 0x5A; return false;
+    case Fault::DataCrc: h[wide ? kFileCrcOffset64 : kFileCrcOffset] ^= 0x01; break;
+    case Fault::OrigSizeTooLarge: add32(h, wide ? kOrigSizeOffset64 : kOrigSizeOffset, 4096); break;
     case Fault::OrigSizeTooSmall:
         add32(h, wide ? kOrigSizeOffset64 : kOrigSizeOffset, static_cast<std::uint32_t>(-1));
         break;
-    case Fault::PackSizePastEnd:
-        add32(h, kPackSizeOffset, 1u << 20);
-        break;
-    case Fault::BadDictionary:
-        h[wide ? kParamsOffset64 : kParamsOffset] = 13;
-        break;
+    case Fault::PackSizePastEnd: add32(h, kPackSizeOffset, 1u << 20); break;
+    case Fault::BadDictionary: h[wide ? kParamsOffset64 : kParamsOffset] = 13; break;
     case Fault::HeaderPastEnd: {
         const std::uint32_t size = (h[kHeadSizeOffset] | (h[kHeadSizeOffset + 1] << 8)) + 64u;
         h[kHeadSizeOffset] = static_cast<std::uint8_t>(size);

@@ -76,7 +76,8 @@ std::vector<std::uint8_t> serialize(const MainHeader& h) {
         put16(v, static_cast<std::uint32_t>(h.comment.size()));
         v.insert(v.end(), h.comment.begin(), h.comment.end());
     }
-    if (v.size() - 4 > unace::kMainHeaderMaxSize) throw Error("archive comment too long for the main header");
+    if (v.size() - 4 > unace::kMainHeaderMaxSize)
+        throw Error("archive comment too long for the main header");
     return seal(std::move(v));
 }
 
@@ -100,7 +101,8 @@ std::vector<std::uint8_t> serialize(const MainHeader& h) {
 //  35  ...  NAME, then COMMENT_SIZE and the comment with the comment flag
 std::vector<std::uint8_t> serialize(const FileHeader& h) {
     std::vector<std::uint8_t> v(4, 0);
-    std::uint16_t fl = h.flags & static_cast<std::uint16_t>(~(unace::kFlagComment | unace::kFlag64Bit));
+    std::uint16_t fl =
+        h.flags & static_cast<std::uint16_t>(~(unace::kFlagComment | unace::kFlag64Bit));
     if (!h.comment.empty()) fl |= unace::kFlagComment;
     if (h.wide) fl |= unace::kFlag64Bit;
     v.push_back(h.wide ? unace::kBlockFile64 : unace::kBlockFile32);

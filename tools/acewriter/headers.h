@@ -42,12 +42,12 @@ constexpr std::size_t kHeadCrcOffset = 0;
 constexpr std::size_t kHeadSizeOffset = 2;
 constexpr std::size_t kHeadFlagsOffset = 5;
 constexpr std::size_t kPackSizeOffset = 7;
-constexpr std::size_t kOrigSizeOffset = 11;     // type 1
-constexpr std::size_t kFileCrcOffset = 23;      // type 1
-constexpr std::size_t kParamsOffset = 29;       // type 1
-constexpr std::size_t kOrigSizeOffset64 = 15;   // type 3
-constexpr std::size_t kFileCrcOffset64 = 31;    // type 3
-constexpr std::size_t kParamsOffset64 = 37;     // type 3
+constexpr std::size_t kOrigSizeOffset = 11;    // type 1
+constexpr std::size_t kFileCrcOffset = 23;     // type 1
+constexpr std::size_t kParamsOffset = 29;      // type 1
+constexpr std::size_t kOrigSizeOffset64 = 15;  // type 3
+constexpr std::size_t kFileCrcOffset64 = 31;   // type 3
+constexpr std::size_t kParamsOffset64 = 37;    // type 3
 
 // Recomputes HEAD_CRC after a header was changed.
 void resealHeader(std::vector<std::uint8_t>& header);

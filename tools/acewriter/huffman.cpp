@@ -79,12 +79,14 @@ CodeBook assignCodes(const std::vector<std::uint8_t>& widths, unsigned maxWidth)
     CodeBook book;
     book.width.assign(widths.size(), 0);
     book.code.assign(widths.size(), 0);
-    if (std::none_of(widths.begin(), widths.end(), [](std::uint8_t w) { return w != 0; })) return book;
+    if (std::none_of(widths.begin(), widths.end(), [](std::uint8_t w) { return w != 0; }))
+        return book;
     // The reader's own table builder hands out the codes; each symbol's code
     // is where its run of entries starts, cut to its width.
     std::vector<std::uint8_t> w = widths;
     std::vector<std::uint16_t> table(std::size_t{1} << maxWidth, unace::kInvalidEntry);
-    if (!unace::buildHuffmanTable(w.data(), static_cast<unsigned>(w.size()), maxWidth, table.data()))
+    if (!unace::buildHuffmanTable(w.data(), static_cast<unsigned>(w.size()), maxWidth,
+                                  table.data()))
         throw Error("code widths the reader does not accept");
     for (std::size_t pos = table.size(); pos-- > 0;) {
         const unsigned sym = table[pos] & 0x1FFu;
@@ -100,7 +102,8 @@ CodeBook writeTable(BitWriter& bits, const std::vector<std::uint8_t>& widths, un
     std::size_t count = widths.size();
     while (count > 1 && widths[count - 1] == 0) --count;
     if (count == 0) count = 1;
-    std::vector<std::uint8_t> sent(widths.begin(), widths.begin() + static_cast<long>(std::min(count, widths.size())));
+    std::vector<std::uint8_t> sent(
+        widths.begin(), widths.begin() + static_cast<long>(std::min(count, widths.size())));
     sent.resize(count, 0);
 
     unsigned minW = 255, maxW = 0;

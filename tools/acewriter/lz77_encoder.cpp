@@ -54,12 +54,14 @@ void SymbolWriter::match(std::uint32_t distance, std::uint32_t length) {
     if (k >= 0) {
         const std::uint32_t minLen = k <= 1 ? 2 : 3;
         hist_.use(raw);
-        push({static_cast<std::uint16_t>(256 + k), 0, static_cast<std::uint8_t>(length - minLen), 0, -1});
+        push({static_cast<std::uint16_t>(256 + k), 0, static_cast<std::uint8_t>(length - minLen), 0,
+              -1});
         return;
     }
     const unsigned n = static_cast<unsigned>(std::bit_width(raw));
     const std::uint32_t minLen = raw <= 255 ? 2 : raw <= 8191 ? 3 : 4;
-    Sym s{static_cast<std::uint16_t>(260 + n), 0, static_cast<std::uint8_t>(length - minLen), 0, -1};
+    Sym s{static_cast<std::uint16_t>(260 + n), 0, static_cast<std::uint8_t>(length - minLen), 0,
+          -1};
     if (n >= 2) {
         s.extraBits = static_cast<std::uint8_t>(n - 1);
         s.extra = raw - (1u << (n - 1));
@@ -133,7 +135,9 @@ void parse(const std::uint8_t* buf, std::size_t begin, std::size_t end, MatchFin
             // Rough price in bits: a repeated distance is cheap, a new one
             // costs its extra bits; a literal about six.
             auto gain = [&](const Match& x) {
-                const int dist = hist.find(x.distance - 1) >= 0 ? 2 : 4 + static_cast<int>(std::bit_width(x.distance - 1));
+                const int dist = hist.find(x.distance - 1) >= 0
+                                     ? 2
+                                     : 4 + static_cast<int>(std::bit_width(x.distance - 1));
                 return 6 * static_cast<int>(x.length) - dist;
             };
             while (pos + 1 < end && m.length < kMaxMatch) {

@@ -19,10 +19,10 @@ namespace acewriter {
 
 // Selects the mode of the next run of a type-2 entry.
 struct ModeRecord {
-    std::uint8_t mode = 0;            // 0 LZ77, 1 DELTA, 2 EXE, 3..6 SOUND, 7 PIC
-    std::uint8_t deltaDistance = 0;   // DELTA
-    std::uint32_t deltaLength = 0;    // DELTA, 17 bits
-    std::uint8_t exeParam = 0;        // EXE: 0 = 16-bit CALL operands
+    std::uint8_t mode = 0;           // 0 LZ77, 1 DELTA, 2 EXE, 3..6 SOUND, 7 PIC
+    std::uint8_t deltaDistance = 0;  // DELTA
+    std::uint32_t deltaLength = 0;   // DELTA, 17 bits
+    std::uint8_t exeParam = 0;       // EXE: 0 = 16-bit CALL operands
 };
 void writeModeRecord(BitWriter& bits, const ModeRecord& record);
 

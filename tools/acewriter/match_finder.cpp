@@ -50,7 +50,8 @@ void MatchFinder::insertUpTo(std::size_t end) {
     while (next_ < end) insert(next_++);
 }
 
-std::uint32_t MatchFinder::matchLength(std::size_t pos, std::uint32_t distance, std::size_t limit) const {
+std::uint32_t MatchFinder::matchLength(std::size_t pos, std::uint32_t distance,
+                                       std::size_t limit) const {
     const std::size_t maxLen = std::min<std::size_t>(kMaxMatch, limit - pos);
     const std::uint8_t* a = buf_ + pos;
     const std::uint8_t* b = a - distance;

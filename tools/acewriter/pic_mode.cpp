@@ -54,8 +54,9 @@ int transform(int kind, int here, int ref) {
 }
 
 // Codes plane p of one row (or only counts its bits when bits is null).
-std::uint64_t codePlane(BitWriter* bits, ContextSet& set, int kind, unsigned p, unsigned width, unsigned planes,
-                        const std::vector<int>& prev, const std::vector<int>& cur) {
+std::uint64_t codePlane(BitWriter* bits, ContextSet& set, int kind, unsigned p, unsigned width,
+                        unsigned planes, const std::vector<int>& prev,
+                        const std::vector<int>& cur) {
     std::uint64_t cost = 0;
     const int start = kind == 0 ? 0 : 128;
     int A = start, B = start, C = start, X = start;
@@ -65,13 +66,16 @@ std::uint64_t codePlane(BitWriter* bits, ContextSet& set, int kind, unsigned p, 
         A = D;
         B = X;
         D = transform(kind, prev[col + planes], prev[col + planes - 1]);
-        Context& ctx = set[static_cast<std::size_t>(std::abs(81 * quantise(D - A) + 9 * quantise(A - C) + quantise(C - B)))];
+        Context& ctx = set[static_cast<std::size_t>(
+            std::abs(81 * quantise(D - A) + 9 * quantise(A - C) + quantise(C - B)))];
         ++ctx.used;
-        const unsigned k = static_cast<unsigned>(std::bit_width(static_cast<unsigned>(ctx.avg / ctx.used)));
+        const unsigned k =
+            static_cast<unsigned>(std::bit_width(static_cast<unsigned>(ctx.avg / ctx.used)));
         const int target = transform(kind, cur[col], col == 0 ? 0 : cur[col - 1]);
         const int P[4] = {A, B, (A + B) >> 1, ubyte(A + B - C)};
         const int e = sbyte(target - P[ctx.pred]);
-        const unsigned m = e >= 0 ? static_cast<unsigned>(2 * e) : static_cast<unsigned>(-2 * e - 1);
+        const unsigned m =
+            e >= 0 ? static_cast<unsigned>(2 * e) : static_cast<unsigned>(-2 * e - 1);
         putRice(bits, k, m, cost);
         X = ubyte(P[ctx.pred] + e);
         int best = 0;
@@ -93,8 +97,8 @@ std::uint64_t codePlane(BitWriter* bits, ContextSet& set, int kind, unsigned p, 
 
 }  // namespace
 
-void encodePic(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned width, unsigned planes,
-               const ModeRecord* next) {
+void encodePic(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned width,
+               unsigned planes, const ModeRecord* next) {
     std::uint64_t unused = 0;
     putRice(&bits, 12, width, unused);
     putRice(&bits, 2, planes, unused);
@@ -112,7 +116,8 @@ void encodePic(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigne
             std::uint64_t bestCost = ~std::uint64_t{0};
             for (int kind = 0; kind < 3; ++kind) {
                 ContextSet trial = sets[1];
-                const std::uint64_t c = codePlane(nullptr, trial, kind, p, width, planes, prev, cur);
+                const std::uint64_t c =
+                    codePlane(nullptr, trial, kind, p, width, planes, prev, cur);
                 if (c < bestCost) {
                     bestCost = c;
                     bestKind = kind;

@@ -21,7 +21,7 @@ constexpr unsigned kMaxPicPlanes = 4;
 
 // Writes one PIC run of whole rows (n a multiple of width); `next` ends it
 // (nullptr at the end of the entry).
-void encodePic(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned width, unsigned planes,
-               const ModeRecord* next);
+void encodePic(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned width,
+               unsigned planes, const ModeRecord* next);
 
 }  // namespace acewriter

@@ -13,7 +13,8 @@ namespace {
 constexpr std::uint32_t kMaxDeltaBlock = 65536;
 
 std::uint32_t le32(const std::vector<std::uint8_t>& d, std::size_t at) {
-    return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
+    return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
+           (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 std::uint16_t le16(const std::vector<std::uint8_t>& d, std::size_t at) {
     return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
@@ -31,7 +32,8 @@ struct Span {
 
 // PCM samples of a RIFF/WAVE file and the SOUND mode that suits them.
 bool findWav(const std::vector<std::uint8_t>& d, Span& samples, unsigned& soundMode) {
-    if (d.size() < 44 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0)
+    if (d.size() < 44 || std::memcmp(d.data(), "RIFF", 4) != 0 ||
+        std::memcmp(d.data() + 8, "WAVE", 4) != 0)
         return false;
     unsigned channels = 0, bits = 0;
     std::size_t pos = 12;
@@ -71,8 +73,9 @@ bool findBmp(const std::vector<std::uint8_t>& d, Span& pixels, unsigned& width, 
     const std::uint64_t stride = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4;
     if (stride > kMaxPicWidth) return false;
     width = static_cast<unsigned>(stride);
-    const std::uint64_t rows = std::min<std::uint64_t>((d.size() - offset) / stride,
-                                                       static_cast<std::uint64_t>(h < 0 ? -static_cast<std::int64_t>(h) : h));
+    const std::uint64_t rows = std::min<std::uint64_t>(
+        (d.size() - offset) / stride,
+        static_cast<std::uint64_t>(h < 0 ? -static_cast<std::int64_t>(h) : h));
     pixels.begin = offset;
     pixels.end = offset + static_cast<std::size_t>(rows * stride);
     return rows > 0;
@@ -80,16 +83,18 @@ bool findBmp(const std::vector<std::uint8_t>& d, Span& pixels, unsigned& width, 
 
 void push(std::vector<Run>& runs, Run r) {
     if (r.end <= r.begin) return;
-    if (!runs.empty() && runs.back().mode.mode == r.mode.mode && r.mode.mode != 1 && runs.back().end == r.begin &&
-        runs.back().picWidth == r.picWidth && runs.back().picPlanes == r.picPlanes &&
-        runs.back().mode.exeParam == r.mode.exeParam) {
+    if (!runs.empty() && runs.back().mode.mode == r.mode.mode && r.mode.mode != 1 &&
+        runs.back().end == r.begin && runs.back().picWidth == r.picWidth &&
+        runs.back().picPlanes == r.picPlanes && runs.back().mode.exeParam == r.mode.exeParam) {
         runs.back().end = r.end;
         return;
     }
     runs.push_back(r);
 }
 
-void pushLz(std::vector<Run>& runs, std::size_t b, std::size_t e) { push(runs, {mode(0), b, e, 0, 0}); }
+void pushLz(std::vector<Run>& runs, std::size_t b, std::size_t e) {
+    push(runs, {mode(0), b, e, 0, 0});
+}
 
 void pushDelta(std::vector<Run>& runs, std::size_t b, std::size_t e, unsigned distance) {
     const std::size_t block = kMaxDeltaBlock / distance * distance;
@@ -110,7 +115,8 @@ void pushSound(std::vector<Run>& runs, std::size_t b, std::size_t e, unsigned so
     pushLz(runs, b + whole, e);
 }
 
-void pushPic(std::vector<Run>& runs, std::size_t b, std::size_t e, unsigned width, unsigned planes) {
+void pushPic(std::vector<Run>& runs, std::size_t b, std::size_t e, unsigned width,
+             unsigned planes) {
     const std::size_t whole = width ? (e - b) / width * width : 0;
     push(runs, {mode(7), b, b + whole, width, planes});
     pushLz(runs, b + whole, e);
@@ -154,17 +160,12 @@ std::vector<Run> planRuns(const std::vector<std::uint8_t>& d, const EntryOptions
     Span span;
     unsigned soundMode = 0, width = 0, planes = 0;
     switch (o.submode) {
-    case Submode::Lz77:
-        pushLz(runs, 0, n);
-        break;
-    case Submode::Mixed:
-        pushMixed(runs, n);
-        break;
-    case Submode::Exe:
-        pushExe(runs, 0, n);
-        break;
+    case Submode::Lz77: pushLz(runs, 0, n); break;
+    case Submode::Mixed: pushMixed(runs, n); break;
+    case Submode::Exe: pushExe(runs, 0, n); break;
     case Submode::Delta: {
-        const unsigned dist = o.deltaDistance ? std::min(o.deltaDistance, 255u) : bestDeltaDistance(d.data(), n);
+        const unsigned dist =
+            o.deltaDistance ? std::min(o.deltaDistance, 255u) : bestDeltaDistance(d.data(), n);
         pushDelta(runs, 0, n, dist);
         break;
     }
@@ -207,8 +208,7 @@ std::vector<Run> planRuns(const std::vector<std::uint8_t>& d, const EntryOptions
             const double plain = deltaEntropy(d.data(), n, 0);
             if (n >= 4096 && plain > 4.5 && deltaEntropy(d.data(), n, dist) < 0.6 * plain)
                 pushDelta(runs, 0, n, dist);
-            else
-                pushLz(runs, 0, n);
+            else pushLz(runs, 0, n);
         }
         break;
     }

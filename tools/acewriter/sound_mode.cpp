@@ -106,7 +106,8 @@ struct Sym {
 
 }  // namespace
 
-void encodeSound(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned mode, const ModeRecord* next) {
+void encodeSound(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned mode,
+                 const ModeRecord* next) {
     const unsigned v = mode - 3;
     const unsigned channels = kChannels[v];
 
@@ -144,7 +145,8 @@ void encodeSound(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsig
         const auto table = static_cast<std::uint16_t>(3 * c + static_cast<unsigned>(k.adaptUse));
         if (err[i] == 0) {
             unsigned run = 0;
-            while (run < kMaxRun && at + run < order[c].size() && err[order[c][at + run]] == 0) ++run;
+            while (run < kMaxRun && at + run < order[c].size() && err[order[c][at + run]] == 0)
+                ++run;
             if (run >= 2) {
                 syms.push_back({table, static_cast<std::uint16_t>(run - 1)});
                 k.state = 2;
@@ -165,7 +167,8 @@ void encodeSound(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsig
 
     for (std::size_t start = 0; start < syms.size(); start += kBlockSymbols) {
         const std::size_t end = std::min(syms.size(), start + kBlockSymbols);
-        std::vector<std::vector<std::uint32_t>> freq(3 * channels, std::vector<std::uint32_t>(kSymbols, 0));
+        std::vector<std::vector<std::uint32_t>> freq(3 * channels,
+                                                     std::vector<std::uint32_t>(kSymbols, 0));
         for (std::size_t s = start; s < end; ++s) ++freq[syms[s].table][syms[s].sym];
         std::vector<CodeBook> books;
         for (auto& f : freq) books.push_back(writeTableFor(bits, f, kMaxWidth));

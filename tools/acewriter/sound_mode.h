@@ -21,6 +21,7 @@ namespace acewriter {
 
 // Writes one SOUND run (mode 3..6) of n bytes; `next` is the record that
 // ends it (nullptr at the end of the entry).
-void encodeSound(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned mode, const ModeRecord* next);
+void encodeSound(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsigned mode,
+                 const ModeRecord* next);
 
 }  // namespace acewriter

@@ -35,15 +35,15 @@ std::string volumeName(const std::string& first, unsigned index) {
         if (std::islower(static_cast<unsigned char>(first[i]))) upper = false;
     const unsigned n = index - 1;
     char ext[16];
-    if (n < 100)
-        std::snprintf(ext, sizeof ext, "%c%02u", upper ? 'C' : 'c', n);
-    else
-        std::snprintf(ext, sizeof ext, "%03u", n % 1000);
+    if (n < 100) std::snprintf(ext, sizeof ext, "%c%02u", upper ? 'C' : 'c', n);
+    else std::snprintf(ext, sizeof ext, "%03u", n % 1000);
     return first.substr(0, dot) + "." + ext;
 }
 
-std::vector<std::vector<std::uint8_t>> layoutVolumes(const std::vector<Coded>& entries, std::uint64_t volumeSize,
-                                                     std::uint64_t mainSizeFirst, std::uint64_t mainSizeLater) {
+std::vector<std::vector<std::uint8_t>> layoutVolumes(const std::vector<Coded>& entries,
+                                                     std::uint64_t volumeSize,
+                                                     std::uint64_t mainSizeFirst,
+                                                     std::uint64_t mainSizeLater) {
     std::vector<std::vector<std::uint8_t>> bodies(1);
     bool stopped = false;
     auto appendPiece = [&](const Coded& c, FileHeader h, const std::uint8_t* data, std::size_t n) {
@@ -68,7 +68,8 @@ std::vector<std::vector<std::uint8_t>> layoutVolumes(const std::vector<Coded>& e
         }
     } else {
         auto space = [&]() -> std::uint64_t {
-            const std::uint64_t used = (bodies.size() == 1 ? mainSizeFirst : mainSizeLater) + bodies.back().size();
+            const std::uint64_t used =
+                (bodies.size() == 1 ? mainSizeFirst : mainSizeLater) + bodies.back().size();
             return volumeSize > used ? volumeSize - used : 0;
         };
         for (const auto& c : entries) {

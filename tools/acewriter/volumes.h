@@ -27,7 +27,9 @@ struct Coded {
 // The bytes that follow the main header of each volume. volumeSize 0 means
 // one volume; mainSize* are the sizes of the first and of later volumes'
 // main headers (with a stub in front of the first).
-std::vector<std::vector<std::uint8_t>> layoutVolumes(const std::vector<Coded>& entries, std::uint64_t volumeSize,
-                                                     std::uint64_t mainSizeFirst, std::uint64_t mainSizeLater);
+std::vector<std::vector<std::uint8_t>> layoutVolumes(const std::vector<Coded>& entries,
+                                                     std::uint64_t volumeSize,
+                                                     std::uint64_t mainSizeFirst,
+                                                     std::uint64_t mainSizeLater);
 
 }  // namespace acewriter

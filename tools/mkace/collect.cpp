@@ -14,7 +14,8 @@ namespace mkace {
 namespace {
 
 std::string archiveName(const std::string& path) {
-    if (!path.empty() && path.front() == '/') throw std::runtime_error("absolute path refused: " + path);
+    if (!path.empty() && path.front() == '/')
+        throw std::runtime_error("absolute path refused: " + path);
     std::string name;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -39,7 +40,8 @@ struct FileId {
     bool valid = false;
 };
 
-void walk(const std::string& path, const std::string& name, const FileId& skip, std::vector<Item>& out) {
+void walk(const std::string& path, const std::string& name, const FileId& skip,
+          std::vector<Item>& out) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0)
         throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
@@ -48,8 +50,12 @@ void walk(const std::string& path, const std::string& name, const FileId& skip, 
         std::cerr << "mkace: skipping symbolic link " << path << "\n";
         return;
     }
-    Item item{path, name, S_ISDIR(st.st_mode), static_cast<std::int64_t>(st.st_mtime),
-              static_cast<std::uint64_t>(st.st_size), (st.st_mode & S_IWUSR) == 0};
+    Item item{path,
+              name,
+              S_ISDIR(st.st_mode),
+              static_cast<std::int64_t>(st.st_mtime),
+              static_cast<std::uint64_t>(st.st_size),
+              (st.st_mode & S_IWUSR) == 0};
     if (!S_ISDIR(st.st_mode)) {
         if (!S_ISREG(st.st_mode)) {
             std::cerr << "mkace: skipping special file " << path << "\n";
@@ -70,7 +76,8 @@ void walk(const std::string& path, const std::string& name, const FileId& skip, 
     std::sort(children.begin(), children.end());
     for (const auto& child : children) {
         if (child.find('\\') != std::string::npos || child.find(':') != std::string::npos)
-            throw std::runtime_error("name with '\\' or ':' cannot be stored: " + path + "/" + child);
+            throw std::runtime_error("name with '\\' or ':' cannot be stored: " + path + "/" +
+                                     child);
         walk(path + "/" + child, name.empty() ? child : name + "\\" + child, skip, out);
     }
 }

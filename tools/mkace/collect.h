@@ -8,8 +8,8 @@
 namespace mkace {
 
 struct Item {
-    std::string path;     // on disk, relative to the working directory
-    std::string name;     // in the archive, '\' separated
+    std::string path;  // on disk, relative to the working directory
+    std::string name;  // in the archive, '\' separated
     bool directory = false;
     std::int64_t mtime = 0;
     std::uint64_t size = 0;

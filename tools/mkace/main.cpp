@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
         std::uint64_t plain = 0;
         for (const auto& item : items)
             if (!item.directory) plain += item.size;
-        std::cout << archive << ": " << items.size() << " entries, " << plain << " -> " << packed << " bytes";
+        std::cout << archive << ": " << items.size() << " entries, " << plain << " -> " << packed
+                  << " bytes";
         if (volumes.size() > 1) std::cout << " in " << volumes.size() << " volumes";
         std::cout << "\n";
     } catch (const std::exception& e) {

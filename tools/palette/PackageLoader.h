@@ -22,20 +22,20 @@
 namespace vekpalette {
 
 struct TPaletteEntry {
-  std::string Page;
-  vcl::TComponentClass Class;
+    std::string Page;
+    vcl::TComponentClass Class;
 };
 
 struct TPackage {
-  std::string FileName;
-  std::string Name;         // "VEKUAPkg"
-  std::string Description;  // "VEKUnACE"
-  std::vector<TPaletteEntry> Classes;  // what its Register added
+    std::string FileName;
+    std::string Name;                    // "VEKUAPkg"
+    std::string Description;             // "VEKUnACE"
+    std::vector<TPaletteEntry> Classes;  // what its Register added
 };
 
 class ELoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // "path/libVEKUAPkg.so.2.0.0" -> "VEKUAPkg".

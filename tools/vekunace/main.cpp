@@ -53,8 +53,8 @@ int32_t onVolume(const char* name, int32_t state) {
         std::cerr << "vekunace: volume " << safeText(name) << " is missing\n";
         return 0;
     }
-    const std::string answer =
-        askLine("Volume " + safeText(name) + " is missing. Put it in place and press Enter (q to stop): ");
+    const std::string answer = askLine(
+        "Volume " + safeText(name) + " is missing. Put it in place and press Enter (q to stop): ");
     return (answer == "q" || answer == "Q" || !std::cin) ? 0 : 1;
 }
 
@@ -112,7 +112,8 @@ std::string formatDate(uint32_t t) {
 std::string ratio(unsigned long long packed, unsigned long long unpacked) {
     if (unpacked == 0) return "  0%";
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%3.0f%%", 100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
+    std::snprintf(buf, sizeof buf, "%3.0f%%",
+                  100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
     return buf;
 }
 
@@ -150,14 +151,17 @@ public:
         }
         handle_ = ACEOpenArchive(&open_);
         if (open_.OpenResult != ACE_OK) {
-            std::cerr << "vekunace: " << o_.archive << ": " << resultMessage(open_.OpenResult) << "\n";
+            std::cerr << "vekunace: " << o_.archive << ": " << resultMessage(open_.OpenResult)
+                      << "\n";
             return kExitFailed;
         }
         if (!o_.password.empty()) ACESetPassword(handle_, o_.password.c_str());
-        if (open_.CommentSize) std::cout << safeText(std::string(comment_.data(), open_.CommentSize)) << "\n\n";
+        if (open_.CommentSize)
+            std::cout << safeText(std::string(comment_.data(), open_.CommentSize)) << "\n\n";
 
         int32_t code;
-        if (o_.command == 'l') std::cout << "      Size     Packed Ratio Date             Volume          Name\n";
+        if (o_.command == 'l')
+            std::cout << "      Size     Packed Ratio Date             Volume          Name\n";
         while ((code = ACEReadHeader(handle_, &entry_)) == ACE_OK) {
             ++entries_;
             if (o_.command == 'l') list();
@@ -166,8 +170,7 @@ public:
         g_bar.finish();
         if (o_.command == 'l')
             std::printf("%10llu %10llu %s  %d entries\n", total_, packed_,
-                        ratio(packed_, total_).c_str(),
-                        entries_);
+                        ratio(packed_, total_).c_str(), entries_);
         if (code != ACE_END_ARCHIVE) {
             std::cerr << "vekunace: " << o_.archive << ": " << resultMessage(code) << "\n";
             return kExitFailed;
@@ -184,9 +187,11 @@ private:
     void list() {
         const std::string volume = std::filesystem::path(entry_.ArchiveName).filename().string();
         std::printf("%10u %10u %s %s %-15s %s\n", entry_.UnpackedSize, entry_.PackedSize,
-                    ratio(entry_.PackedSize, entry_.UnpackedSize).c_str(), formatDate(entry_.FileTime).c_str(),
-                    safeText(volume).c_str(), safeText(entry_.FileName).c_str());
-        if (entry_.ExtraBuffer[0]) std::printf("           %s\n", safeText(entry_.ExtraBuffer).c_str());
+                    ratio(entry_.PackedSize, entry_.UnpackedSize).c_str(),
+                    formatDate(entry_.FileTime).c_str(), safeText(volume).c_str(),
+                    safeText(entry_.FileName).c_str());
+        if (entry_.ExtraBuffer[0])
+            std::printf("           %s\n", safeText(entry_.ExtraBuffer).c_str());
         total_ += entry_.UnpackedSize;
         packed_ += entry_.PackedSize;
         ACEProcessFile(handle_, ACE_OP_SKIP, nullptr);
@@ -194,15 +199,17 @@ private:
 
     int32_t process(int32_t op) {
         g_bar.start(entry_.FileName, entry_.UnpackedSize);
-        const int32_t code = ACEProcessFile(handle_, op, o_.command == 'x' ? o_.dest.c_str() : nullptr);
+        const int32_t code =
+            ACEProcessFile(handle_, op, o_.command == 'x' ? o_.dest.c_str() : nullptr);
         g_bar.finish();
         return code;
     }
 
     void handle() {
         const std::string name = safeText(entry_.FileName);
-        int32_t op = o_.command == 't' ? ACE_OP_TEST
-                   : o_.overwrite == Overwrite::Always ? ACE_OP_EXTRACT_REPLACE : ACE_OP_EXTRACT;
+        int32_t op = o_.command == 't'                   ? ACE_OP_TEST
+                     : o_.overwrite == Overwrite::Always ? ACE_OP_EXTRACT_REPLACE
+                                                         : ACE_OP_EXTRACT;
         int32_t code = process(op);
         // Ask for a password when one is needed, and again (up to three
         // times) when the one typed for this entry was wrong.
@@ -229,7 +236,8 @@ private:
     int32_t onExists(const std::string& name) {
         if (o_.overwrite != Overwrite::Never) {
             if (!interactive()) return ACE_ERR_EXISTS;  // reported, and counts as failed
-            const std::string a = askLine(name + " exists. Overwrite? [y]es, [n]o, [A]ll, [N]one: ");
+            const std::string a =
+                askLine(name + " exists. Overwrite? [y]es, [n]o, [A]ll, [N]one: ");
             if (a == "A") o_.overwrite = Overwrite::Always;
             if (a == "N") o_.overwrite = Overwrite::Never;
             if (a == "y" || a == "Y" || a == "A") return process(ACE_OP_EXTRACT_REPLACE);

@@ -18,10 +18,12 @@ std::string resultMessage(int32_t code) {
     case ACE_ERR_CRC: return "CRC error: damaged data or wrong password";
     case ACE_ERR_CREATE: return "cannot create the file or folder";
     case ACE_ERR_EXISTS: return "file exists, not overwritten";
-    case ACE_ERR_UNSAFE_NAME: return "unsafe name (leaves the destination or passes a link), not extracted";
+    case ACE_ERR_UNSAFE_NAME:
+        return "unsafe name (leaves the destination or passes a link), not extracted";
     case ACE_ERR_PARAM: return "bad parameter or call order";
     case ACE_ERR_VOLUME: return "next volume missing or not the right one";
-    case ACE_ERR_SOLID_CHAIN: return "an earlier entry of this solid archive failed, this one cannot be decoded";
+    case ACE_ERR_SOLID_CHAIN:
+        return "an earlier entry of this solid archive failed, this one cannot be decoded";
     case ACE_END_ARCHIVE: return "end of archive";
     case ACE_ERR_PASSWORD_NEEDED: return "encrypted, a password is needed (-p)";
     case ACE_STOP: return "stopped";

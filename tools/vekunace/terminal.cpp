@@ -80,13 +80,16 @@ void ProgressBar::start(const std::string& name, std::uint32_t total) {
 void ProgressBar::advance(std::int32_t bytes) {
     if (!active_ || bytes <= 0) return;
     done_ += static_cast<std::uint64_t>(bytes);
-    const int percent = total_ ? static_cast<int>(std::min<std::uint64_t>(100, done_ * 100 / total_)) : 100;
+    const int percent =
+        total_ ? static_cast<int>(std::min<std::uint64_t>(100, done_ * 100 / total_)) : 100;
     if (percent == lastPercent_) return;
     lastPercent_ = percent;
     constexpr int kWidth = 30;
     const int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r%3d%% [%s%s] %s", percent, std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(), name_.c_str());
+    std::fprintf(stderr, "\r%3d%% [%s%s] %s", percent,
+                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(),
+                 name_.c_str());
     std::fflush(stderr);
 }
 

@@ -5,7 +5,7 @@
 
 #include "unace.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     static char comment[65535];
     ArchiveOpenRecord open_record;
     EntryHeaderRecord header;
