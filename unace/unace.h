@@ -91,9 +91,9 @@ extern "C" {
 #define ACE_ERR_UNSAFE_NAME 12 /* entry name leaves the destination or passes a link */
 #define ACE_ERR_PARAM 13       /* bad handle, operation or call order */
 #define ACE_ERR_VOLUME 14      /* next volume missing or not the right one */
-#define ACE_ERR_SOLID_CHAIN \
-    15                      /* solid archive: an earlier entry failed, this one cannot be decoded */
-#define ACE_END_ARCHIVE 128 /* no further entry */
+/* solid archive: an earlier entry failed, this one cannot be decoded */
+#define ACE_ERR_SOLID_CHAIN 15
+#define ACE_END_ARCHIVE 128         /* no further entry */
 #define ACE_ERR_PASSWORD_NEEDED 131 /* entry is encrypted and no password is set */
 #define ACE_STOP 255                /* a callback asked to stop */
 
@@ -189,6 +189,93 @@ UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password);
 /* Closes the archive and wipes the password; accepts any handle
  * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. */
 UNACE_API int32_t ACECloseArchive(ACEHandle handle);
+
+/* ------------------------------------------------------------------------
+ * The extended interface: for programs that embed the library. It stands
+ * beside the five functions above, on the same handles, and changes nothing
+ * of what they do.
+ *
+ * Threads: handles are independent of each other; two threads may each use
+ * their own handles at the same time. One handle is used by one thread at a
+ * time. The library keeps no mutable state outside its handles.
+ *
+ * A program that may write under a file-size limit (ulimit -f) should ignore
+ * SIGXFSZ; a write beyond the limit then fails with ACE_ERR_WRITE and nothing
+ * of the entry is left.
+ * ------------------------------------------------------------------------ */
+
+#define UNACE_VERSION_MAJOR 2
+#define UNACE_VERSION_MINOR 1
+#define UNACE_VERSION_PATCH 0
+/* 0xMMmmpp, e.g. 0x020100 for 2.1.0. */
+#define UNACE_VERSION \
+    ((UNACE_VERSION_MAJOR << 16) | (UNACE_VERSION_MINOR << 8) | UNACE_VERSION_PATCH)
+
+/* The version of the library the program runs with, as UNACE_VERSION. */
+UNACE_API uint32_t ACEVersion(void);
+
+/* A short English text for a result code ("CRC error: damaged data or wrong
+ * password"); unknown codes get a text too. Never NULL, never to be freed. */
+UNACE_API const char* ACEErrorString(int32_t code);
+
+/* The callbacks of ACEOpenArchiveEx: as ACEChangeVolumeProc and
+ * ACEProcessDataProc, with the user pointer given at the open. */
+typedef int32_t (*ACEChangeVolumeProcEx)(void* user, const char* volume_name, int32_t state);
+typedef int32_t (*ACEProcessDataProcEx)(void* user, uint32_t data_block, int32_t size);
+
+/* As ACEOpenArchive, with callbacks that carry `user`; the two callback
+ * fields of the record are ignored. */
+UNACE_API ACEHandle ACEOpenArchiveEx(ArchiveOpenRecord* record, ACEChangeVolumeProcEx change_volume,
+                                     ACEProcessDataProcEx process_data, void* user);
+
+/* ACEEntryInfo.Flags */
+#define ACE_ENTRY_DIRECTORY 0x01      /* a folder */
+#define ACE_ENTRY_ENCRYPTED 0x02      /* needs a password */
+#define ACE_ENTRY_SOLID 0x04          /* decoded after the entries before it */
+#define ACE_ENTRY_CONTINUED_FROM 0x08 /* begins in an earlier volume */
+#define ACE_ENTRY_CONTINUED_TO 0x10   /* goes on in a later volume */
+
+/* One entry, in full. Not packed; pointers stay valid until the next
+ * ACEReadHeader or ACEReadEntryEx on the handle, or its close. */
+typedef struct ACEEntryInfo {
+    const char* Name;       /* whole name, UTF-8, '/' separated, no cut */
+    const char* VolumeName; /* volume that holds the entry's first piece */
+    const char* Comment;    /* entry comment, UTF-8, "" if none */
+    uint64_t PackedSize;    /* all pieces */
+    uint64_t UnpackedSize;
+    int64_t ModificationTime; /* Unix seconds (the DOS time read as local time) */
+    uint32_t FileTime;        /* DOS date and time as stored */
+    uint32_t Attributes;      /* DOS attributes as stored */
+    uint32_t Flags;           /* ACE_ENTRY_... */
+    uint32_t Crc32;           /* of the unpacked data */
+    uint32_t CompressionType; /* 0 stored, 1 LZ77, 2 blocked */
+    uint32_t CompressionQuality;
+    uint32_t SubMode;        /* the stored parameter's sub-mode field */
+    uint32_t DictionarySize; /* bytes */
+    uint32_t Volume;         /* number of the volume of the first piece, 0 first */
+} ACEEntryInfo;
+
+/* Reads the next entry as ACEReadHeader does (same results, same walk) and
+ * fills *info. */
+UNACE_API int32_t ACEReadEntryEx(ACEHandle handle, ACEEntryInfo* info);
+
+/* Receives the unpacked bytes of ACEExtractToSink in blocks of at most
+ * 256 KiB; non-zero goes on, 0 stops with ACE_STOP. */
+typedef int32_t (*ACEWriteProc)(void* user, const void* data, size_t size);
+
+/* Decodes the entry last read and hands its bytes to `write`. The bytes are
+ * not verified until the call returns: only ACE_OK says the CRC matched; on
+ * any other result the caller drops what it received. Passwords, solid
+ * archives and repeated calls follow the rules of ACEProcessFile with
+ * ACE_OP_TEST. */
+UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* user);
+
+/* The operating system's reason for the last failure to open, create or
+ * write a file on this handle ("Permission denied"), or "" when the last
+ * failure had none. For handle 0: the reason the last ACEOpenArchive or
+ * ACEOpenArchiveEx of this thread failed. Valid until the next call on the
+ * handle. */
+UNACE_API const char* ACELastErrorText(ACEHandle handle);
 
 #ifdef __cplusplus
 }
