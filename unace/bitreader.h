@@ -52,6 +52,8 @@ class BitReader {
 public:
     // buf holds at least cap + kSlack bytes; cap is a multiple of 4.
     static constexpr std::size_t kSlack = 8;
+    // Bits that can be peeked and consumed after one refill.
+    static constexpr unsigned kRefillBits = 33;
 
     BitReader(ByteSource& src, std::uint8_t* buf, std::size_t cap)
         : src_(&src), buf_(buf), cap_(cap), r_{0, 0, buf, buf} {}

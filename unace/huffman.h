@@ -1,15 +1,10 @@
 // huffman.h - ACE code tables: transmission and direct lookup decoding.
 //
-// A table is indexed by the next MaxWidth bits of the stream. Each entry
-// packs a symbol and the number of bits its code consumes:
-//
-//     bit 15..9   width (1..MaxWidth)
-//     bit  8..0   symbol
-//
-// Entries no code reaches hold kInvalidSymbol with width 1, so a decoder
-// always makes progress and meets the bad code as an out-of-range symbol.
+// A table is indexed by the next MaxWidth bits of the stream; each entry
+// packs a symbol and the number of bits its code consumes (alphabet.h).
 #pragma once
 
+#include "alphabet.h"
 #include "bitreader.h"
 
 #include <array>
@@ -17,11 +12,8 @@
 
 namespace unace {
 
-inline constexpr unsigned kInvalidSymbol = 511;
-inline constexpr std::uint16_t kInvalidEntry = kInvalidSymbol | (1u << 9);
-
 // Fills table[0 .. 2^maxWidth) from the code widths of symbols 0..n-1
-// (n <= 290). Codes are handed out shortest first, equal widths in the order
+// (n <= kMaxTableSymbols). Codes are handed out shortest first, equal widths in the order
 // of ACE's own sort. A degenerate code (fewer than two used symbols) makes
 // the first symbol after the sort consume one bit. Returns false for a width
 // above maxWidth or an over-full code.
@@ -45,8 +37,8 @@ struct HuffmanTable {
     template <class Bits>
     unsigned decode(Bits& bits) const {
         const std::uint16_t e = entries[bits.peek(MaxWidth)];
-        bits.skip(e >> 9);
-        return e & 0x1FFu;
+        bits.skip(entryWidth(e));
+        return entrySymbol(e);
     }
 };
 

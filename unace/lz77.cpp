@@ -120,13 +120,13 @@ CodecStatus Window::emit(std::uint64_t from, std::size_t n, ByteSink& sink,
 }
 
 CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec) {
-    rec.mode = bits.read(8);
-    if (rec.mode > 7) return bits.failure(CodecStatus::Corrupt);
-    if (rec.mode == 1) {
-        rec.deltaDist = bits.read(8);
-        rec.deltaLen = bits.read(17);
-    } else if (rec.mode == 2) {
-        rec.exeParam = bits.read(8);
+    rec.mode = bits.read(kModeBits);
+    if (rec.mode > kLastMode) return bits.failure(CodecStatus::Corrupt);
+    if (rec.mode == kModeDelta) {
+        rec.deltaDist = bits.read(kDeltaDistBits);
+        rec.deltaLen = bits.read(kDeltaLenBits);
+    } else if (rec.mode == kModeExe) {
+        rec.exeParam = bits.read(kExeParamBits);
     }
     if (bits.overrun()) return bits.failure(CodecStatus::Truncated);
     return CodecStatus::Ok;
@@ -138,10 +138,10 @@ void Lz77::startEntry() {
 }
 
 CodecStatus Lz77::readBlock(BitReader& bits) {
-    CodecStatus st = main_.read(bits, 285);
-    if (st == CodecStatus::Ok) st = lengths_.read(bits, 256);
+    CodecStatus st = main_.read(bits, kMainSymbols);
+    if (st == CodecStatus::Ok) st = lengths_.read(bits, kLengthSymbols);
     if (st != CodecStatus::Ok) return st;
-    left_ = bits.read(15);
+    left_ = bits.read(kBlockCountBits);
     if (left_ == 0) return bits.failure(CodecStatus::Corrupt);
     return CodecStatus::Ok;
 }
@@ -156,8 +156,6 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
     std::uint8_t* const w = win.data();
     const std::size_t mask = win.mask();
     const std::uint64_t cap = mask + 1;
-    const std::uint16_t* const mainTable = main_.entries.data();
-    const std::uint16_t* const lengthTable = lengths_.entries.data();
     std::uint64_t pos = win.total();
     std::uint32_t left = left_;
     std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
@@ -174,19 +172,17 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
         }
         --left;
         bits.refill(b);
-        std::uint16_t e = mainTable[b.peek(11)];
-        b.skip(e >> 9);
-        const unsigned s = e & 0x1FFu;
-        if (__builtin_expect(s < 256, 1)) {
+        const unsigned s = main_.decode(b);
+        if (__builtin_expect(s < kLiteralSymbols, 1)) {
             w[pos & mask] = static_cast<std::uint8_t>(s);
             ++pos;
             continue;
         }
         std::uint32_t raw;
         unsigned len;
-        if (s < 260) {
+        if (s < kSymNewDistance) {
             // Move to front: the used distance becomes the most recent.
-            switch (s - 256) {
+            switch (s - kSymRepeat) {
             case 0: raw = d0; break;
             case 1:
                 raw = d1;
@@ -205,36 +201,36 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
                 break;
             }
             d0 = raw;
-            e = lengthTable[b.peek(11)];  // 22 bits are still buffered
-            b.skip(e >> 9);
-            const unsigned l = e & 0x1FFu;
-            if (l > 255) {
+            // The main code and the length code come from one refill.
+            static_assert(2 * kLz77CodeWidth <= BitReader::kRefillBits);
+            const unsigned l = lengths_.decode(b);
+            if (l >= kLengthSymbols) {
                 st = CodecStatus::Corrupt;
                 break;
             }
-            len = l + (s <= 257 ? 2 : 3);
-        } else if (s < 283) {
-            const unsigned n = s - 260;
+            len = l + (s < kSymRepeat + 2 ? 2 : 3);
+        } else if (s < kSymTypeCode) {
+            const unsigned n = s - kSymNewDistance;
             if (n < 2) {
                 raw = n;
             } else {
-                raw = (1u << (n - 1)) + b.peek(n - 1);  // n - 1 <= 21 bits still buffered
+                // The extra bits come from the main code's refill.
+                static_assert(kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+                raw = (1u << (n - 1)) + b.peek(n - 1);
                 b.skip(n - 1);
             }
             bits.refill(b);
-            e = lengthTable[b.peek(11)];
-            b.skip(e >> 9);
-            const unsigned l = e & 0x1FFu;
-            if (l > 255) {
+            const unsigned l = lengths_.decode(b);
+            if (l >= kLengthSymbols) {
                 st = CodecStatus::Corrupt;
                 break;
             }
-            len = l + (raw <= 255 ? 2 : raw <= 8191 ? 3 : 4);
+            len = l + (raw <= kShortDistanceMax ? 2 : raw <= kMiddleDistanceMax ? 3 : 4);
             d3 = d2;
             d2 = d1;
             d1 = d0;
             d0 = raw;
-        } else if (s == 283 && records) {
+        } else if (s == kSymTypeCode && records) {
             bits.setRegs(b);
             st = readModeRecord(bits, rec);
             b = bits.regs();

@@ -58,8 +58,6 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 // symbols left in the block and the four most recent distances.
 class Lz77 {
 public:
-    static constexpr unsigned kMaxMatch = 259;
-
     void startEntry();
 
     // Decodes into the window until its total reaches `soft` or, with
@@ -72,8 +70,8 @@ public:
 private:
     CodecStatus readBlock(BitReader& bits);
 
-    HuffmanTable<11> main_;
-    HuffmanTable<11> lengths_;
+    HuffmanTable<kLz77CodeWidth> main_;
+    HuffmanTable<kLz77CodeWidth> lengths_;
     std::uint32_t left_ = 0;
     std::uint32_t dist_[4] = {0, 0, 0, 0};
 };

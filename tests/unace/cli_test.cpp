@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "testarchive.h"
 
 using namespace testace;

@@ -8,7 +8,7 @@
 // '\' separated; folders are stored with their contents. The password may
 // also come from the environment variable MKACE_PASSWORD, which keeps it
 // out of the process list.
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "collect.h"
 
 #include <cstdlib>
