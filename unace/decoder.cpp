@@ -75,8 +75,9 @@ struct Decoder::Impl {
     }
     // Runs stop here to hand out a block. Between runs less than a block is
     // pending (EXE may keep four bytes more), and a run always decodes at
-    // least one symbol.
-    std::uint64_t softLimit() const {
+    // least one symbol. The pending bytes stay in the window.
+    std::uint64_t softLimit() {
+        win.pin(mark_);
         return std::min(end_, std::max(mark_ + block_, win.total() + 1));
     }
 };
@@ -164,6 +165,7 @@ CodecStatus Decoder::Impl::deltaBlock(BitReader& bits, ModeRecord& next, bool& g
     const std::size_t n = mode_.deltaLen;
     if (n == 0) return CodecStatus::Corrupt;
     const std::uint64_t blockStart = win.total();
+    win.pin(mark_);
     const std::uint64_t limit = blockStart + std::min<std::uint64_t>(n, end_ - blockStart);
     CodecStatus st = lz.run(bits, win, limit, limit, true, next, gotRecord);
     if (st == CodecStatus::Ok) st = checkInput(bits);
@@ -234,6 +236,7 @@ void Decoder::appendHistory(const std::uint8_t* data, std::size_t n) {
     if (!win.reserve(std::max({need, kMinWindow, win.capacity()}))) {
         if (win.capacity() == 0) return;
     }
+    win.pin(win.total());
     win.append(data, n);
 }
 

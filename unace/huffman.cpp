@@ -76,32 +76,14 @@ void sortDescending(std::uint16_t* v, int lo, int hi) {
     }
 }
 
-// Fills count entries: sixteen at a time while sixteen are left (runs of
-// codes are powers of two long), then eight, then one by one.
-void fillEntries(std::uint16_t* at, std::size_t count, std::uint16_t entry) {
-    std::uint16_t block[8];
-    std::fill(block, block + 8, entry);
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        std::memcpy(at + i, block, sizeof block);
-        std::memcpy(at + i + 8, block, sizeof block);
-    }
-    if (i + 8 <= count) {
-        std::memcpy(at + i, block, sizeof block);
-        i += 8;
-    }
-    for (; i < count; ++i) at[i] = entry;
-}
-
 }  // namespace
 
-bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* table) {
-    const std::size_t size = std::size_t{1} << maxWidth;
-    if (n == 0 || n > kMaxSymbols) return false;
-    unsigned widest = 0;
+unsigned orderCodes(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* v,
+                    unsigned& widest) {
+    if (n == 0 || n > kMaxSymbols) return 0;
+    widest = 0;
     for (unsigned i = 0; i < n; ++i) widest = std::max<unsigned>(widest, widths[i]);
-    if (widest > maxWidth) return false;  // no order makes such a code valid
-    std::uint16_t v[kMaxSymbols];
+    if (widest > maxWidth) return 0;  // no order makes such a code valid
     for (unsigned i = 0; i < n; ++i) v[i] = makeEntry(i, widths[i]);
     if (n > 1) sortDescending(v, 0, static_cast<int>(n) - 1);
 
@@ -111,22 +93,19 @@ bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std:
         widths[entrySymbol(v[0])] = 1;
         if (used == 0) used = 1;
     }
-
-    std::size_t pos = 0;
-    for (unsigned j = used; j-- > 0;) {
-        const unsigned w = entryWidth(v[j]);
-        const unsigned sym = entrySymbol(v[j]);
-        const std::size_t count = size >> w;
-        if (pos + count > size) return false;
-        fillEntries(table + pos, count, makeEntry(sym, widths[sym]));
-        pos += count;
-    }
-    fillEntries(table + pos, size - pos, kInvalidEntry);
-    return true;
+    return used;
 }
 
-CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSymbols,
-                             std::uint16_t* table) {
+bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* table) {
+    std::uint16_t v[kMaxSymbols];
+    unsigned widest = 0;
+    const unsigned used = orderCodes(widths, n, maxWidth, v, widest);
+    if (used == 0) return false;
+    return fillTable(v, used, widths, maxWidth, kInvalidEntry, makeEntry, table);
+}
+
+CodecStatus readCodeWidths(BitReader& bits, unsigned maxSymbols, std::uint8_t* widths,
+                           unsigned& sent) {
     unsigned count = bits.read(kTableCountBits) + 1;
     if (count > maxSymbols) count = maxSymbols;
     const unsigned lower = bits.read(kTableBoundBits);
@@ -149,7 +128,6 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
     const auto widthOf = [lower](unsigned raw) {
         return static_cast<std::uint8_t>(raw ? raw + lower : 0);
     };
-    std::uint8_t widths[kMaxSymbols];
     unsigned len = 0;
     unsigned prev = 0;
     static_assert(kWidthCodeWidth + kRunLengthBits <= BitReader::kRefillBits);
@@ -173,6 +151,16 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
         }
     }
     bits.setRegs(r);
+    sent = count;
+    return CodecStatus::Ok;
+}
+
+CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSymbols,
+                             std::uint16_t* table) {
+    std::uint8_t widths[kMaxSymbols];
+    unsigned count = 0;
+    const CodecStatus st = readCodeWidths(bits, maxSymbols, widths, count);
+    if (st != CodecStatus::Ok) return st;
     if (!buildHuffmanTable(widths, count, maxWidth, table))
         return bits.failure(CodecStatus::Corrupt);
     if (bits.overrun()) return bits.failure(CodecStatus::Truncated);

@@ -2,11 +2,14 @@
 #include "lz77.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
 namespace unace {
 namespace {
+
+using namespace lzentry;
 
 inline void copy8(std::uint8_t* d, const std::uint8_t* s) {
     std::uint64_t v;
@@ -14,106 +17,198 @@ inline void copy8(std::uint8_t* d, const std::uint8_t* s) {
     std::memcpy(d, &v, 8);
 }
 
-inline void copy4(std::uint8_t* d, const std::uint8_t* s) {
-    std::uint32_t v;
-    std::memcpy(&v, s, 4);
-    std::memcpy(d, &v, 4);
-}
+// The most a match copy writes past its end.
+constexpr std::size_t kCopyOvershoot = 15;
+static_assert(kCopyOvershoot + 1 <= Window::kSlack);
 
-// Appends len bytes, each the byte dist positions before it, exactly as a
-// byte-by-byte copy would (dist < len repeats a pattern). Never writes
-// outside [pos, pos + len): the oldest history must survive.
-inline void copyMatch(std::uint8_t* w, std::size_t mask, std::uint64_t pos, std::size_t dist,
-                      std::size_t len) {
-    const std::size_t cap = mask + 1;
-    const std::size_t d = static_cast<std::size_t>(pos) & mask;
-    const std::size_t s = static_cast<std::size_t>(pos - dist) & mask;
-    if (d + len <= cap && s + len <= cap) {
-        std::uint8_t* dp = w + d;
-        const std::uint8_t* sp = w + s;
-        // Neither end wraps, so source and destination lie dist apart, or
-        // cap - dist when the source is the older lap of the ring.
-        if (dist >= 8 && dist <= cap - 8) {
-            // Chunks of 8 read nothing an earlier chunk of this copy wrote
-            // too late; the last chunk overlaps the one before it.
-            if (len >= 8) {
-                std::size_t i = 0;
-                for (; i + 8 <= len; i += 8) copy8(dp + i, sp + i);
-                if (i < len) copy8(dp + len - 8, sp + len - 8);
-                return;
-            }
-            if (len >= 4) {
-                copy4(dp, sp);
-                copy4(dp + len - 4, sp + len - 4);
-                return;
-            }
-        } else if (dist == 1) {
-            std::memset(dp, *sp, len);
-            return;
+// Appends len bytes at d, each the byte dist positions before it, exactly as
+// a byte-by-byte copy would (dist < len repeats a pattern). May write up to
+// kCopyOvershoot bytes past d + len, which the window's slack takes.
+inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
+    const std::uint8_t* s = d - dist;
+    std::uint8_t* const end = d + len;
+    if (__builtin_expect(dist >= 8, 1)) {
+        // A chunk of 8 reads nothing this copy has yet to write.
+        copy8(d, s);
+        copy8(d + 8, s + 8);
+        while (d + 16 < end) {
+            d += 16;
+            s += 16;
+            copy8(d, s);
+            copy8(d + 8, s + 8);
         }
-        for (std::size_t i = 0; i < len; ++i) dp[i] = sp[i];
         return;
     }
-    for (std::size_t i = 0; i < len; ++i) w[(pos + i) & mask] = w[(pos + i - dist) & mask];
+    if (dist == 1) {
+        const std::uint64_t v = 0x0101010101010101ull * *s;
+        do {
+            std::memcpy(d, &v, 8);
+            d += 8;
+        } while (d < end);
+        return;
+    }
+    for (std::size_t i = 0; i < len; ++i) d[i] = s[i];
+}
+
+// What each main symbol means, as a main-table entry without its width.
+constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
+    std::array<std::uint32_t, kMainSymbols> m{};
+    for (unsigned s = 0; s < kMainSymbols; ++s) {
+        if (s < kLiteralSymbols) {
+            m[s] = kLiteral | (s << kByteShift);
+        } else if (s < kSymNewDistance) {
+            const unsigned slot = s - kSymRepeat;
+            const unsigned adjust = slot < 2 ? 2 : 3;
+            m[s] = kRepeat | (adjust << kAdjustShift) | (slot << kSlotShift);
+        } else if (s < kSymTypeCode) {
+            // Class n: raw = n for n < 2, else a leading one and n - 1 bits,
+            // so raw <= 255 exactly for n <= 8 and raw <= 8191 for n <= 13.
+            const unsigned n = s - kSymNewDistance;
+            const unsigned extra = n < 2 ? 0 : n - 1;
+            const unsigned top = n >= 1 ? 1 : 0;
+            const std::uint32_t maxRaw = n < 2 ? n : (2u << extra) - 1;
+            const unsigned adjust = maxRaw <= kShortDistanceMax ? 2 : maxRaw <= kMiddleDistanceMax ? 3 : 4;
+            m[s] = (extra << kExtraShift) | (top << kTopShift) | (adjust << kAdjustShift);
+        } else {
+            m[s] = kSpecial | (s << kSymbolShift);
+        }
+    }
+    return m;
+}
+constexpr std::array<std::uint32_t, kMainSymbols> kMeanings = makeMeanings();
+
+std::uint32_t mainEntry(unsigned sym, unsigned width) {
+    const std::uint32_t m = kMeanings[sym];
+    return m | width | ((m & kLiteral) ? width << kFirstWidthShift : 0);
+}
+constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
+
+std::uint16_t lengthEntry(unsigned sym, unsigned width) {
+    return static_cast<std::uint16_t>((sym << kLengthShift) | width);
+}
+constexpr std::uint16_t kNoLengthCode = static_cast<std::uint16_t>((kNoLength << kLengthShift) | 1);
+static_assert(kNoLength >= kLengthSymbols);
+
+// A block this long gets its literal pairs: the pass over the table costs
+// about as much as a few thousand literals gain.
+constexpr std::uint32_t kPairBlock = 4096;
+
+// Where a literal's code leaves room for a second literal's code within the
+// index, the entry decodes both. The entry at the index shifted by the first
+// code holds the second symbol exactly when that code fits in what is left
+// (a degenerate code, whose one symbol consumes fewer bits than its slot
+// spans, never gets here). Pairs keep the first literal alone, so the pass
+// can run over a table that has pairs already.
+void pairLiterals(LzTable<std::uint32_t>& t) {
+    const unsigned bits = t.indexBits();
+    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    std::uint32_t* const e = t.entries.data();
+    for (std::size_t i = 0; i <= mask; ++i) {
+        const std::uint32_t first = e[i];
+        if (!(first & kLiteral)) continue;
+        const unsigned w1 = (first >> kFirstWidthShift) & kWidthMask;
+        const std::uint32_t second = e[(i << w1) & mask];
+        const unsigned w2 = (second >> kFirstWidthShift) & kWidthMask;
+        if (!(second & kLiteral) || w1 + w2 > bits) continue;
+        e[i] = (first & ~(kWidthMask | (0xFFu << kSecondByteShift))) | kPair | (w1 + w2) |
+               (((second >> kByteShift) & 0xFFu) << kSecondByteShift);
+    }
+    t.paired = true;
+}
+
+// Reads a table's widths and builds its entries, unless the same widths
+// built the table already.
+template <class Entry, class Make>
+CodecStatus readTable(BitReader& bits, unsigned maxSymbols, LzTable<Entry>& t, Entry invalid,
+                      Make make) {
+    std::uint8_t widths[kMainSymbols];
+    unsigned count = 0;
+    const CodecStatus st = readCodeWidths(bits, maxSymbols, widths, count);
+    if (st != CodecStatus::Ok) return st;
+    if (!t.built || count != t.count || std::memcmp(widths, t.widths, count) != 0) {
+        t.built = false;
+        t.count = count;
+        std::memcpy(t.widths, widths, count);
+        std::uint16_t order[kMainSymbols];
+        unsigned widest = 0;
+        const unsigned used = orderCodes(widths, count, kLz77CodeWidth, order, widest);
+        const unsigned indexBits = std::max(widest, 1u);
+        if (used == 0 || !fillTable(order, used, widths, indexBits, invalid, make, t.entries.data()))
+            return bits.failure(CodecStatus::Corrupt);
+        t.shift = 64 - indexBits;
+        t.built = true;
+        t.paired = false;
+        t.degenerate = used < 2;
+    }
+    if (bits.overrun()) return bits.failure(CodecStatus::Truncated);
+    return CodecStatus::Ok;
 }
 
 }  // namespace
 
-bool Window::reserve(std::size_t size) {
-    std::size_t want = 1;
-    while (want < size) want <<= 1;
-    if (want <= cap_) return true;
-    std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[want]);
+bool Window::resize(std::size_t size) {
+    std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[size]);
     if (!grown) return false;
-    const std::uint64_t keep = history();
-    for (std::uint64_t p = total_ - keep; p < total_;) {
-        const std::size_t from = static_cast<std::size_t>(p) & (cap_ - 1);
-        const std::size_t to = static_cast<std::size_t>(p) & (want - 1);
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>({cap_ - from, want - to, total_ - p}));
-        std::memcpy(grown.get() + to, buf_.get() + from, n);
-        p += n;
-    }
+    const auto used = static_cast<std::size_t>(total_ - base_);
+    if (used) std::memcpy(grown.get(), buf_.get(), used);
     buf_ = std::move(grown);
-    cap_ = want;
+    size_ = size;
     return true;
 }
 
+bool Window::reserve(std::size_t size) {
+    std::size_t want = 1;
+    while (want < size) want <<= 1;
+    if (want <= keep_) return true;
+    // Twice and a half the history: a slide then moves at most one byte
+    // for every byte decoded since the last.
+    const std::size_t bytes = 2 * want + want / 2 + 2 * kMaxMatch + kSlack;
+    if (bytes > size_ && !resize(bytes)) return false;
+    keep_ = want;
+    return true;
+}
+
+std::uint8_t* Window::room(std::size_t n) {
+    auto used = static_cast<std::size_t>(total_ - base_);
+    if (used + n + kSlack > size_) {
+        // Keep the newest keep_ bytes and everything from the pin on.
+        std::uint64_t from = total_ - std::min<std::uint64_t>(used, keep_);
+        if (pin_ < from) from = std::max(pin_, base_);
+        const auto drop = static_cast<std::size_t>(from - base_);
+        std::memmove(buf_.get(), buf_.get() + drop, used - drop);
+        base_ = from;
+        used -= drop;
+        if (used + n + kSlack > size_ && !resize(used + n + kSlack)) return nullptr;
+    }
+    return buf_.get() + used;
+}
+
 void Window::append(const std::uint8_t* p, std::size_t n) {
-    if (n > cap_) {  // only the newest cap_ bytes can matter
-        total_ += n - cap_;
-        p += n - cap_;
-        n = cap_;
+    if (n > keep_ && pin_ >= total_) {
+        // Only the newest keep_ bytes can matter, and nothing held before.
+        total_ += n - keep_;
+        p += n - keep_;
+        n = keep_;
+        base_ = pin_ = total_;
     }
-    while (n) {
-        const std::size_t at = static_cast<std::size_t>(total_) & (cap_ - 1);
-        const std::size_t k = std::min(n, cap_ - at);
-        std::memcpy(buf_.get() + at, p, k);
-        p += k;
-        n -= k;
-        total_ += k;
-    }
+    std::uint8_t* at = room(n);
+    if (!at) return;
+    std::memcpy(at, p, n);
+    total_ += n;
 }
 
 void Window::copyOut(std::uint64_t from, std::uint8_t* dst, std::size_t n) const {
-    while (n) {
-        const std::size_t at = static_cast<std::size_t>(from) & (cap_ - 1);
-        const std::size_t k = std::min(n, cap_ - at);
-        std::memcpy(dst, buf_.get() + at, k);
-        dst += k;
-        from += k;
-        n -= k;
-    }
+    if (n) std::memcpy(dst, buf_.get() + (from - base_), n);
 }
 
 CodecStatus Window::emit(std::uint64_t from, std::size_t n, ByteSink& sink,
                          std::size_t piece) const {
+    const std::uint8_t* p = buf_.get() + (from - base_);
     while (n) {
-        const std::size_t at = static_cast<std::size_t>(from) & (cap_ - 1);
-        const std::size_t k = std::min({n, cap_ - at, piece});
-        const CodecStatus st = sink.write(buf_.get() + at, k);
+        const std::size_t k = std::min(n, piece);
+        const CodecStatus st = sink.write(p, k);
         if (st != CodecStatus::Ok) return st;
-        from += k;
+        p += k;
         n -= k;
     }
     return CodecStatus::Ok;
@@ -138,51 +233,58 @@ void Lz77::startEntry() {
 }
 
 CodecStatus Lz77::readBlock(BitReader& bits) {
-    CodecStatus st = main_.read(bits, kMainSymbols);
-    if (st == CodecStatus::Ok) st = lengths_.read(bits, kLengthSymbols);
+    CodecStatus st = readTable(bits, kMainSymbols, main_, kNoMainCode, mainEntry);
+    if (st == CodecStatus::Ok) st = readTable(bits, kLengthSymbols, lengths_, kNoLengthCode, lengthEntry);
     if (st != CodecStatus::Ok) return st;
     left_ = bits.read(kBlockCountBits);
     if (left_ == 0) return bits.failure(CodecStatus::Corrupt);
+    if (left_ >= kPairBlock && !main_.paired && !main_.degenerate) pairLiterals(main_);
     return CodecStatus::Ok;
 }
 
+// The loop runs in two gears. The fast one takes as many symbols as the
+// margins allow without a check: input for that many refills before the
+// end of what the reader holds, output that many longest matches before the
+// run's soft and hard limits, and two main symbols each (a pair) of the
+// block. The careful one takes a single symbol with every check: refills
+// through the reader, block headers, TYPECODE and invalid codes, the hard
+// limit. The checks of the stream itself (a valid length code, a distance
+// within the history) are made in both.
 CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard,
                       bool records, ModeRecord& rec, bool& gotRecord) {
-    // The reader's registers, the window position, the block count and the
+    gotRecord = false;
+    const std::uint64_t pos0 = win.total();
+    if (pos0 >= soft) return CodecStatus::Ok;
+    // Room for everything the run writes: up to soft and one match more.
+    std::uint8_t* const start =
+        win.room(static_cast<std::size_t>(std::min(hard, soft - 1 + kMaxMatch) - pos0));
+    if (!start) return CodecStatus::NoMemory;
+    const std::uint64_t softLeft = soft - pos0;
+    const std::uint64_t hardLeft = hard - pos0;
+
+    // The reader's registers, the output pointer, the block count and the
     // distance history live in locals for the loop: stores into the window
     // are byte stores, which may alias any member, so members would be
     // reloaded after every literal.
     BitRegs b = bits.regs();
-    std::uint8_t* const w = win.data();
-    const std::size_t mask = win.mask();
-    const std::uint64_t cap = mask + 1;
-    std::uint64_t pos = win.total();
+    const std::uint8_t* const held = win.held();
+    const std::size_t keep = win.capacity();
+    std::uint8_t* out = start;
     std::uint32_t left = left_;
     std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
     CodecStatus st = CodecStatus::Ok;
-    gotRecord = false;
 
-    while (pos < soft) {
-        if (__builtin_expect(left == 0, 0)) {
-            bits.setRegs(b);
-            st = readBlock(bits);
-            b = bits.regs();
-            left = left_;
-            if (st != CodecStatus::Ok) break;
-        }
-        --left;
-        bits.refill(b);
-        const unsigned s = main_.decode(b);
-        if (__builtin_expect(s < kLiteralSymbols, 1)) {
-            w[pos & mask] = static_cast<std::uint8_t>(s);
-            ++pos;
-            continue;
-        }
+    // One refill covers a whole match: its code, extra bits and length code.
+    static_assert(2 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+
+    // A match after its main code (e) has been looked up; false when the
+    // stream is corrupt.
+    const auto match = [&](std::uint32_t e, bool checkHard) {
+        b.skip(e & kWidthMask);
         std::uint32_t raw;
-        unsigned len;
-        if (s < kSymNewDistance) {
+        if (e & kRepeat) {
             // Move to front: the used distance becomes the most recent.
-            switch (s - kSymRepeat) {
+            switch ((e >> kSlotShift) & 3u) {
             case 0: raw = d0; break;
             case 1:
                 raw = d1;
@@ -201,54 +303,95 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
                 break;
             }
             d0 = raw;
-            // The main code and the length code come from one refill.
-            static_assert(2 * kLz77CodeWidth <= BitReader::kRefillBits);
-            const unsigned l = lengths_.decode(b);
-            if (l >= kLengthSymbols) {
-                st = CodecStatus::Corrupt;
-                break;
-            }
-            len = l + (s < kSymRepeat + 2 ? 2 : 3);
-        } else if (s < kSymTypeCode) {
-            const unsigned n = s - kSymNewDistance;
-            if (n < 2) {
-                raw = n;
-            } else {
-                // The extra bits come from the main code's refill.
-                static_assert(kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
-                raw = (1u << (n - 1)) + b.peek(n - 1);
-                b.skip(n - 1);
-            }
-            bits.refill(b);
-            const unsigned l = lengths_.decode(b);
-            if (l >= kLengthSymbols) {
-                st = CodecStatus::Corrupt;
-                break;
-            }
-            len = l + (raw <= kShortDistanceMax ? 2 : raw <= kMiddleDistanceMax ? 3 : 4);
+        } else {
+            const unsigned extra = (e >> kExtraShift) & kExtraMask;
+            raw = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
+            b.skip(extra);
             d3 = d2;
             d2 = d1;
             d1 = d0;
             d0 = raw;
-        } else if (s == kSymTypeCode && records) {
-            bits.setRegs(b);
-            st = readModeRecord(bits, rec);
-            b = bits.regs();
-            if (st == CodecStatus::Ok) gotRecord = true;
-            break;
-        } else {
-            st = CodecStatus::Corrupt;
-            break;
         }
-        const std::uint64_t dist = std::uint64_t{raw} + 1;
-        if (__builtin_expect(dist > pos || dist > cap || pos + len > hard, 0)) {
-            st = CodecStatus::Corrupt;
-            break;
-        }
-        copyMatch(w, mask, pos, static_cast<std::size_t>(dist), len);
-        pos += len;
-    }
+        const std::uint16_t le = lengths_.lookup(b);
+        b.skip(le & kWidthMask);
+        const unsigned l = le >> kLengthShift;
+        if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
+        const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
+        if (__builtin_expect(raw >= static_cast<std::size_t>(out - held) || raw >= keep, 0))
+            return false;
+        if (checkHard && len > hardLeft - static_cast<std::uint64_t>(out - start)) return false;
+        copyMatch(out, std::size_t{raw} + 1, len);
+        out += len;
+        return true;
+    };
 
+    for (;;) {
+        const auto done = static_cast<std::uint64_t>(out - start);
+        if (done >= softLeft) break;
+        std::uint64_t n = std::min((softLeft - done - 1) / kMaxMatch + 1, (hardLeft - done) / kMaxMatch);
+        const std::ptrdiff_t in = bits.fastEnd() - b.pos;
+        n = std::min<std::uint64_t>(n, in >= 8 ? static_cast<std::uint64_t>(in - 8) / BitReader::kRefillAdvance + 1 : 0);
+        n = std::min<std::uint64_t>(n, left / 2);
+        bool special = false;
+        for (; n > 0; --n) {
+            b.refillFast();
+            const std::uint32_t e = main_.lookup(b);
+            if (__builtin_expect(e & kLiteral, 1)) {
+                b.skip(e & kWidthMask);
+                out[0] = static_cast<std::uint8_t>(e >> kByteShift);
+                out[1] = static_cast<std::uint8_t>(e >> kSecondByteShift);
+                const unsigned k = 1 + ((e & kPair) ? 1 : 0);
+                out += k;
+                left -= k;
+                continue;
+            }
+            if (__builtin_expect(e & kSpecial, 0)) {
+                special = true;
+                break;
+            }
+            --left;
+            if (!match(e, false)) {
+                st = CodecStatus::Corrupt;
+                goto end;
+            }
+        }
+        if (!special && n == 0 && out - start > static_cast<std::ptrdiff_t>(done)) continue;
+
+        // The careful gear: one symbol.
+        if (__builtin_expect(left == 0, 0)) {
+            bits.setRegs(b);
+            st = readBlock(bits);
+            b = bits.regs();
+            left = left_;
+            if (st != CodecStatus::Ok) break;
+            continue;
+        }
+        --left;
+        bits.refill(b);
+        const std::uint32_t e = main_.lookup(b);
+        if (e & kLiteral) {
+            b.skip((e >> kFirstWidthShift) & kWidthMask);
+            *out++ = static_cast<std::uint8_t>(e >> kByteShift);
+            continue;
+        }
+        if (e & kSpecial) {
+            b.skip(e & kWidthMask);
+            if (((e >> kSymbolShift) & kEntrySymbolMask) == kSymTypeCode && records) {
+                bits.setRegs(b);
+                st = readModeRecord(bits, rec);
+                b = bits.regs();
+                if (st == CodecStatus::Ok) gotRecord = true;
+                break;
+            }
+            st = CodecStatus::Corrupt;
+            break;
+        }
+        if (!match(e, true)) {
+            st = CodecStatus::Corrupt;
+            break;
+        }
+    }
+end:
     bits.setRegs(b);
     left_ = left;
     dist_[0] = d0;
@@ -256,7 +399,7 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
     dist_[2] = d2;
     dist_[3] = d3;
     if (st == CodecStatus::Corrupt) st = bits.failure(st);
-    win.setTotal(pos);
+    win.setTotal(pos0 + static_cast<std::uint64_t>(out - start));
     return st;
 }
 
