@@ -80,8 +80,13 @@ public:
     static constexpr std::size_t kRefillAdvance = 7;
 
     BitReader(ByteSource& src, std::uint8_t* buf, std::size_t cap)
-        : src_(&src), buf_(buf), limit_(buf + cap + kSlack - kZeroPad - 3), r_{0, 0, buf},
-          swapped_(buf), end_(buf), fastEnd_(buf) {}
+        : src_(&src),
+          buf_(buf),
+          limit_(buf + cap + kSlack - kZeroPad - 3),
+          r_{0, 0, buf},
+          swapped_(buf),
+          end_(buf),
+          fastEnd_(buf) {}
 
     // Refills registers taken out with regs().
     void refill(BitRegs& r) {
@@ -135,10 +140,11 @@ private:
 
     // Reverses the bytes of every whole word in [swapped_, end_).
     void swapWords() {
-        while (end_ - swapped_ >= 4) {
-            std::swap(swapped_[0], swapped_[3]);
-            std::swap(swapped_[1], swapped_[2]);
-            swapped_ += 4;
+        for (; end_ - swapped_ >= 4; swapped_ += 4) {
+            std::uint32_t w;
+            std::memcpy(&w, swapped_, 4);
+            w = __builtin_bswap32(w);
+            std::memcpy(swapped_, &w, 4);
         }
     }
 
@@ -194,9 +200,9 @@ private:
     std::uint8_t* buf_;
     std::uint8_t* limit_;  // where input may end, leaving room for the padding
     BitRegs r_;
-    std::uint8_t* swapped_;   // [buf_, swapped_) is in stream order
-    std::uint8_t* end_;       // input bytes end here
-    std::uint8_t* fastEnd_;   // see fastEnd()
+    std::uint8_t* swapped_;  // [buf_, swapped_) is in stream order
+    std::uint8_t* end_;      // input bytes end here
+    std::uint8_t* fastEnd_;  // see fastEnd()
     std::uint8_t* dataEnd_ = nullptr;
     std::uint64_t dropped_ = 0;  // bytes moved out of the buffer's front
     std::uint64_t pad_ = 0;      // zero bytes supplied beyond the padding

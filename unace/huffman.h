@@ -71,7 +71,13 @@ bool fillTable(const std::uint16_t* v, unsigned used, const std::uint8_t* widths
         const unsigned sym = entrySymbol(v[j]);
         const std::size_t count = size >> entryWidth(v[j]);
         if (pos + count > size) return false;
-        fillEntries(table + pos, count, static_cast<Entry>(make(sym, widths[sym])));
+        const auto entry = static_cast<Entry>(make(sym, widths[sym]));
+        if (count <= 4) {
+            // The longest codes, which are most of them, fill one to four.
+            for (std::size_t k = 0; k < count; ++k) table[pos + k] = entry;
+        } else {
+            fillEntries(table + pos, count, entry);
+        }
         pos += count;
     }
     fillEntries(table + pos, size - pos, invalid);

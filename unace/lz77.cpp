@@ -17,6 +17,12 @@ inline void copy8(std::uint8_t* d, const std::uint8_t* s) {
     std::memcpy(d, &v, 8);
 }
 
+inline void copy16(std::uint8_t* d, const std::uint8_t* s) {
+    std::uint8_t v[16];
+    std::memcpy(v, s, 16);
+    std::memcpy(d, v, 16);
+}
+
 // The most a match copy writes past its end.
 constexpr std::size_t kCopyOvershoot = 15;
 static_assert(kCopyOvershoot + 1 <= Window::kSlack);
@@ -27,8 +33,17 @@ static_assert(kCopyOvershoot + 1 <= Window::kSlack);
 inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
     const std::uint8_t* s = d - dist;
     std::uint8_t* const end = d + len;
-    if (__builtin_expect(dist >= 8, 1)) {
-        // A chunk of 8 reads nothing this copy has yet to write.
+    if (__builtin_expect(dist >= 16, 1)) {
+        // A chunk reads nothing this copy has yet to write.
+        copy16(d, s);
+        while (d + 16 < end) {
+            d += 16;
+            s += 16;
+            copy16(d, s);
+        }
+        return;
+    }
+    if (dist >= 8) {
         copy8(d, s);
         copy8(d + 8, s + 8);
         while (d + 16 < end) {
@@ -50,6 +65,16 @@ inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
     for (std::size_t i = 0; i < len; ++i) d[i] = s[i];
 }
 
+// Writes an entry's literal, and its second one (or a byte past the
+// literal, in the slack) after it.
+inline void storeLiterals(std::uint8_t* out, std::uint32_t e) {
+    auto v = static_cast<std::uint16_t>(e >> kByteShift);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap16(v);
+#endif
+    std::memcpy(out, &v, 2);
+}
+
 // What each main symbol means, as a main-table entry without its width.
 constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
     std::array<std::uint32_t, kMainSymbols> m{};
@@ -67,7 +92,9 @@ constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
             const unsigned extra = n < 2 ? 0 : n - 1;
             const unsigned top = n >= 1 ? 1 : 0;
             const std::uint32_t maxRaw = n < 2 ? n : (2u << extra) - 1;
-            const unsigned adjust = maxRaw <= kShortDistanceMax ? 2 : maxRaw <= kMiddleDistanceMax ? 3 : 4;
+            const unsigned adjust = maxRaw <= kShortDistanceMax    ? 2
+                                    : maxRaw <= kMiddleDistanceMax ? 3
+                                                                   : 4;
             m[s] = (extra << kExtraShift) | (top << kTopShift) | (adjust << kAdjustShift);
         } else {
             m[s] = kSpecial | (s << kSymbolShift);
@@ -77,11 +104,12 @@ constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
 }
 constexpr std::array<std::uint32_t, kMainSymbols> kMeanings = makeMeanings();
 
+constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
+
 std::uint32_t mainEntry(unsigned sym, unsigned width) {
     const std::uint32_t m = kMeanings[sym];
-    return m | width | ((m & kLiteral) ? width << kFirstWidthShift : 0);
+    return m | width | (m >= kLiteral ? width << kFirstWidthShift : 0);
 }
-constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
 
 std::uint16_t lengthEntry(unsigned sym, unsigned width) {
     return static_cast<std::uint16_t>((sym << kLengthShift) | width);
@@ -97,21 +125,37 @@ constexpr std::uint32_t kPairBlock = 4096;
 // index, the entry decodes both. The entry at the index shifted by the first
 // code holds the second symbol exactly when that code fits in what is left
 // (a degenerate code, whose one symbol consumes fewer bits than its slot
-// spans, never gets here). Pairs keep the first literal alone, so the pass
-// can run over a table that has pairs already.
+// spans, never gets here). Codes fill aligned runs of 2^(index - width)
+// entries, so the pass steps over whole runs of symbols that cannot pair,
+// and stops at the entries no code reaches (they are all at the end). Pairs
+// keep the first literal alone, so the pass can run over a table that has
+// pairs already.
 void pairLiterals(LzTable<std::uint32_t>& t) {
     const unsigned bits = t.indexBits();
-    const std::size_t mask = (std::size_t{1} << bits) - 1;
+    const std::size_t size = std::size_t{1} << bits;
+    unsigned shortest = kLz77CodeWidth + 1;
+    for (unsigned s = 0; s < std::min(t.count, kLiteralSymbols); ++s)
+        if (t.widths[s]) shortest = std::min<unsigned>(shortest, t.widths[s]);
     std::uint32_t* const e = t.entries.data();
-    for (std::size_t i = 0; i <= mask; ++i) {
+    for (std::size_t i = 0; i < size;) {
         const std::uint32_t first = e[i];
-        if (!(first & kLiteral)) continue;
-        const unsigned w1 = (first >> kFirstWidthShift) & kWidthMask;
-        const std::uint32_t second = e[(i << w1) & mask];
-        const unsigned w2 = (second >> kFirstWidthShift) & kWidthMask;
-        if (!(second & kLiteral) || w1 + w2 > bits) continue;
-        e[i] = (first & ~(kWidthMask | (0xFFu << kSecondByteShift))) | kPair | (w1 + w2) |
-               (((second >> kByteShift) & 0xFFu) << kSecondByteShift);
+        if (first == kNoMainCode) break;
+        const unsigned w1 =
+            first >= kLiteral ? (first >> kFirstWidthShift) & kWidthMask : first & kWidthMask;
+        const std::size_t run = size >> w1;
+        if (first < kLiteral || w1 + shortest > bits) {
+            i += run;
+            continue;
+        }
+        for (std::size_t k = 0; k < run; ++k) {
+            const std::uint32_t here = e[i + k];
+            const std::uint32_t second = e[k << w1];
+            const unsigned w2 = (second >> kFirstWidthShift) & kWidthMask;
+            if (second < kLiteral || w1 + w2 > bits) continue;
+            e[i + k] = (here & ~(kWidthMask | kLiteral | kPair | (0xFFu << kSecondByteShift))) |
+                       kPair | (w1 + w2) | (((second >> kByteShift) & 0xFFu) << kSecondByteShift);
+        }
+        i += run;
     }
     t.paired = true;
 }
@@ -133,7 +177,8 @@ CodecStatus readTable(BitReader& bits, unsigned maxSymbols, LzTable<Entry>& t, E
         unsigned widest = 0;
         const unsigned used = orderCodes(widths, count, kLz77CodeWidth, order, widest);
         const unsigned indexBits = std::max(widest, 1u);
-        if (used == 0 || !fillTable(order, used, widths, indexBits, invalid, make, t.entries.data()))
+        if (used == 0 ||
+            !fillTable(order, used, widths, indexBits, invalid, make, t.entries.data()))
             return bits.failure(CodecStatus::Corrupt);
         t.shift = 64 - indexBits;
         t.built = true;
@@ -234,7 +279,8 @@ void Lz77::startEntry() {
 
 CodecStatus Lz77::readBlock(BitReader& bits) {
     CodecStatus st = readTable(bits, kMainSymbols, main_, kNoMainCode, mainEntry);
-    if (st == CodecStatus::Ok) st = readTable(bits, kLengthSymbols, lengths_, kNoLengthCode, lengthEntry);
+    if (st == CodecStatus::Ok)
+        st = readTable(bits, kLengthSymbols, lengths_, kNoLengthCode, lengthEntry);
     if (st != CodecStatus::Ok) return st;
     left_ = bits.read(kBlockCountBits);
     if (left_ == 0) return bits.failure(CodecStatus::Corrupt);
@@ -242,16 +288,26 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
     return CodecStatus::Ok;
 }
 
-// The loop runs in two gears. The fast one takes as many symbols as the
+// The loop runs in two gears. The fast one takes as many steps as the
 // margins allow without a check: input for that many refills before the
-// end of what the reader holds, output that many longest matches before the
-// run's soft and hard limits, and two main symbols each (a pair) of the
-// block. The careful one takes a single symbol with every check: refills
+// end of what the reader holds, output for that many of the longest steps
+// before the run's soft and hard limits, and main symbols for that many of
+// the longest steps in the block. A step is one refill and up to two
+// lookups: a literal entry (one or two literals), then another literal
+// entry or a match. The careful one takes a single symbol with every check: refills
 // through the reader, block headers, TYPECODE and invalid codes, the hard
 // limit. The checks of the stream itself (a valid length code, a distance
 // within the history) are made in both.
-CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard,
-                      bool records, ModeRecord& rec, bool& gotRecord) {
+//
+// On x86-64 the loop is built twice, for the baseline and for processors
+// with BMI2 (shifts by a register without the count register, about a
+// tenth fewer instructions), and the better one is chosen at start-up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+CodecStatus
+Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, bool records,
+          ModeRecord& rec, bool& gotRecord) {
     gotRecord = false;
     const std::uint64_t pos0 = win.total();
     if (pos0 >= soft) return CodecStatus::Ok;
@@ -270,12 +326,20 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
     const std::uint8_t* const held = win.held();
     const std::size_t keep = win.capacity();
     std::uint8_t* out = start;
+    LzView<std::uint32_t> mainTable = main_.view();
+    LzView<std::uint16_t> lengthTable = lengths_.view();
     std::uint32_t left = left_;
     std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
     CodecStatus st = CodecStatus::Ok;
 
-    // One refill covers a whole match: its code, extra bits and length code.
-    static_assert(2 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+    // One refill covers a step: a literal code, then a whole match (its
+    // code, extra bits and length code).
+    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+    constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
+    constexpr std::uint32_t kStepSymbols = 4;
+    // Distances within the history at the start of the run are good for
+    // the whole run; only longer ones need the full test.
+    const std::size_t safeRaw = std::min(static_cast<std::size_t>(start - held), keep);
 
     // A match after its main code (e) has been looked up; false when the
     // stream is corrupt.
@@ -312,12 +376,13 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
             d1 = d0;
             d0 = raw;
         }
-        const std::uint16_t le = lengths_.lookup(b);
+        const std::uint16_t le = lengthTable.lookup(b);
         b.skip(le & kWidthMask);
         const unsigned l = le >> kLengthShift;
         if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
         const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
-        if (__builtin_expect(raw >= static_cast<std::size_t>(out - held) || raw >= keep, 0))
+        if (__builtin_expect(raw >= safeRaw, 0) &&
+            (raw >= static_cast<std::size_t>(out - held) || raw >= keep))
             return false;
         if (checkHard && len > hardLeft - static_cast<std::uint64_t>(out - start)) return false;
         copyMatch(out, std::size_t{raw} + 1, len);
@@ -328,22 +393,31 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
     for (;;) {
         const auto done = static_cast<std::uint64_t>(out - start);
         if (done >= softLeft) break;
-        std::uint64_t n = std::min((softLeft - done - 1) / kMaxMatch + 1, (hardLeft - done) / kMaxMatch);
+        std::uint64_t n =
+            std::min((softLeft - done - 1) / kStepOutput + 1, (hardLeft - done) / kStepOutput);
         const std::ptrdiff_t in = bits.fastEnd() - b.pos;
-        n = std::min<std::uint64_t>(n, in >= 8 ? static_cast<std::uint64_t>(in - 8) / BitReader::kRefillAdvance + 1 : 0);
-        n = std::min<std::uint64_t>(n, left / 2);
+        n = std::min<std::uint64_t>(
+            n, in >= 8 ? static_cast<std::uint64_t>(in - 8) / BitReader::kRefillAdvance + 1 : 0);
+        n = std::min<std::uint64_t>(n, left / kStepSymbols);
         bool special = false;
         for (; n > 0; --n) {
             b.refillFast();
-            const std::uint32_t e = main_.lookup(b);
-            if (__builtin_expect(e & kLiteral, 1)) {
-                b.skip(e & kWidthMask);
-                out[0] = static_cast<std::uint8_t>(e >> kByteShift);
-                out[1] = static_cast<std::uint8_t>(e >> kSecondByteShift);
-                const unsigned k = 1 + ((e & kPair) ? 1 : 0);
+            std::uint32_t e = mainTable.lookup(b);
+            if (__builtin_expect(e >= kLiteral, 1)) {
+                b.skip(e & kShiftMask);
+                storeLiterals(out, e);
+                const unsigned k = e >> kCountShift;
                 out += k;
                 left -= k;
-                continue;
+                e = mainTable.lookup(b);
+                if (e >= kLiteral) {
+                    b.skip(e & kShiftMask);
+                    storeLiterals(out, e);
+                    const unsigned k2 = e >> kCountShift;
+                    out += k2;
+                    left -= k2;
+                    continue;
+                }
             }
             if (__builtin_expect(e & kSpecial, 0)) {
                 special = true;
@@ -363,13 +437,15 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
             st = readBlock(bits);
             b = bits.regs();
             left = left_;
+            mainTable = main_.view();
+            lengthTable = lengths_.view();
             if (st != CodecStatus::Ok) break;
             continue;
         }
         --left;
         bits.refill(b);
-        const std::uint32_t e = main_.lookup(b);
-        if (e & kLiteral) {
+        const std::uint32_t e = mainTable.lookup(b);
+        if (e >= kLiteral) {
             b.skip((e >> kFirstWidthShift) & kWidthMask);
             *out++ = static_cast<std::uint8_t>(e >> kByteShift);
             continue;

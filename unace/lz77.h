@@ -57,8 +57,8 @@ private:
     bool resize(std::size_t size);
 
     std::unique_ptr<std::uint8_t[]> buf_;
-    std::size_t size_ = 0;   // bytes of buf_
-    std::size_t keep_ = 0;   // history kept when sliding, a power of two
+    std::size_t size_ = 0;    // bytes of buf_
+    std::size_t keep_ = 0;    // history kept when sliding, a power of two
     std::uint64_t base_ = 0;  // position of buf_[0]
     std::uint64_t total_ = 0;
     std::uint64_t pin_ = 0;
@@ -81,9 +81,12 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 //
 // Main table (32 bits):
 //   bits 0..3    bits the entry consumes: its code, or both codes of a pair
-//   bit  4       literal; bit 5: two literals (a pair)
+//                (bits 4..5 stay clear, so the entry's low six bits are a
+//                shift count)
 //   bit  6       special: TYPECODE, symbol 284 or no code at all
 //   bit  7       match at a recent distance (repeat)
+//   bits 28..29  literals: 0 for none, 1, or 2 for a pair; an entry is a
+//                literal exactly when it is at least kLiteral
 //   literal:     bits 8..15 the byte, 16..23 the second byte of a pair,
 //                24..27 the width of the first code alone
 //   match:       bits 8..12 extra distance bits, bit 13 the raw distance's
@@ -94,8 +97,10 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 // symbol, 0xFFF for no code.
 namespace lzentry {
 inline constexpr std::uint32_t kWidthMask = 0xF;
-inline constexpr std::uint32_t kLiteral = 1u << 4;
-inline constexpr std::uint32_t kPair = 1u << 5;
+inline constexpr std::uint32_t kShiftMask = 0x3F;  // width plus the clear bits above it
+inline constexpr unsigned kCountShift = 28;
+inline constexpr std::uint32_t kLiteral = 1u << kCountShift;
+inline constexpr std::uint32_t kPair = 2u << kCountShift;
 inline constexpr std::uint32_t kSpecial = 1u << 6;
 inline constexpr std::uint32_t kRepeat = 1u << 7;
 inline constexpr unsigned kByteShift = 8;
@@ -114,6 +119,16 @@ static_assert(kLz77CodeWidth <= kWidthMask, "a width fits its field");
 static_assert(kMaxDistanceExtraBits <= kExtraMask, "an extra-bit count fits its field");
 }  // namespace lzentry
 
+// What the loop looks up with: a copy held in locals, since the loop's byte
+// stores into the window could alias the table's members (a lookup through
+// the table itself reloads its shift after every literal).
+template <class Entry>
+struct LzView {
+    const Entry* entries;
+    unsigned shift;
+    Entry lookup(const BitRegs& b) const { return entries[b.acc >> shift]; }
+};
+
 // A table of the loop, as wide as its longest code, and the widths it was
 // built from: the next block (or entry) sending the same widths reuses it.
 template <class Entry>
@@ -126,7 +141,7 @@ struct LzTable {
     unsigned count = 0;
     std::uint8_t widths[kMainSymbols];
 
-    Entry lookup(const BitRegs& b) const { return entries[b.acc >> shift]; }
+    LzView<Entry> view() const { return {entries.data(), shift}; }
     unsigned indexBits() const { return 64 - shift; }
 };
 

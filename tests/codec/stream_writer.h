@@ -91,11 +91,17 @@ inline std::vector<std::uint8_t> flatWidths(unsigned n, const std::vector<unsign
     return w;
 }
 
-// Writes LZ77 symbol streams with codes where every main symbol is 9 bits
-// and every length symbol 8 bits wide, so any symbol can be written.
+// Writes LZ77 symbol streams, by default with codes where every main symbol
+// is 9 bits and every length symbol 8 bits wide, so any symbol can be
+// written; or with the codes of the given widths.
 class LzWriter {
 public:
     BitWriter bits;
+
+    LzWriter() = default;
+    LzWriter(std::vector<std::uint8_t> mainWidths, std::vector<std::uint8_t> lengthWidths)
+        : main_(std::move(mainWidths), unace::kLz77CodeWidth),
+          lengths_(std::move(lengthWidths), unace::kLz77CodeWidth) {}
 
     // A block header announcing `count` main symbols.
     void block(unsigned count) {
