@@ -81,8 +81,9 @@ void sortDescending(std::uint16_t* v, int lo, int hi) {
 unsigned orderCodes(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* v,
                     unsigned& widest) {
     if (n == 0 || n > kMaxSymbols) return 0;
-    widest = 0;
-    for (unsigned i = 0; i < n; ++i) widest = std::max<unsigned>(widest, widths[i]);
+    std::uint8_t w = 0;  // a byte, so the compiler can take the maximum sixteen at a time
+    for (unsigned i = 0; i < n; ++i) w = std::max(w, widths[i]);
+    widest = w;
     if (widest > maxWidth) return 0;  // no order makes such a code valid
     for (unsigned i = 0; i < n; ++i) v[i] = makeEntry(i, widths[i]);
     if (n > 1) sortDescending(v, 0, static_cast<int>(n) - 1);
@@ -133,7 +134,7 @@ CodecStatus readCodeWidths(BitReader& bits, unsigned maxSymbols, std::uint8_t* w
     static_assert(kWidthCodeWidth + kRunLengthBits <= BitReader::kRefillBits);
     BitRegs r = bits.regs();
     while (len < count) {
-        bits.refill(r);
+        if (r.count < kWidthCodeWidth + kRunLengthBits) bits.refill(r);
         const unsigned c = widthTable.decode(r);
         if (c < upper) {
             unsigned sum = c + prev;

@@ -337,6 +337,11 @@ Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, 
     static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
     constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
     constexpr std::uint32_t kStepSymbols = 4;
+    // Stretches shorter than this are left to the careful gear, which needs
+    // no margins worked out; it takes this many symbols before looking again.
+    constexpr std::uint64_t kMinStretch = 8;
+    constexpr unsigned kCarefulSteps = 32;
+    constexpr unsigned kSymbolBits = 2 * kLz77CodeWidth + kMaxDistanceExtraBits;
     // Distances within the history at the start of the run are good for
     // the whole run; only longer ones need the full test.
     const std::size_t safeRaw = std::min(static_cast<std::size_t>(start - held), keep);
@@ -393,12 +398,16 @@ Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, 
     for (;;) {
         const auto done = static_cast<std::uint64_t>(out - start);
         if (done >= softLeft) break;
-        std::uint64_t n =
-            std::min((softLeft - done - 1) / kStepOutput + 1, (hardLeft - done) / kStepOutput);
+        std::uint64_t n = 0;
         const std::ptrdiff_t in = bits.fastEnd() - b.pos;
-        n = std::min<std::uint64_t>(
-            n, in >= 8 ? static_cast<std::uint64_t>(in - 8) / BitReader::kRefillAdvance + 1 : 0);
-        n = std::min<std::uint64_t>(n, left / kStepSymbols);
+        if (hardLeft - done >= kMinStretch * kStepOutput && in >= 8 &&
+            left >= kMinStretch * kStepSymbols) {
+            n = std::min((softLeft - done - 1) / kStepOutput + 1, (hardLeft - done) / kStepOutput);
+            n = std::min<std::uint64_t>(
+                n, static_cast<std::uint64_t>(in - 8) / BitReader::kRefillAdvance + 1);
+            n = std::min<std::uint64_t>(n, left / kStepSymbols);
+            if (n < kMinStretch) n = 0;
+        }
         bool special = false;
         for (; n > 0; --n) {
             b.refillFast();
@@ -429,42 +438,47 @@ Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, 
                 goto end;
             }
         }
-        if (!special && n == 0 && out - start > static_cast<std::ptrdiff_t>(done)) continue;
+        if (!special && out - start > static_cast<std::ptrdiff_t>(done)) continue;
 
-        // The careful gear: one symbol.
-        if (__builtin_expect(left == 0, 0)) {
-            bits.setRegs(b);
-            st = readBlock(bits);
-            b = bits.regs();
-            left = left_;
-            mainTable = main_.view();
-            lengthTable = lengths_.view();
-            if (st != CodecStatus::Ok) break;
-            continue;
-        }
-        --left;
-        bits.refill(b);
-        const std::uint32_t e = mainTable.lookup(b);
-        if (e >= kLiteral) {
-            b.skip((e >> kFirstWidthShift) & kWidthMask);
-            *out++ = static_cast<std::uint8_t>(e >> kByteShift);
-            continue;
-        }
-        if (e & kSpecial) {
-            b.skip(e & kWidthMask);
-            if (((e >> kSymbolShift) & kEntrySymbolMask) == kSymTypeCode && records) {
+        // The careful gear: single symbols, a few of them before the margins
+        // are looked at again (near the end of an entry or of a block they
+        // stay too narrow for the fast gear).
+        for (unsigned c = 0; c < kCarefulSteps; ++c) {
+            if (static_cast<std::uint64_t>(out - start) >= softLeft) goto end;
+            if (__builtin_expect(left == 0, 0)) {
                 bits.setRegs(b);
-                st = readModeRecord(bits, rec);
+                st = readBlock(bits);
                 b = bits.regs();
-                if (st == CodecStatus::Ok) gotRecord = true;
+                left = left_;
+                mainTable = main_.view();
+                lengthTable = lengths_.view();
+                if (st != CodecStatus::Ok) goto end;
                 break;
             }
-            st = CodecStatus::Corrupt;
-            break;
-        }
-        if (!match(e, true)) {
-            st = CodecStatus::Corrupt;
-            break;
+            --left;
+            if (b.count < kSymbolBits) bits.refill(b);
+            const std::uint32_t e = mainTable.lookup(b);
+            if (e >= kLiteral) {
+                b.skip((e >> kFirstWidthShift) & kWidthMask);
+                *out++ = static_cast<std::uint8_t>(e >> kByteShift);
+                continue;
+            }
+            if (e & kSpecial) {
+                b.skip(e & kWidthMask);
+                if (((e >> kSymbolShift) & kEntrySymbolMask) == kSymTypeCode && records) {
+                    bits.setRegs(b);
+                    st = readModeRecord(bits, rec);
+                    b = bits.regs();
+                    if (st == CodecStatus::Ok) gotRecord = true;
+                    goto end;
+                }
+                st = CodecStatus::Corrupt;
+                goto end;
+            }
+            if (!match(e, true)) {
+                st = CodecStatus::Corrupt;
+                goto end;
+            }
         }
     }
 end:
