@@ -300,20 +300,32 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
 // within the history) are made in both.
 //
 // On x86-64 the loop is built twice, for the baseline and for processors
-// with BMI2 (shifts by a register without the count register, about a
-// tenth fewer instructions), and the better one is chosen at start-up.
+// with BMI2 (shifts by a register without the count register: 7 to 8 %
+// fewer instructions on text and binaries), and the better one is chosen
+// at start-up.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 CodecStatus
 Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, bool records,
           ModeRecord& rec, bool& gotRecord) {
+    // One refill covers a step: a literal code, then a whole match (its
+    // code, extra bits and length code).
+    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+    constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
+    constexpr std::uint32_t kStepSymbols = 4;
+    // Stretches shorter than this are left to the careful gear, which needs
+    // no margins worked out; it takes this many symbols before looking again.
+    constexpr std::uint64_t kMinStretch = 8;
+    constexpr unsigned kCarefulSteps = 32;
+    constexpr unsigned kSymbolBits = 2 * kLz77CodeWidth + kMaxDistanceExtraBits;
+
     gotRecord = false;
     const std::uint64_t pos0 = win.total();
     if (pos0 >= soft) return CodecStatus::Ok;
-    // Room for everything the run writes: up to soft and one match more.
+    // Room for everything the run writes: a step begins before soft.
     std::uint8_t* const start =
-        win.room(static_cast<std::size_t>(std::min(hard, soft - 1 + kMaxMatch) - pos0));
+        win.room(static_cast<std::size_t>(std::min(hard, soft - 1 + kStepOutput) - pos0));
     if (!start) return CodecStatus::NoMemory;
     const std::uint64_t softLeft = soft - pos0;
     const std::uint64_t hardLeft = hard - pos0;
@@ -331,17 +343,6 @@ Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, 
     std::uint32_t left = left_;
     std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
     CodecStatus st = CodecStatus::Ok;
-
-    // One refill covers a step: a literal code, then a whole match (its
-    // code, extra bits and length code).
-    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
-    constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
-    constexpr std::uint32_t kStepSymbols = 4;
-    // Stretches shorter than this are left to the careful gear, which needs
-    // no margins worked out; it takes this many symbols before looking again.
-    constexpr std::uint64_t kMinStretch = 8;
-    constexpr unsigned kCarefulSteps = 32;
-    constexpr unsigned kSymbolBits = 2 * kLz77CodeWidth + kMaxDistanceExtraBits;
     // Distances within the history at the start of the run are good for
     // the whole run; only longer ones need the full test.
     const std::size_t safeRaw = std::min(static_cast<std::size_t>(start - held), keep);
