@@ -33,7 +33,12 @@ enum TBitBtnKind {
     bkIgnore,
     bkAll
 };
+inline constexpr const char* BitBtnKindNames[] = {"bkCustom", "bkOK",     "bkCancel", "bkHelp",
+                                                  "bkYes",    "bkNo",     "bkClose",  "bkAbort",
+                                                  "bkRetry",  "bkIgnore", "bkAll"};
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+inline constexpr const char* ButtonLayoutNames[] = {"blGlyphLeft", "blGlyphRight", "blGlyphTop",
+                                                    "blGlyphBottom"};
 
 // "bkCancel" -> bkCancel; EConvertError for an unknown name.
 VCL_API TBitBtnKind StringToBitBtnKind(const std::string& s);
@@ -64,7 +69,6 @@ public:
     void Click() override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
     void ReadDesignSettings() override;
     void WidgetBound() override;
 

@@ -127,13 +127,7 @@ void TControl::BindWidget(QWidget* widget, TWinControl* parent) {
 
 void TControl::ReadDesignSettings() {
     QWidget* w = Widget();
-    if (qt::HasProperty(w, "Align")) {
-        std::string a = DesignString("Align");
-        static const char* const names[] = {"alNone", "alTop",   "alBottom",
-                                            "alLeft", "alRight", "alClient"};
-        for (int i = 0; i < 6; ++i)
-            if (SameText(a, names[i])) align_ = static_cast<TAlign>(i);
-    }
+    align_ = DesignEnum("Align", AlignNames, align_);
     if (qt::HasProperty(w, "Color")) {
         color_ = StringToColor(DesignString("Color"));
         parentColor_ = false;
@@ -180,21 +174,19 @@ void TControl::SetParent(TWinControl* parent) {
     }
     parent->AddControl(this);
     if (!parent->Widget()) return;
+    if (parentFont_) ParentFontChanged(parent->Font());
+    if (parentColor_) ParentColorChanged(parent->Color());
     if (!Widget()) {
         QWidget* w = CreateWidget(parent->Widget());
         w->setGeometry(left_, top_, width_, height_);
         Attach(w);
         if (!Name().empty()) w->setObjectName(ToQ(Name()));
-        if (parentFont_) ParentFontChanged(parent->Font());
-        if (parentColor_) ParentColorChanged(parent->Color());
         WidgetBound();
     } else if (!parent->Widget()->isAncestorOf(Widget())) {
         Widget()->setParent(parent->Widget());
         Widget()->setGeometry(left_, top_, width_, height_);
         Widget()->setVisible(visible_);
     }
-    if (parentFont_) ParentFontChanged(parent->Font());
-    if (parentColor_) ParentColorChanged(parent->Color());
     if (align_ != alNone) parent->Realign();
 }
 
@@ -362,10 +354,6 @@ bool TControl::DesignBool(const char* name, bool fallback) const {
     return fallback;
 }
 
-void TControl::Notification(TComponent* component, TOperation operation) {
-    TComponent::Notification(component, operation);
-}
-
 // --- TWinControl ---------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
@@ -436,6 +424,12 @@ void TWinControl::SetTabStop(bool v) {
     if (Widget()) Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+// The VCL's order: the top, bottom, left and right controls in turn, each
+// taking a band off the edge of what is left (in the order of their
+// positions), then the client controls fill the rest. Not a Qt layout: that
+// would size the controls by their size hints and apply a change only when
+// its posted layout request is handled, while an aligned control keeps its
+// own height or width and its geometry is read back right after a change.
 void TWinControl::Realign() {
     QWidget* w = Widget();
     if (!w) return;
@@ -511,10 +505,6 @@ void TWinControl::DoExit() {
 // --- TCustomControl ------------------------------------------------------------
 
 TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
-
-}  // namespace vcl
-
-namespace vcl {
 
 QObject* TControl::Context() const { return bound_->context.get(); }
 
