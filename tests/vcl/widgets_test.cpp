@@ -284,6 +284,35 @@ TEST(Controls, GridRowsActAsStrings) {
     EXPECT_EQ(table->rowCount(), 2);
 }
 
+// A cell keeps its text wherever it is held: set before the grid has a widget,
+// beyond RowCount and ColCount, and after Qt deleted the widget.
+TEST(Controls, GridCellsKeepTheirTextOutsideTheTable) {
+    TForm form(nullptr);
+    auto* grid = new TStringGrid(&form);
+    grid->SetCells(2, 1, "early");
+    grid->SetParent(&form);
+    auto* table = qobject_cast<QTableWidget*>(grid->Widget());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(1, 2)->text().toStdString(), "early");
+    grid->SetCells(4, 4, "corner");
+    grid->SetRowCount(2);
+    grid->SetColCount(2);
+    EXPECT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(grid->Cells(4, 4), "corner");
+    EXPECT_EQ(grid->Cells(2, 1), "early");
+    grid->SetCells(3, 3, "hidden");
+    grid->SetRowCount(5);
+    grid->SetColCount(5);
+    EXPECT_EQ(table->item(4, 4)->text().toStdString(), "corner");
+    EXPECT_EQ(table->item(3, 3)->text().toStdString(), "hidden");
+    EXPECT_EQ(table->item(1, 2)->text().toStdString(), "early");
+    delete table;  // as Qt does with its parent
+    EXPECT_EQ(grid->Widget(), nullptr);
+    EXPECT_EQ(grid->Cells(4, 4), "corner");
+    EXPECT_EQ(grid->Cells(1, 2), "");
+    EXPECT_EQ(grid->Cells(2, 1), "early");
+}
+
 TEST(Controls, EditSelectionOnFocusFollowsAutoSelect) {
     struct Case {
         bool autoSelect;
