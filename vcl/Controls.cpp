@@ -382,8 +382,6 @@ void TWinControl::RemoveControl(TControl* c) {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
 }
 
-QWidget* TWinControl::CreateWidget(QWidget* parent) { return new QWidget(parent); }
-
 void TWinControl::WidgetBound() {
     TControl::WidgetBound();
     if (!bound_->filter) return;

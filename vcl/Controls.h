@@ -242,7 +242,6 @@ public:
     TNotifyEvent* EventByName(const std::string& name) override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;  // a plain QWidget
     void WidgetBound() override;
     void FontChanged() override;
     void ColorChanged() override;
