@@ -9,6 +9,8 @@
 // leaves the file it would have replaced intact.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -399,12 +401,7 @@ TEST_P(BadInput, SingleBitFlipsInHeadersAndFirstBlocksEndCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, BadInput, ::testing::ValuesIn(subjects()),
-                         [](const ::testing::TestParamInfo<Subject>& param) {
-                             std::string n = param.param.name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         vektest::NamedBy<&Subject::name>());
 
 // A full disk, as a file-size limit in a child: the entry fails with
 // ACE_ERR_WRITE, the file it was to replace keeps its bytes, and no

@@ -2,6 +2,8 @@
 // the extracted tree must be exactly what the checksum lists describe.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -109,12 +111,7 @@ TEST_P(GoodFixture, ListsTestsAndExtractsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoodFixture, ::testing::ValuesIn(kGood),
-                         [](const auto& param_info) {
-                             std::string n = param_info.param.archive;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         vektest::NamedBy<&Fixture::archive>());
 
 // Archives that must end in a clean code and write nothing at all.
 struct Refused {
@@ -165,6 +162,7 @@ TEST_P(RefusedFixture, EndsCleanlyAndWritesNothing) {
     removeTree(base);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedFixture, ::testing::ValuesIn(kRefused));
+INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedFixture, ::testing::ValuesIn(kRefused),
+                         (vektest::NamedBy<&Refused::archive, true>()));
 
 }  // namespace
