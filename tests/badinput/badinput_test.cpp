@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "CaseNames.h"
+#include "Fixtures.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -148,6 +149,10 @@ std::vector<Subject> subjects() {
         Subject s;
         s.name = f;
         s.password = "1234";
+        if (!vektest::HaveFixtures()) {  // kept, to be reported as skipped
+            out.push_back(s);
+            continue;
+        }
         s.volumes.push_back(readAll(fixtures / f));
         if (std::string(f) == "v1/multivolume.ace") {
             s.volumes.push_back(readAll(fixtures / "v1/multivolume.c00"));
@@ -360,6 +365,7 @@ class BadInput : public ::testing::TestWithParam<Subject> {};
 
 TEST_P(BadInput, EveryTruncationEndsCleanly) {
     const Subject& s = GetParam();
+    if (s.volumes.empty()) VEK_SKIP_WITHOUT_FIXTURES();
     Sandbox box;
     for (std::size_t vol = 0; vol < s.volumes.size(); ++vol) {
         for (std::size_t cut : cutPoints(s, s.volumes[vol])) {
@@ -375,6 +381,7 @@ TEST_P(BadInput, EveryTruncationEndsCleanly) {
 
 TEST_P(BadInput, SingleBitFlipsInHeadersAndFirstBlocksEndCleanly) {
     const Subject& s = GetParam();
+    if (s.volumes.empty()) VEK_SKIP_WITHOUT_FIXTURES();
     Sandbox box;
     for (std::size_t vol = 0; vol < s.volumes.size(); ++vol) {
         const std::string& v = s.volumes[vol];

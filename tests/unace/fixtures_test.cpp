@@ -2,6 +2,8 @@
 // the extracted tree must be exactly what the checksum lists describe.
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
 #include "CaseNames.h"
 
 #include <algorithm>
@@ -61,6 +63,7 @@ std::map<std::string, std::string> expectedTree(const std::string& archive) {
 class GoodFixture : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(GoodFixture, ListsTestsAndExtractsExactly) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const Fixture& f = GetParam();
     const std::string path = fixture(f.archive);
     const auto expected = expectedTree(path);
@@ -136,6 +139,7 @@ const Refused kRefused[] = {
 class RefusedFixture : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedFixture, EndsCleanlyAndWritesNothing) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const Refused& f = GetParam();
     const std::string base = makeTempDir();
     const std::string dest = base + "/dest";

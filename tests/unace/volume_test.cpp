@@ -1,6 +1,8 @@
 // Volume names and the change of volume through the callback.
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
 #include "CaseNames.h"
 
 #include <filesystem>
@@ -57,6 +59,7 @@ int32_t onVolume(const char* name, int32_t state) {
 class MissingVolume : public ::testing::Test {
 protected:
     void SetUp() override {
+        VEK_SKIP_WITHOUT_FIXTURES();
         dir_ = makeTempDir();
         for (const char* ext : {".ace", ".c00", ".c01"})
             fs::copy_file(std::string(UNACE_FIXTURES) + "/v1/multivolume" + ext,
