@@ -112,7 +112,7 @@ void TBitBtn::ReadDesignSettings() {
     }
     if (HasDesignProperty("Glyph")) glyph_->LoadFromFile(DesignString("Glyph"));
     numGlyphs_ = std::clamp(DesignInt("NumGlyphs", numGlyphs_), 1, 4);
-    layout_ = DesignEnum("Layout", ButtonLayoutNames, blGlyphLeft);
+    layout_ = DesignEnum("Layout", ButtonLayoutNames, layout_);
 }
 
 void TBitBtn::WidgetBound() {

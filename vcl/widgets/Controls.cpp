@@ -256,8 +256,7 @@ void TControl::SetParentColor(bool v) {
 void TControl::ParentColorChanged(TColor c) {
     if (!parentColor_) return;
     color_ = c;
-    ColorChanged();
-    parentColor_ = true;
+    ColorChanged();  // the widget inherits it from Qt's palette; children follow
 }
 
 void TControl::SetParentFont(bool v) {

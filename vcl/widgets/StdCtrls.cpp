@@ -252,8 +252,8 @@ void TLabel::ApplyAll() {
 void TLabel::AdjustSize() {
     auto* l = qobject_cast<QLabel*>(Widget());
     if (!l || !autoSize_) return;
-    // An empty label keeps the size of one blank, as the VCL sizes it (Qt's
-    // hint for no text is narrower and less than a line high).
+    // An empty label takes the size of one blank, as in the VCL; Qt's hint
+    // for no text is of another width and it gives no height for a width.
     bool empty = l->text().isEmpty();
     QSize hint = empty
                      ? QFontMetrics(l->font()).boundingRect(QRect(0, 0, 1000, 1000), 0, " ").size()
