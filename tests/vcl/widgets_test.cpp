@@ -313,6 +313,83 @@ TEST(Controls, GridCellsKeepTheirTextOutsideTheTable) {
     EXPECT_EQ(grid->Cells(2, 1), "early");
 }
 
+TEST(Controls, BitBtnKindsBringCaptionResultRoleAndStockGlyph) {
+    struct Case {
+        const char* name;
+        TBitBtnKind kind;
+        const char* caption;
+        TModalResult result;
+        bool isDefault, isCancel;
+    } const cases[] = {
+        {"bkOK", bkOK, "OK", mrOk, true, false},
+        {"bkCancel", bkCancel, "Cancel", mrCancel, false, true},
+        {"bkHelp", bkHelp, "&Help", mrNone, false, false},
+        {"bkYes", bkYes, "&Yes", mrYes, true, false},
+        {"bkNo", bkNo, "&No", mrNo, false, true},
+        {"bkClose", bkClose, "&Close", mrNone, false, false},
+        {"bkAbort", bkAbort, "Abort", mrAbort, false, false},
+        {"bkRetry", bkRetry, "&Retry", mrRetry, false, false},
+        {"bkIgnore", bkIgnore, "&Ignore", mrIgnore, false, false},
+        {"bkAll", bkAll, "&All", mrAll, false, false},
+    };
+    TForm form(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StringToBitBtnKind(c.name), c.kind);
+        auto* b = new TBitBtn(&form);
+        b->SetParent(&form);
+        b->SetKind(c.kind);
+        EXPECT_EQ(b->Caption(), c.caption);
+        EXPECT_EQ(b->ModalResult(), c.result);
+        EXPECT_EQ(b->Default(), c.isDefault);
+        EXPECT_EQ(b->Cancel(), c.isCancel);
+        auto* button = qobject_cast<QPushButton*>(b->Widget());
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().pixmap(16, 16).isNull());
+        b->SetCaption("Mine");  // keeps the kind and its glyph
+        EXPECT_EQ(b->Kind(), c.kind);
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    EXPECT_EQ(StringToBitBtnKind("BKCANCEL"), bkCancel);
+    EXPECT_THROW(StringToBitBtnKind("bkMaybe"), EConvertError);
+}
+
+// A glyph of two 16 x 16 images side by side: the first shows normally, the
+// second disabled; the transparent colour (the bottom-left pixel's unless
+// set) lets the button show through.
+TEST(Controls, BitBtnGlyphMasksItsTransparentColour) {
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(QColor(255, 0, 255));
+    strip.setPixelColor(0, 15, QColor(0, 255, 0));  // the bottom-left corner
+    for (int x = 4; x < 12; ++x)
+        for (int y = 4; y < 12; ++y) {
+            strip.setPixelColor(x, y, Qt::yellow);
+            strip.setPixelColor(x + 16, y, Qt::gray);
+        }
+    const std::string file = t::PngPath("glyph_strip.png");
+    ASSERT_TRUE(strip.save(QString::fromStdString(file)));
+    TForm form(nullptr);
+    auto* b = new TBitBtn(&form);
+    b->SetParent(&form);
+    b->SetNumGlyphs(2);
+    b->Glyph()->SetTransparentColor(clFuchsia);
+    b->Glyph()->LoadFromFile(file);
+    auto* button = qobject_cast<QPushButton*>(b->Widget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->iconSize(), QSize(16, 16));
+    QImage normal = button->icon().pixmap(16, 16, QIcon::Normal).toImage();
+    QImage disabled = button->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+    EXPECT_EQ(qAlpha(normal.pixel(1, 1)), 0);
+    EXPECT_EQ(normal.pixelColor(8, 8), QColor(Qt::yellow));
+    EXPECT_EQ(normal.pixelColor(0, 15), QColor(0, 255, 0));  // not the transparent colour
+    EXPECT_EQ(qAlpha(disabled.pixel(1, 1)), 0);
+    EXPECT_EQ(disabled.pixelColor(8, 8), QColor(Qt::gray));
+    b->Glyph()->SetTransparentColor(clDefault);  // now the corner's green goes
+    normal = button->icon().pixmap(16, 16, QIcon::Normal).toImage();
+    EXPECT_EQ(qAlpha(normal.pixel(0, 15)), 0);
+    EXPECT_EQ(normal.pixelColor(1, 1), QColor(255, 0, 255));
+}
+
 TEST(Controls, EditSelectionOnFocusFollowsAutoSelect) {
     struct Case {
         bool autoSelect;

@@ -53,7 +53,8 @@ public:
     // The glyph: one image, or NumGlyphs images of equal width side by side
     // (up, disabled, clicked, down); its transparent colour shows the button.
     // A bkCustom button without a glyph shows its caption alone; the other
-    // kinds show their stock glyph when none is loaded.
+    // kinds show their stock glyph (the style's icon for the kind) when none
+    // is loaded.
     TBitmap* Glyph() const { return glyph_; }
     void SetGlyph(const TBitmap* b) { glyph_->Assign(b); }
     int NumGlyphs() const { return numGlyphs_; }
