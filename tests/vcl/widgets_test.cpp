@@ -563,6 +563,30 @@ TEST(Forms, PositionPlacesTheOuterFrameWhenShown) {
     f.Hide();
 }
 
+// An auto-sized label is one line high for one line of text, also for no
+// text; a word-wrapped one keeps its width and grows a line at a time.
+TEST(Controls, AutoSizedLabelsTakeTheHeightOfTheirLines) {
+    TForm form(nullptr);
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetCaption("One line");
+    const int line = label->Height();
+    EXPECT_GT(line, 0);
+    label->SetCaption("");
+    EXPECT_EQ(label->Height(), line);
+    EXPECT_GT(label->Width(), 0);
+    label->SetCaption("First\nSecond");
+    EXPECT_GT(label->Height(), line);
+    EXPECT_LT(label->Height(), 3 * line);
+    label->SetWordWrap(true);
+    label->SetWidth(60);
+    label->SetCaption("word word word word word word word word word word word word");
+    EXPECT_EQ(label->Width(), 60);
+    EXPECT_GT(label->Height(), 2 * line);
+    label->SetCaption("");
+    EXPECT_EQ(label->Height(), line);
+}
+
 TEST(Controls, AutoSizedLabelsGrowAndKeepTheirAnchoredEdge) {
     struct Case {
         TAlignment alignment;
