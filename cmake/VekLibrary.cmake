@@ -6,8 +6,10 @@ include(GenerateExportHeader)
 # One shared library of the project: the alias vek::<name>, an export header
 # generated at include/<path> under the folder's build tree, the project root
 # and that header on the include path (the install tree's include folder
-# once installed), VERSION/SOVERSION, the warning set, and with a version
-# script the exact list of what the library exports.
+# once installed), VERSION/SOVERSION, the warning set, C++20 for the library
+# and everything that uses it (its headers need it; installed, the exported
+# target carries it, so a consumer that sets no standard still compiles), and
+# with a version script the exact list of what the library exports.
 function(vek_shared_library name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "EXPORT_MACRO;EXPORT_HEADER;VERSION_SCRIPT" "SOURCES")
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/include)
@@ -21,6 +23,7 @@ function(vek_shared_library name)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<BUILD_INTERFACE:${generated}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${name} PUBLIC cxx_std_20)
   set_target_properties(${name} PROPERTIES
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR})
