@@ -94,14 +94,15 @@ int RunUnattended(const std::string& archive, const std::string& password,
     };
 
     std::printf("== %s\n", archive.c_str());
-    std::unique_ptr<vcl::TStringList> toc = ace->RetrieveHeaderList(archive);
-    const std::string comment = FormVEKUnACT ? FormVEKUnACT->MemoComment->Text() : std::string();
-    if (comment.empty()) std::printf("(no archive comment)\n");
-    else std::printf("Comment:\n%s\n", comment.c_str());
     PrintEntries(ace->Entries(archive));
 
     errors.clear();
     judge("TestAllFiles", ace->TestAllFiles(archive));
+    // The run's comment step put the archive comment into the (hidden)
+    // comment window.
+    const std::string comment = FormVEKUnACT ? FormVEKUnACT->MemoComment->Text() : std::string();
+    if (comment.empty()) std::printf("(no archive comment)\n");
+    else std::printf("Comment:\n%s\n", comment.c_str());
 
     if (failure.empty()) {
         std::error_code ec;
