@@ -718,16 +718,3 @@ std::vector<TVEKUnACEEntry> TVEKUnACE::Entries(const std::string& archive) {
     }
     return entries;
 }
-
-// ---------------------------------------------------------------------------
-// Registration.
-
-namespace VEKUnACE {
-
-void Register() {
-    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKUnACE>("TVEKUnACE", "TVEKUNACE")});
-}
-
-}  // namespace VEKUnACE
-
-extern "C" void VEKUAPkg_Register() { VEKUnACE::Register(); }

@@ -71,10 +71,13 @@ struct Errors {
 };
 
 struct File {
+    File(std::string n, std::string c, std::string p = {},
+         acewriter::Fault f = acewriter::Fault::None)
+        : name(std::move(n)), content(std::move(c)), password(std::move(p)), fault(f) {}
     std::string name;
     std::string content;
     std::string password;
-    acewriter::Fault fault = acewriter::Fault::None;
+    acewriter::Fault fault;
 };
 
 void WriteArchive(const std::string& path, const std::vector<File>& files,
@@ -171,7 +174,9 @@ TEST_F(UnattendedTest, PasswordsWithoutDialogs) {
             }
             // The handler is asked for the first entry only: the library
             // keeps the password it was given.
-            if (ace->OnPassword) EXPECT_EQ(asked, Strings{"a.txt"});
+            if (ace->OnPassword) {
+                EXPECT_EQ(asked, Strings{"a.txt"});
+            }
         }
         EXPECT_EQ(watch.Seen(), Strings{});
         if (c.written) {
@@ -310,7 +315,9 @@ TEST_F(UnattendedTest, MessagesReachOnError) {
             EXPECT_TRUE(answer->Done()) << answer->Error();
             EXPECT_EQ(Shown(answer->Seen()[0].text), errors.messages[0]);
         }
-        if (watch) EXPECT_EQ(watch->Seen(), Strings{});
+        if (watch) {
+            EXPECT_EQ(watch->Seen(), Strings{});
+        }
     }
 }
 
