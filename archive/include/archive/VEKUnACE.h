@@ -1,10 +1,11 @@
 // VEKUnACE: TVEKUnACE, the non-visual component that lists, tests and
 // extracts ACE archives through the unace library.
 //
-// Settings (DisplayGrid, ShowProgressDlg, ShowCommentsDlg, Version) take
-// effect at the next call. A run shows the archive comment, a progress dialog
-// with Cancel, a prompt for a missing volume, the overwrite question, the
-// password prompt and its error messages; it fires its events with the
+// Settings (DisplayGrid, ShowProgressDlg, ShowCommentsDlg, Version, Password,
+// Interactive) take effect at the next call. A run shows the archive
+// comment, a progress dialog with Cancel, a prompt for a missing volume, the
+// overwrite question, the password prompt and its error messages (all of
+// them only while Interactive is true); it fires its events with the
 // component as Sender and returns the library's last result code (5 when a
 // check before the run failed; never 0). Errors are shown, not raised; an
 // exception raised by a host's event handler passes to the caller after the
