@@ -13,6 +13,7 @@
 #include <acewriter.h>
 
 #include "ArchiveTestUtil.h"
+#include "Fixtures.h"
 #include "VclTest.h"
 
 namespace {
@@ -335,6 +336,7 @@ TEST_F(UnattendedTest, CommentWithoutItsWindow) {
 // A missing volume stops the run with the library's code and one error;
 // the set complete, it runs through.
 TEST_F(UnattendedTest, MissingVolumeStopsTheRun) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const std::string set = dir.Sub("set");
     for (const char* v : {"multivolume.ace", "multivolume.c00", "multivolume.c01"})
         fs::copy_file(kFixtures + "/v1/" + v, set + "/" + v);
@@ -355,6 +357,7 @@ TEST_F(UnattendedTest, MissingVolumeStopsTheRun) {
 
 // The entries as records: whole names, sizes, flags and volumes.
 TEST_F(UnattendedTest, EntriesAsRecords) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     acewriter::Archive a;
     acewriter::EntryOptions plain;
     plain.method = acewriter::Method::Stored;
@@ -414,6 +417,7 @@ TEST_F(UnattendedTest, EntriesAsRecords) {
 // to the component whose run it is, whichever was made last; RefVEKUnACE
 // still names the newest one.
 TEST_F(ComponentTest, TwoLiveComponentsEachGetTheirOwnEvents) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const std::string archive = kFixtures + "/v1/multivolume.ace";
     TVEKUnACE* older = ace;
     auto* newer = new TVEKUnACE(nullptr);

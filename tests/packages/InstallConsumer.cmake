@@ -93,6 +93,11 @@ if(NOT step_output MATCHES "object VEKUnACE1: TVEKUnACE\n    DisplayGrid = Strin
   message(FATAL_ERROR "vek_consumer did not store the component as expected")
 endif()
 
+if(NOT EXISTS "${SECRET}")
+  file(REMOVE_RECURSE "${prefix}")
+  message(STATUS "no fixture ${SECRET}: the unattended host is not run")
+  return()
+endif()
 step("vek_unattended" ${user_env} "${build}/vek_unattended" "${SECRET}" "${SECRET_PASSWORD}" "${out}")
 message(STATUS "${step_output}")
 
