@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     app.SetMainForm(form);
     if (headless) return RunDemoScript(form, paths);
     form->VEKUnACE1->SetPassword(password);
+    form->Show();  // first, so that the archive's comment window comes up above it
     if (archiveGiven) form->OpenArchive(paths.Archive);
-    form->Show();
     app.Run();
     return 0;
 }
