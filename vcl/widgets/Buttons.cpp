@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
+#include <iterator>
 
 #include "QtBridge.h"
 #include "vcl/Forms.h"
@@ -48,7 +49,8 @@ QIcon StockIcon(const QWidget* button, TBitBtnKind kind) {
 }
 
 // One of the glyph's images with its transparent colour masked out (by
-// default the colour of its bottom-left pixel).
+// default the colour of its bottom-left pixel). Glyphs are bitmaps without
+// alpha; in an image with alpha only opaque pixels of that colour go.
 QPixmap GlyphPart(const QImage& image, int count, int index, TColor transparent) {
     int w = image.width() / std::max(1, count);
     QPixmap part = QPixmap::fromImage(image.copy(w * index, 0, w, image.height()));
