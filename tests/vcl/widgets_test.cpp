@@ -390,6 +390,31 @@ TEST(Controls, BitBtnGlyphMasksItsTransparentColour) {
     EXPECT_EQ(normal.pixelColor(1, 1), QColor(255, 0, 255));
 }
 
+// ParentColor and ParentFont set again give the control its parent's colour
+// and font on the screen too, and keep what it still has of its own.
+TEST(Controls, ParentColorAndParentFontShowTheParentsAgain) {
+    TForm form(nullptr);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    auto* label = new TLabel(&form);
+    label->SetParent(panel);
+    panel->SetColor(clYellow);
+    panel->Font()->SetColor(clGreen);
+    EXPECT_EQ(label->Color(), clYellow);
+    label->SetColor(clRed);
+    label->Font()->SetColor(clBlue);
+    const QWidget* shown = label->Widget();
+    EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(Qt::red));
+    label->SetParentColor(true);
+    EXPECT_EQ(label->Color(), clYellow);
+    EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    label->SetParentFont(true);
+    EXPECT_EQ(label->Font()->Color(), clGreen);
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(Qt::yellow));
+}
+
 TEST(Controls, EditSelectionOnFocusFollowsAutoSelect) {
     struct Case {
         bool autoSelect;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -250,7 +251,9 @@ void TControl::SetColor(TColor c) {
 
 void TControl::SetParentColor(bool v) {
     parentColor_ = v;
-    if (v && parent_) ParentColorChanged(parent_->Color());
+    if (!v) return;
+    InheritFromParentWidget();
+    if (parent_) ParentColorChanged(parent_->Color());
 }
 
 void TControl::ParentColorChanged(TColor c) {
@@ -262,8 +265,21 @@ void TControl::ParentColorChanged(TColor c) {
 void TControl::SetParentFont(bool v) {
     parentFont_ = v;
     if (!v) return;
-    if (Widget()) Widget()->setFont(QFont());
+    InheritFromParentWidget();
     if (parent_) ParentFontChanged(parent_->Font());
+}
+
+// Qt's font and palette inheritance shows the parent's font and colour: the
+// widget drops what it was given, then takes again what the control still
+// has of its own.
+void TControl::InheritFromParentWidget() {
+    QWidget* w = Widget();
+    if (!w) return;
+    if (parentFont_) w->setFont(QFont());
+    w->setPalette(QPalette());
+    if (parentColor_) w->setAutoFillBackground(false);
+    if (!parentFont_) FontChanged();
+    if (!parentColor_) ColorChanged();
 }
 
 void TControl::ParentFontChanged(const TFont* parentFont) {

@@ -197,6 +197,7 @@ private:
     void Attach(QWidget* widget);
     void ParentFontChanged(const TFont* parentFont);
     void ParentColorChanged(TColor c);
+    void InheritFromParentWidget();
     struct Bound;
     Bound* bound_;
     TWinControl* parent_ = nullptr;
