@@ -2,7 +2,7 @@
 #include "acewriter/headers.h"
 
 #include "acewriter/acewriter.h"
-#include "unace/codec.h"
+#include "codec/codec.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,7 +4,7 @@
 // case when the first volume's extension is upper case).
 #include "acewriter/volumes.h"
 
-#include "unace/codec.h"
+#include "codec/codec.h"
 #include "acewriter/faults.h"
 
 #include <algorithm>

@@ -1,0 +1,148 @@
+// archive.h - one open archive: the walk over its entries and what is done
+// with each of them.
+//
+// The walk goes block by block through the volumes and joins the pieces of an
+// entry split across volumes. Failures come in two tiers:
+//   - an entry fails (CRC, password, name, existing target, cancel, disk
+//     full): the code is returned for that entry and the walk goes on;
+//   - the archive is broken (bad header, inconsistent pieces, missing volume,
+//     truncated volume): the code is returned and from then on every call
+//     returns it again.
+// In a solid archive opened for extraction every entry with data is decoded,
+// skipped ones too, since later entries build on their bytes; an entry that
+// fails breaks the chain for the entries after it (ACE_ERR_SOLID_CHAIN).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec.h"
+#include "entrydata.h"
+#include "extract.h"
+#include "headers.h"
+#include "unace.h"
+#include "volume.h"
+
+namespace unace {
+
+// Unpacked bytes between two progress callbacks.
+constexpr std::size_t kDefaultBlockSize = 256 * 1024;
+
+struct Entry {
+    FileHeader header;  // of the first piece; crc of the last piece
+    std::vector<Piece> pieces;
+    std::uint64_t packedTotal = 0;
+    std::string name;        // UTF-8, '/' separated, otherwise as stored
+    std::string comment;     // UTF-8, empty if none
+    std::string volumePath;  // volume of the first piece
+    bool truncated = false;  // a piece runs past the end of its volume
+
+    bool hasData() const { return !header.isDirectory() && header.origSize > 0; }
+};
+
+class Archive {
+public:
+    struct Settings {
+        std::string path;
+        std::uint32_t mode = ACE_OPEN_LIST;
+        ACEChangeVolumeProc volumeCallback = nullptr;
+        ACEProcessDataProc progressCallback = nullptr;
+        // With a user pointer; set, they replace the two above.
+        ACEChangeVolumeProcEx volumeCallbackEx = nullptr;
+        ACEProcessDataProcEx progressCallbackEx = nullptr;
+        void* user = nullptr;
+        std::size_t blockSize = kDefaultBlockSize;
+    };
+
+    // ACE_OK and the archive, or the code why it cannot be opened; `reason`
+    // gets the system's text when there is one.
+    static int32_t open(const Settings& settings, std::unique_ptr<Archive>& out,
+                        std::string* reason = nullptr);
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // Moves to the next entry: ACE_OK, ACE_END_ARCHIVE or an error.
+    int32_t readHeader();
+    // The entry of the last successful readHeader(), or null.
+    const Entry* entry() const { return entry_.get(); }
+    // ACE_OP_* on the current entry; dest is needed to extract.
+    int32_t process(int32_t operation, const char* dest);
+    // Decodes the current entry into `out`, under the rules of ACE_OP_TEST.
+    int32_t decodeTo(ByteSink& out);
+    // The number of the volume that holds the current entry's first piece.
+    std::uint32_t entryVolume() const;
+    bool solid() const { return first_->main.solid(); }
+    // The system's text for the last failure to open, create or write, or "".
+    const std::string& reason() const { return reason_; }
+    // Directory times waiting for close(): one per distinct directory.
+    std::size_t directoryTimeRecords() const { return destination_.directoryTimeRecords(); }
+    // Null or empty clears the password.
+    void setPassword(const char* password);
+
+    const std::string& comment() const { return comment_; }
+
+    // Finishes the extracted directories' times and wipes the password.
+    void close();
+
+private:
+    Archive() = default;
+
+    struct Found {
+        FileHeader header;
+        std::uint64_t dataPos = 0;
+        bool truncated = false;
+    };
+    static constexpr int32_t kEndOfVolume = -1;
+
+    int32_t nextFileHeader(Found& out);
+    int32_t nextVolume(bool required);
+    int32_t fail(int32_t code);
+    int32_t decodeCurrent(ByteSink* out);
+    int32_t extract(bool replace, const char* dest);
+    Decoder& decoder();
+    bool solidDecoding() const { return first_->main.solid() && mode_ == ACE_OPEN_EXTRACT; }
+    void wipePassword();
+
+    std::shared_ptr<Volume> first_;
+    std::unique_ptr<VolumeSet> volumes_;
+    std::uint32_t mode_ = ACE_OPEN_LIST;
+    Callbacks callbacks_;
+    bool startReported_ = false;  // the first volume was reported to the callback
+    std::size_t blockSize_ = kDefaultBlockSize;
+    std::string comment_;
+
+    std::uint64_t pos_ = 0;         // next block in the current volume
+    bool volumeTruncated_ = false;  // the last block ran past the volume's end
+    bool skipOrphans_ = false;      // opened at a later volume: skip its CONTPREV pieces
+    int32_t sticky_ = ACE_OK;       // end or archive-level error, returned from then on
+
+    std::unique_ptr<Entry> entry_;
+    bool consumed_ = false;     // the current entry went through the decoder
+    bool chainBroken_ = false;  // solid: an earlier entry failed
+    std::unique_ptr<Decoder> decoder_;
+    std::uint32_t blockCounter_ = 0;
+
+    std::array<char, 257> password_{};
+    std::size_t passwordLength_ = 0;
+
+    Destination destination_;
+    std::string reason_;
+    bool closed_ = false;
+
+    // Set while readHeader() or process() runs; the callbacks they call may
+    // not re-enter them on the same archive.
+    bool busy_ = false;
+    struct BusyGuard {
+        explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
+        ~BusyGuard() { flag_ = false; }
+        bool& flag_;
+    };
+};
+
+}  // namespace unace
