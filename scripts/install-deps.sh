@@ -10,6 +10,7 @@ packages=(
   libgl-dev fonts-dejavu-core
   clang libclang-rt-dev
   libdeflate-tools time
+  xvfb openbox x11-utils x11-apps
 )
 
 missing=()

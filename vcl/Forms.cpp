@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 #include "QtBridge.h"
 #include "vcl/StdCtrls.h"
@@ -19,6 +21,27 @@ namespace vcl {
 using qt::FromQ;
 using qt::ToQ;
 
+namespace {
+
+// The forms in the order they were last shown or activated, latest first: a
+// modal form belongs to the window it blocks, the first visible one here.
+std::vector<TCustomForm*>& RecentForms() {
+    static std::vector<TCustomForm*> forms;
+    return forms;
+}
+
+void ForgetForm(TCustomForm* form) {
+    auto& v = RecentForms();
+    v.erase(std::remove(v.begin(), v.end(), form), v.end());
+}
+
+void TouchForm(TCustomForm* form) {
+    ForgetForm(form);
+    RecentForms().insert(RecentForms().begin(), form);
+}
+
+}  // namespace
+
 // The top-level widget of a form: hands the close box and the dialog keys to
 // the form.
 class TFormWidget : public QWidget {
@@ -27,6 +50,10 @@ public:
     void Detach() { form_ = nullptr; }
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && form_) TouchForm(form_);
+        return QWidget::event(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (!form_) return;
@@ -121,6 +148,7 @@ TCustomForm::TCustomForm(TComponent* owner, const std::string& uiResource) : TWi
 }
 
 TCustomForm::~TCustomForm() {
+    ForgetForm(this);
     if (destroyedFlag_) *destroyedFlag_ = true;
     if (modalLoop_) modalLoop_->exit();
     modalLoop_ = nullptr;
@@ -265,10 +293,17 @@ bool TCustomForm::HasHelpBox() const {
            !HasMaximizeBox() && borderStyle_ != bsToolWindow && borderStyle_ != bsSizeToolWin;
 }
 
+// The window type tells the window manager what the border style means: a
+// dialog style is a dialog, the tool-window styles are utility windows, and
+// a modal form of another style is a dialog too (so it is kept above the
+// window it blocks). Qt derives the Motif hints from the button flags: the
+// functions and decorations then allow exactly the boxes the form has.
 void TCustomForm::ApplyWindowFlags() {
     QWidget* w = Widget();
     if (!w) return;
     Qt::WindowFlags f = Qt::Window;
+    if (borderStyle_ == bsDialog || (Modal() && borderStyle_ != bsNone)) f = Qt::Dialog;
+    if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) f = Qt::Tool;
     if (borderStyle_ == bsNone) {
         f |= Qt::FramelessWindowHint;
     } else {
@@ -282,6 +317,42 @@ void TCustomForm::ApplyWindowFlags() {
     if (w->windowFlags() == f) return;
     bool visible = w->isVisible();
     w->setWindowFlags(f);
+    if (visible) w->show();
+}
+
+// The window this form's window belongs to (WM_TRANSIENT_FOR on X11): for a
+// modal form the window it blocks (the form shown or activated last), else
+// the nearest form up the owner chain, else the main form; only visible ones.
+QWidget* TCustomForm::OwnerWindow() const {
+    auto usable = [this](const TCustomForm* f) {
+        return f && f != this && f->Widget() && f->Widget()->isVisible();
+    };
+    if (Modal())
+        for (TCustomForm* f : RecentForms())
+            if (usable(f)) return f->Widget();
+    for (TComponent* o = Owner(); o; o = o->Owner())
+        if (auto* f = dynamic_cast<TCustomForm*>(o)) {
+            if (usable(f)) return f->Widget();
+            break;
+        }
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    return usable(main) ? main->Widget() : nullptr;
+}
+
+// Qt hands the owner to the window system when the window is mapped, so a
+// showing form whose owner has changed (its owner form appeared after it) is
+// mapped again.
+void TCustomForm::ApplyOwnerWindow() {
+    QWidget* w = Widget();
+    if (!w) return;
+    QWidget* owner = OwnerWindow();
+    (void)w->winId();  // the native window, so that it can carry its owner
+    QWindow* h = w->windowHandle();
+    QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+    if (!h || h->transientParent() == ownerHandle) return;
+    bool visible = w->isVisible();
+    if (visible) w->hide();
+    h->setTransientParent(ownerHandle);
     if (visible) w->show();
 }
 
@@ -369,10 +440,14 @@ void TCustomForm::Show() {
     if (!w->isVisible()) {
         CheckHandlers();
         ApplyWindowFlags();
+        ApplyOwnerWindow();
         ApplyPosition();
         DoShow();
         w->show();
+        TouchForm(this);
         FocusFirst();
+    } else {
+        ApplyOwnerWindow();
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
     w->activateWindow();

@@ -262,6 +262,8 @@ private:
     [[noreturn]] void BindError(const std::string& name, TComponent* found) const;
     void LoadLayout(const std::string& uiResource);
     void ApplyWindowFlags();
+    QWidget* OwnerWindow() const;
+    void ApplyOwnerWindow();
     void ApplyPosition();
     void CheckHandlers() const;
     void FocusFirst();
