@@ -1,0 +1,449 @@
+// extract.cpp - safe writing to disk (POSIX).
+#include "extract.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "headers.h"
+#include "unace.h"
+#include "volume.h"
+
+namespace unace {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool isSymlinkAt(int dirFd, const std::string& name) {
+    struct stat st;
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Opens (creating it when `create`) the directory `name` inside dirFd.
+// `err` gets the errno of a failure to create.
+int32_t openChildDirectory(int dirFd, const std::string& name, bool create, Fd& out, int& err) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::openat(dirFd, name.c_str(), kDirFlags);
+        if (fd >= 0) {
+            out.reset(fd);
+            return ACE_OK;
+        }
+        err = errno;
+        if (errno == ENOENT && create && attempt == 0) {
+            if (::mkdirat(dirFd, name.c_str(), 0777) == 0 || errno == EEXIST) continue;
+            err = errno;
+            return ACE_ERR_CREATE;
+        }
+        if (isSymlinkAt(dirFd, name)) return ACE_ERR_UNSAFE_NAME;
+        return ACE_ERR_CREATE;
+    }
+    return ACE_ERR_CREATE;
+}
+
+// A file the rest of the system could not reach by its path is not made:
+// the whole path must stay below PATH_MAX, even though descriptors would
+// allow going deeper.
+bool pathFits(const std::string& dest, const std::vector<std::string>& components) {
+    std::size_t length = dest.size();
+    for (const std::string& c : components) length += 1 + c.size();
+    return length < PATH_MAX;
+}
+
+std::string joinComponents(const std::vector<std::string>& components, std::size_t count) {
+    std::string key;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) key += '/';
+        key += components[i];
+    }
+    return key;
+}
+
+// Renames unless the target exists (then fails with EEXIST), atomically.
+int renameNoReplace(int dirFd, const char* from, const char* to) {
+#ifdef SYS_renameat2
+    const int r = static_cast<int>(
+        ::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
+    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return r;
+#endif
+    // Kernel or file system without it: a hard link fails as well if the
+    // target exists.
+    if (::linkat(dirFd, from, dirFd, to, 0) != 0) return -1;
+    ::unlinkat(dirFd, from, 0);
+    return 0;
+}
+
+void setTimes(int fd, std::uint32_t dosTime) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(dosTimeToUnix(dosTime));
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ::futimens(fd, times);
+}
+
+}  // namespace
+
+std::int64_t dosTimeToUnix(std::uint32_t t) {
+    std::tm tm{};
+    tm.tm_sec = static_cast<int>((t & 0x1F) * 2);
+    tm.tm_min = static_cast<int>((t >> 5) & 0x3F);
+    tm.tm_hour = static_cast<int>((t >> 11) & 0x1F);
+    tm.tm_mday = static_cast<int>((t >> 16) & 0x1F);
+    tm.tm_mon = static_cast<int>((t >> 21) & 0x0F) - 1;
+    tm.tm_year = static_cast<int>((t >> 25) & 0x7F) + 80;
+    tm.tm_isdst = -1;
+    if (tm.tm_mday < 1 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_hour > 23 || tm.tm_min > 59 ||
+        tm.tm_sec > 59) {
+        tm = std::tm{};
+        tm.tm_mday = 1;
+        tm.tm_year = 80;
+        tm.tm_isdst = -1;
+    }
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+// --- Destination ------------------------------------------------------------
+
+Destination::~Destination() { closeFolders(); }
+
+void Destination::closeFolders() {
+    for (Held& h : held_) ::close(h.fd);
+    held_.clear();
+    if (destFd_ >= 0) ::close(destFd_);
+    destFd_ = -1;
+    dest_.clear();
+}
+
+void Destination::setReason(int err) { reason_ = err ? systemErrorText(err) : std::string(); }
+
+std::string Destination::tempName() {
+    if (!random_) random_ = std::make_unique<std::mt19937_64>(std::random_device{}());
+    char buf[40];
+    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp",
+                  static_cast<unsigned long long>((*random_)()));
+    return buf;
+}
+
+bool Destination::unnamedFiles() {
+#ifdef O_TMPFILE
+    // An unnamed file is linked through /proc/self/fd (linkat with
+    // AT_EMPTY_PATH needs a privilege); without /proc it cannot be.
+    if (unnamed_ == Unnamed::Unknown)
+        unnamed_ = ::access("/proc/self/fd", X_OK) == 0 ? Unnamed::Yes : Unnamed::No;
+    return unnamed_ == Unnamed::Yes;
+#else
+    return false;
+#endif
+}
+
+int32_t Destination::openFolder(const std::string& dest, const std::vector<std::string>& components,
+                                std::size_t count, bool create, int& fd) {
+    if (destFd_ < 0 || dest != dest_) {
+        closeFolders();
+        const int d = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d < 0) {
+            setReason(errno);
+            return ACE_ERR_CREATE;
+        }
+        destFd_ = d;
+        dest_ = dest;
+    }
+    if (count == 0) {
+        fd = destFd_;
+        return ACE_OK;
+    }
+    const std::string key = joinComponents(components, count);
+
+    // The deepest held folder on the way.
+    Held* best = nullptr;
+    for (Held& h : held_) {
+        if (h.key.size() > key.size() || (best && h.key.size() <= best->key.size())) continue;
+        if (key.compare(0, h.key.size(), h.key) != 0) continue;
+        if (h.key.size() < key.size() && key[h.key.size()] != '/') continue;
+        best = &h;
+    }
+    if (best && best->key.size() == key.size()) {
+        best->used = ++clock_;
+        fd = best->fd;
+        return ACE_OK;
+    }
+    std::size_t start = 0;
+    int base = destFd_;
+    if (best) {
+        base = best->fd;
+        start = 1;
+        for (char c : best->key)
+            if (c == '/') ++start;
+    }
+
+    Fd dir;
+    int current = base;
+    for (std::size_t i = start; i < count; ++i) {
+        Fd child;
+        int err = 0;
+        const int32_t code = openChildDirectory(current, components[i], create, child, err);
+        if (code != ACE_OK) {
+            if (code == ACE_ERR_CREATE) setReason(err);
+            return code;
+        }
+        dir.reset(child.release());
+        current = dir.get();
+    }
+    if (held_.size() >= kHeld) {
+        auto oldest = held_.begin();
+        for (auto it = held_.begin(); it != held_.end(); ++it)
+            if (it->used < oldest->used) oldest = it;
+        ::close(oldest->fd);
+        held_.erase(oldest);
+    }
+    held_.push_back({key, dir.release(), ++clock_});
+    fd = held_.back().fd;
+    return ACE_OK;
+}
+
+int32_t Destination::makeDirectory(const std::string& dest,
+                                   const std::vector<std::string>& components) {
+    if (!pathFits(dest, components)) return ACE_ERR_CREATE;
+    int fd = -1;
+    return openFolder(dest, components, components.size(), true, fd);
+}
+
+void Destination::rememberDirectoryTime(const std::string& dest,
+                                        const std::vector<std::string>& components,
+                                        std::uint32_t dosTime) {
+    std::string key = dest;
+    key += '\0';
+    key += joinComponents(components, components.size());
+    const auto it = std::lower_bound(timeKeys_.begin(), timeKeys_.end(), key);
+    if (it != timeKeys_.end() && *it == key) return;
+    timeKeys_.insert(it, std::move(key));
+    times_.push_back({dest, components, dosTime});
+}
+
+void Destination::finish() {
+    // Deepest last-made first: setting a folder's time does not change its
+    // parent's, but making a folder inside it does.
+    for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
+        int fd = -1;
+        if (openFolder(it->dest, it->components, it->components.size(), false, fd) == ACE_OK)
+            setTimes(fd, it->time);
+    }
+    times_.clear();
+    timeKeys_.clear();
+    closeFolders();
+}
+
+int32_t Destination::createFile(const std::string& dest, const std::vector<std::string>& components,
+                                bool replace, std::unique_ptr<FileWriter>& out) {
+    if (components.empty()) return ACE_ERR_UNSAFE_NAME;
+    if (!pathFits(dest, components)) return ACE_ERR_CREATE;
+    int dir = -1;
+    const int32_t code = openFolder(dest, components, components.size() - 1, true, dir);
+    if (code != ACE_OK) return code;
+    const std::string& name = components.back();
+
+    std::unique_ptr<FileWriter> w(new FileWriter(*this));
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!replace) return ACE_ERR_EXISTS;
+        if (S_ISDIR(st.st_mode)) return ACE_ERR_CREATE;
+        w->replacesFile_ = true;
+        if (S_ISREG(st.st_mode)) {
+            w->keepsMode_ = true;
+            w->keepMode_ = static_cast<unsigned>(st.st_mode & 0777);
+        }
+    } else if (errno != ENOENT) {
+        setReason(errno);
+        return ACE_ERR_CREATE;
+    }
+
+#ifdef O_TMPFILE
+    if (unnamedFiles()) {
+        w->fd_ = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (w->fd_ >= 0) {
+            w->unnamed_ = true;
+        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            unnamed_ = Unnamed::No;  // this file system has no unnamed files
+        } else {
+            setReason(errno);
+            return ACE_ERR_CREATE;
+        }
+    }
+#endif
+    for (int attempt = 0; attempt < 16 && w->fd_ < 0; ++attempt) {
+        w->tempName_ = tempName();
+        w->fd_ = ::openat(dir, w->tempName_.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (w->fd_ < 0 && errno != EEXIST) break;
+    }
+    if (w->fd_ < 0) {
+        setReason(errno);
+        return ACE_ERR_CREATE;
+    }
+    w->dirFd_ = dir;
+    w->targetName_ = name;
+    w->replace_ = replace;
+    out = std::move(w);
+    return ACE_OK;
+}
+
+// --- FileWriter -------------------------------------------------------------
+
+FileWriter::~FileWriter() { discard(); }
+
+void FileWriter::discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (!unnamed_) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+}
+
+CodecStatus FileWriter::write(const std::uint8_t* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            owner_.setReason(errno);
+            return CodecStatus::WriteError;
+        }
+        if (w == 0) {
+            owner_.setReason(ENOSPC);
+            return CodecStatus::WriteError;
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return CodecStatus::Ok;
+}
+
+int FileWriter::linkUnder(const std::string& name) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+    return ::linkat(AT_FDCWD, path, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
+    if (fd_ < 0) return ACE_ERR_WRITE;
+    // A file that replaces another is on disk before it takes the name, so
+    // a crash leaves the old file or the complete new one. New files are
+    // not synced one by one: that would cost a disk flush per entry, and
+    // a crash loses nothing that existed before.
+    if (replacesFile_ && ::fdatasync(fd_) != 0) {
+        owner_.setReason(errno);
+        discard();
+        return ACE_ERR_WRITE;
+    }
+    setTimes(fd_, dosTime);
+    // A replaced file keeps its permissions; read-only takes the write bits.
+    if (attributes & kAttrReadOnly) {
+        struct stat st;
+        mode_t mode = static_cast<mode_t>(keepMode_);
+        if (keepsMode_ || ::fstat(fd_, &st) == 0) {
+            if (!keepsMode_) mode = st.st_mode & 07777;
+            ::fchmod(fd_, mode & ~static_cast<mode_t>(0222));
+        }
+    } else if (keepsMode_) {
+        ::fchmod(fd_, static_cast<mode_t>(keepMode_));
+    }
+    return unnamed_ ? placeUnnamed() : placeNamed();
+}
+
+int32_t FileWriter::placeNamed() {
+    if (::close(fd_) != 0) {
+        owner_.setReason(errno);
+        fd_ = -1;
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        return ACE_ERR_WRITE;
+    }
+    fd_ = -1;
+    const int r = replace_ ? ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str())
+                           : renameNoReplace(dirFd_, tempName_.c_str(), targetName_.c_str());
+    if (r != 0) {
+        const int err = errno;
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        if (err == EEXIST) return ACE_ERR_EXISTS;
+        owner_.setReason(err);
+        return ACE_ERR_CREATE;
+    }
+    return ACE_OK;
+}
+
+int32_t FileWriter::placeUnnamed() {
+    // A new name: the link fails if a target appeared meanwhile.
+    if (!replacesFile_) {
+        if (linkUnder(targetName_) == 0) {
+            const bool closed = ::close(fd_) == 0;
+            fd_ = -1;
+            if (closed) return ACE_OK;
+            owner_.setReason(errno);
+            ::unlinkat(dirFd_, targetName_.c_str(), 0);
+            return ACE_ERR_WRITE;
+        }
+        if (errno != EEXIST) {
+            owner_.setReason(errno);
+            discard();
+            return ACE_ERR_CREATE;
+        }
+        if (!replace_) {
+            discard();
+            return ACE_ERR_EXISTS;
+        }
+    }
+    // Replacing: linked under a temporary name, then renamed over the old.
+    int r = -1;
+    for (int attempt = 0; attempt < 16 && r != 0; ++attempt) {
+        tempName_ = owner_.tempName();
+        r = linkUnder(tempName_);
+        if (r != 0 && errno != EEXIST) break;
+    }
+    if (r != 0) {
+        owner_.setReason(errno);
+        discard();
+        return ACE_ERR_CREATE;
+    }
+    const int closed = ::close(fd_);
+    const int closeErr = errno;
+    fd_ = -1;
+    if (closed != 0) {
+        owner_.setReason(closeErr);
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        return ACE_ERR_WRITE;
+    }
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0) {
+        owner_.setReason(errno);
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        return ACE_ERR_CREATE;
+    }
+    return ACE_OK;
+}
+
+}  // namespace unace
