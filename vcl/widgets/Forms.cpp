@@ -3,9 +3,8 @@
 #include "vcl/Forms.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
+#include <QDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -42,40 +41,37 @@ void TouchForm(TCustomForm* form) {
 
 }  // namespace
 
-// The top-level widget of a form: hands the close box and the dialog keys to
-// the form.
-class TFormWidget : public QWidget {
+// The top-level widget of a form. Qt's dialog runs the modal loop and
+// handles the keys: Enter clicks the default button (or the focused button),
+// Escape rejects, which clicks the form's Cancel button (a form without one
+// ignores Escape, as the VCL does). The close box is the form's Close.
+class TFormWidget : public QDialog {
 public:
-    explicit TFormWidget(TCustomForm* form) : QWidget(nullptr, Qt::Window), form_(form) {}
+    explicit TFormWidget(TCustomForm* form) : QDialog(nullptr, Qt::Window), form_(form) {}
     void Detach() { form_ = nullptr; }
+    void reject() override {
+        TButton* cancel = form_ ? form_->CancelButton() : nullptr;
+        auto* b = cancel ? qobject_cast<QPushButton*>(cancel->Widget()) : nullptr;
+        if (b && b->isVisible() && b->isEnabled()) b->click();
+    }
+    // The modal loop ends by hiding the form (QDialog ends exec then), so
+    // that OnHide fires as for every other hiding.
+    void done(int r) override {
+        setResult(r);
+        if (form_) form_->Hide();
+        else hide();
+    }
 
 protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::WindowActivate && form_) TouchForm(form_);
-        return QWidget::event(e);
+        return QDialog::event(e);
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (!form_) return;
         TCustomForm* form = form_;
         CallFromEventLoop([form] { form->Close(); });
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (!form_ || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-            QWidget::keyPressEvent(e);
-            return;
-        }
-        TButton* target = nullptr;
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-            target = form_->DefaultButton();
-        else if (e->key() == Qt::Key_Escape) target = form_->CancelButton();
-        auto* b = target ? qobject_cast<QPushButton*>(target->Widget()) : nullptr;
-        if (b && b->isVisible() && b->isEnabled()) {
-            e->accept();
-            b->click();
-            return;
-        }
-        QWidget::keyPressEvent(e);
     }
 
 private:
@@ -150,8 +146,7 @@ TCustomForm::TCustomForm(TComponent* owner, const std::string& uiResource) : TWi
 TCustomForm::~TCustomForm() {
     ForgetForm(this);
     if (destroyedFlag_) *destroyedFlag_ = true;
-    if (modalLoop_) modalLoop_->exit();
-    modalLoop_ = nullptr;
+    modal_ = false;
     if (auto* w = dynamic_cast<TFormWidget*>(Widget())) w->Detach();
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
     // The owned controls go while the form still is a form.
@@ -367,6 +362,25 @@ void TCustomForm::SetActiveControl(TWinControl* c) {
 
 namespace {
 
+template <class F>
+void ForEachButton(const TWinControl* parent, F f) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* b = dynamic_cast<TButton*>(c)) f(b);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) ForEachButton(w, f);
+    }
+}
+
+// Qt's dialog lends the default to the button that has the focus; each
+// showing starts from the designed default again.
+void RestoreDefaultButtons(const TWinControl* form) {
+    for (bool pass : {false, true})
+        ForEachButton(form, [pass](TButton* b) {
+            auto* q = qobject_cast<QPushButton*>(b->Widget());
+            if (q && b->Default() == pass) q->setDefault(pass);
+        });
+}
+
 template <class Pred>
 TButton* FindButton(const TWinControl* parent, Pred pred) {
     for (int i = 0; i < parent->ControlCount(); ++i) {
@@ -442,8 +456,13 @@ void TCustomForm::Show() {
         ApplyWindowFlags();
         ApplyOwnerWindow();
         ApplyPosition();
+        RestoreDefaultButtons(this);
         DoShow();
+        // Qt's dialog hands the focus back to the control that had it at the
+        // last showing; the form starts at its ActiveControl instead.
+        TWinControl* first = activeControl_;
         w->show();
+        activeControl_ = first;
         TouchForm(this);
         FocusFirst();
     } else {
@@ -493,52 +512,55 @@ void TCustomForm::CloseRequested(bool& accept) {
     Close();
 }
 
+// A modal result ends the modal loop once the handler that set it has
+// returned (it may still take the result back) and OnClose agrees.
 void TCustomForm::SetModalResult(TModalResult r) {
     modalResult_ = r;
-    if (r != mrNone && modalLoop_) modalLoop_->exit();
+    auto* w = dynamic_cast<TFormWidget*>(Widget());
+    if (r == mrNone || !modal_ || !w) return;
+    QPointer<TFormWidget> guard = w;
+    QMetaObject::invokeMethod(
+        w,
+        [this, guard] {
+            CallFromEventLoop([this, guard] {
+                if (!guard || !modal_ || modalResult_ == mrNone || !Visible()) return;
+                TCloseAction action = caHide;
+                DoClose(action);
+                if (!guard || !modal_) return;
+                if (action == caNone) modalResult_ = mrNone;
+                else guard->done(modalResult_);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 TModalResult TCustomForm::ShowModal() {
-    QWidget* w = Widget();
+    auto* w = dynamic_cast<TFormWidget*>(Widget());
     if (!w) return mrNone;
     if (Visible() || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
     CheckHandlers();
     modalResult_ = mrNone;
     w->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
     bool destroyed = false;
-    modalLoop_ = &loop;
+    modal_ = true;
     destroyedFlag_ = &destroyed;
     auto restore = [&] {
         if (destroyed) return;
-        modalLoop_ = nullptr;
+        modal_ = false;
         destroyedFlag_ = nullptr;
         Hide();
-        if (Widget()) Widget()->setWindowModality(Qt::NonModal);
+        w->setWindowModality(Qt::NonModal);
     };
     try {
         Show();
-        for (;;) {
-            if (modalResult_ == mrNone) loop.exec(QEventLoop::DialogExec);
-            if (destroyed) return mrCancel;
-            if (modalResult_ == mrNone) {
-                // The loop ended without a result: the application is quitting.
-                modalResult_ = mrCancel;
-                break;
-            }
-            TCloseAction action = caHide;
-            DoClose(action);
-            if (destroyed) return mrCancel;
-            if (action == caNone) {
-                modalResult_ = mrNone;
-                continue;
-            }
-            break;
-        }
+        w->exec();  // shows nothing new: the form is showing already
     } catch (...) {
         restore();
         throw;
     }
+    if (destroyed) return mrCancel;
+    // Ended without a result: the application is quitting.
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
     restore();
     return modalResult_;
 }

@@ -108,7 +108,6 @@
 #include "vcl/vcl_export.h"
 
 class QWidget;
-class QEventLoop;
 
 namespace vcl {
 
@@ -210,7 +209,7 @@ public:
     TModalResult ShowModal();
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r);
-    bool Modal() const { return modalLoop_ != nullptr; }
+    bool Modal() const { return modal_; }
 
     // Paints all pending changes of the form now.
     void Update() override;
@@ -282,7 +281,7 @@ private:
     TWindowState windowState_ = wsNormal;
     TWinControl* activeControl_ = nullptr;
     TModalResult modalResult_ = mrNone;
-    QEventLoop* modalLoop_ = nullptr;
+    bool modal_ = false;
     bool* destroyedFlag_ = nullptr;
     int designLeft_ = 0, designTop_ = 0;
 };
