@@ -429,6 +429,9 @@ void TCustomForm::SetVisible(bool v) {
     else Hide();
 }
 
+// The VCL's positions, not QDialog's centring: Left and Top place the frame
+// drawn to the VCL's metrics (tests and the PNG renderer rely on them), and
+// the owner to centre on is a form, not a parent widget.
 void TCustomForm::ApplyPosition() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
