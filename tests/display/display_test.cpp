@@ -27,6 +27,7 @@
 #include "folderselect/VEKFSDlg.h"
 #include "folderselect/VEKNFDlg.h"
 #include "vcl/Dialogs.h"
+#include "vcl/FormRender.h"
 #include "vcl/Forms.h"
 
 namespace {

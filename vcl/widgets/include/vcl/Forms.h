@@ -394,11 +394,4 @@ VCL_API extern TApplication* Application;
 // ---------------------------------------------------------------------------
 // Rendering for humans.
 
-// Renders the form as a user would see it: OUTER size, with a drawn frame
-// and title bar carrying the caption (small caption for tool windows; close,
-// minimise and maximise boxes only where the form has them) around the
-// client area. The form need not be visible. Returns false when the file
-// cannot be written.
-VCL_API bool RenderFormToPng(TCustomForm* form, const std::string& fileName);
-
 }  // namespace vcl
