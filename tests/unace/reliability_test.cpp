@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "acewriter.h"
 #include "archive.h"
+#include "extract.h"
 #include "testarchive.h"
 #include "unace.h"
 #include "walk.h"
@@ -274,6 +277,49 @@ TEST_F(Reliability, RepeatedDeepDirectoryKeepsOneTimeRecord) {
     struct stat st;
     ASSERT_EQ(stat(deepest.c_str(), &st), 0);
     EXPECT_EQ(static_cast<std::int64_t>(st.st_mtime), unace::dosTimeToUnix(0x4A2B3C4D));
+}
+
+// --- file times ------------------------------------------------------------------
+
+// The remembered hour starts give the local time the DOS value names,
+// around changes of offset on the hour and on the half hour too. (In the
+// repeated hour both readings are right; mktime itself picks either.)
+TEST(FileTimes, HourCacheGivesTheLocalTimeNamed) {
+    const char* const zones[] = {"UTC", "Europe/Berlin", "Australia/Lord_Howe", "Asia/Kathmandu",
+                                 "America/St_Johns"};
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    auto toDos = [](const struct tm& tm) {
+        return (static_cast<std::uint32_t>(tm.tm_year - 80) << 25) |
+               (static_cast<std::uint32_t>(tm.tm_mon + 1) << 21) |
+               (static_cast<std::uint32_t>(tm.tm_mday) << 16) |
+               (static_cast<std::uint32_t>(tm.tm_hour) << 11) |
+               (static_cast<std::uint32_t>(tm.tm_min) << 5) |
+               static_cast<std::uint32_t>(tm.tm_sec / 2);
+    };
+    for (const char* zone : zones) {
+        setenv("TZ", zone, 1);
+        tzset();
+        unace::Destination d;
+        // Every 7 minutes 58 seconds through 1985 and 1986, twice (cold and
+        // warm cache).
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::int64_t t = 473385600; t < 536457600; t += 7 * 60 + 58) {
+                const time_t tt = static_cast<time_t>(t);
+                struct tm tm;
+                localtime_r(&tt, &tm);
+                const std::uint32_t dos = toDos(tm);
+                const time_t got = static_cast<time_t>(d.unixTime(dos));
+                struct tm back;
+                localtime_r(&got, &back);
+                ASSERT_EQ(toDos(back), dos) << zone << " at " << t;
+            }
+        for (std::uint32_t dos : {0u, 0xFFFFFFFFu, 0x5A2B3C4Du, 0x00210000u})
+            EXPECT_EQ(d.unixTime(dos), unace::dosTimeToUnix(dos)) << zone;
+    }
+    if (saved) setenv("TZ", old.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 // --- a process killed while it replaces a file ---------------------------------
