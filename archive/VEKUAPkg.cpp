@@ -1,7 +1,7 @@
 // VEKUAPkg: the package's description, its announcement to the package
 // loader (which loads a language resource module beside the library when
 // there is one) and the published properties of TVEKUnACE as the form
-// designer stores them.
+// designer stores them, and the palette registration.
 #include "archive/VEKUAPkg.h"
 
 #include "archive/VEKUnACE.h"
@@ -36,3 +36,15 @@ const vcl::TPackageModule module("VEKUAPkg", VEKUAPkg_Description,
                                  reinterpret_cast<const void*>(&VEKUAPkg_Register));
 
 }  // namespace
+
+// The palette: each unit's Register, and the package's, which runs them.
+
+namespace VEKUnACE {
+
+void Register() {
+    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKUnACE>("TVEKUnACE", "TVEKUNACE")});
+}
+
+}  // namespace VEKUnACE
+
+extern "C" void VEKUAPkg_Register() { VEKUnACE::Register(); }

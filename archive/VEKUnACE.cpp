@@ -556,16 +556,3 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
     }
     return result;
 }
-
-// ---------------------------------------------------------------------------
-// Registration.
-
-namespace VEKUnACE {
-
-void Register() {
-    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKUnACE>("TVEKUnACE", "TVEKUNACE")});
-}
-
-}  // namespace VEKUnACE
-
-extern "C" void VEKUAPkg_Register() { VEKUnACE::Register(); }
