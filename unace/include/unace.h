@@ -182,9 +182,15 @@ UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord* header);
  * test and skip). Names are made relative (root, UNC prefix, drive letters
  * removed); a ".." component or a symbolic link on the way gives
  * ACE_ERR_UNSAFE_NAME and nothing is written. A file appears under its name
- * only complete and with a matching CRC. Non-solid entries may be processed
- * again (after ACESetPassword, or with ACE_OP_EXTRACT_REPLACE after
- * ACE_ERR_EXISTS); an entry of a solid archive is decoded once. */
+ * only complete and with a matching CRC: it is written into an unnamed file
+ * in the target's folder and linked into place, so a process killed
+ * meanwhile leaves the old target intact and no other file (where the file
+ * system has no unnamed files, a hidden temporary file takes its place). A
+ * replaced file keeps its permission bits. The folders reached are kept
+ * open until the archive is closed or another dest_folder is given.
+ * Non-solid entries may be processed again (after ACESetPassword, or with
+ * ACE_OP_EXTRACT_REPLACE after ACE_ERR_EXISTS); an entry of a solid archive
+ * is decoded once. */
 UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char* dest_folder);
 /* Sets the password for the entries that follow, and for a retry of the
  * current one; NULL or "" clears it. Returns ACE_OK or ACE_ERR_PARAM. */
@@ -200,7 +206,9 @@ UNACE_API int32_t ACECloseArchive(ACEHandle handle);
  *
  * Threads: handles are independent of each other; two threads may each use
  * their own handles at the same time. One handle is used by one thread at a
- * time. The library keeps no mutable state outside its handles.
+ * time. The library keeps no mutable state outside its handles, apart from
+ * the table of handles (locked) and each thread's reason for its last failed
+ * open.
  *
  * A program that may write under a file-size limit (ulimit -f) should ignore
  * SIGXFSZ; a write beyond the limit then fails with ACE_ERR_WRITE and nothing
