@@ -23,8 +23,11 @@ struct TPublishedTables {
                                              &TVEKUnACE::SetShowProgressDlg, true),
              vcl::BooleanProperty<TVEKUnACE>("ShowCommentsDlg", &TVEKUnACE::ShowCommentsDlg,
                                              &TVEKUnACE::SetShowCommentsDlg, true),
-             vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version,
-                                            &TVEKUnACE::SetVersion)});
+             vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version, &TVEKUnACE::SetVersion),
+             vcl::StringProperty<TVEKUnACE>("Password", &TVEKUnACE::Password,
+                                            &TVEKUnACE::SetPassword, std::string()),
+             vcl::BooleanProperty<TVEKUnACE>("Interactive", &TVEKUnACE::Interactive,
+                                             &TVEKUnACE::SetInteractive, true)});
     }
     ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKUnACE"); }
     TPublishedTables(const TPublishedTables&) = delete;
