@@ -10,6 +10,7 @@ packages=(
   libgl-dev fonts-dejavu-core
   clang libclang-rt-dev
   libdeflate-tools time
+  libarchive-dev libarchive-tools man-db groff-base bsdutils
 )
 
 missing=()
