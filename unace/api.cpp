@@ -1,4 +1,4 @@
-// api.cpp - the five C functions and the table of open archives.
+// api.cpp - the C functions and the table of open archives.
 //
 // A handle is a small positive integer naming one entry of the table; 0 is
 // never handed out, so a failed open returns 0 and closing 0 is harmless.
@@ -11,6 +11,7 @@
 #include <new>
 
 #include "archive.h"
+#include "extract.h"
 #include "unace.h"
 
 namespace {
@@ -75,11 +76,11 @@ std::uint32_t saturate32(std::uint64_t v) {
     return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
 }
 
-}  // namespace
+// Why the last open of this thread failed (ACELastErrorText(0)).
+thread_local std::string t_openReason;
 
-extern "C" {
-
-UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* record) {
+ACEHandle openWith(ArchiveOpenRecord* record, Archive::Settings& s) {
+    t_openReason.clear();
     if (!record) return 0;
     record->CommentSize = 0;
     if (record->CommentBuffer && record->CommentBufferSize) record->CommentBuffer[0] = '\0';
@@ -87,17 +88,50 @@ UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* record) {
         record->OpenResult = ACE_ERR_PARAM;
         return 0;
     }
-    Archive::Settings s;
     s.path = record->ArchiveName;
     s.mode = record->OpenMode;
-    s.volumeCallback = record->ChangeVolumeCallback;
-    s.progressCallback = record->ProcessDataCallback;
     std::unique_ptr<Archive> archive;
-    record->OpenResult = guarded([&] { return Archive::open(s, archive); });
-    if (record->OpenResult != ACE_OK) return 0;
+    std::string reason;
+    record->OpenResult = guarded([&] { return Archive::open(s, archive, &reason); });
+    if (record->OpenResult != ACE_OK) {
+        t_openReason = reason;
+        return 0;
+    }
     record->CommentSize = static_cast<std::uint32_t>(
         copyText(record->CommentBuffer, record->CommentBufferSize, archive->comment()));
     return insert(std::shared_ptr<Archive>(std::move(archive)));
+}
+
+// Hands decoded blocks to an ACEWriteProc, at most 256 KiB a call.
+class CallbackSink final : public unace::ByteSink {
+public:
+    CallbackSink(ACEWriteProc proc, void* user) : write_(proc), user_(user) {}
+    unace::CodecStatus write(const std::uint8_t* data, std::size_t n) override {
+        while (n > 0) {
+            const std::size_t part = n < unace::kDefaultBlockSize ? n : unace::kDefaultBlockSize;
+            if (write_(user_, data, part) == 0) return unace::CodecStatus::Stopped;
+            data += part;
+            n -= part;
+        }
+        return unace::CodecStatus::Ok;
+    }
+
+private:
+    ACEWriteProc write_;
+    void* user_;
+};
+
+}  // namespace
+
+extern "C" {
+
+UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* record) {
+    Archive::Settings s;
+    if (record) {
+        s.volumeCallback = record->ChangeVolumeCallback;
+        s.progressCallback = record->ProcessDataCallback;
+    }
+    return openWith(record, s);
 }
 
 UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord* header) {
@@ -135,6 +169,87 @@ UNACE_API int32_t ACECloseArchive(ACEHandle handle) {
     if (!a) return ACE_OK;
     a->close();
     return ACE_OK;
+}
+
+UNACE_API uint32_t ACEVersion(void) { return UNACE_VERSION; }
+
+UNACE_API const char* ACEErrorString(int32_t code) {
+    switch (code) {
+    case ACE_OK: return "OK";
+    case ACE_ERR_MEMORY: return "out of memory";
+    case ACE_ERR_OPEN: return "archive or volume cannot be opened";
+    case ACE_ERR_READ: return "read error";
+    case ACE_ERR_NOT_ACE: return "not an ACE archive";
+    case ACE_ERR_BROKEN: return "broken or truncated archive";
+    case ACE_ERR_UNSUPPORTED: return "unsupported method, version or dictionary size";
+    case ACE_ERR_WRITE: return "write error (disk full?)";
+    case ACE_ERR_CRC: return "CRC error: damaged data or wrong password";
+    case ACE_ERR_CREATE: return "target file or folder cannot be created";
+    case ACE_ERR_EXISTS: return "target file exists";
+    case ACE_ERR_UNSAFE_NAME: return "unsafe name: leaves the destination or passes a link";
+    case ACE_ERR_PARAM: return "bad handle, parameter or call order";
+    case ACE_ERR_VOLUME: return "next volume missing or not the right one";
+    case ACE_ERR_SOLID_CHAIN: return "an earlier entry of this solid archive failed";
+    case ACE_END_ARCHIVE: return "end of archive";
+    case ACE_ERR_PASSWORD_NEEDED: return "encrypted entry, a password is needed";
+    case ACE_STOP: return "stopped by a callback";
+    default: return "unknown error";
+    }
+}
+
+UNACE_API ACEHandle ACEOpenArchiveEx(ArchiveOpenRecord* record, ACEChangeVolumeProcEx change_volume,
+                                     ACEProcessDataProcEx process_data, void* user) {
+    Archive::Settings s;
+    s.volumeCallbackEx = change_volume;
+    s.progressCallbackEx = process_data;
+    s.user = user;
+    return openWith(record, s);
+}
+
+UNACE_API int32_t ACEReadEntryEx(ACEHandle handle, ACEEntryInfo* info) {
+    const std::shared_ptr<Archive> a = find(handle);
+    if (!a || !info) return ACE_ERR_PARAM;
+    return guarded([&]() -> int32_t {
+        const int32_t code = a->readHeader();
+        if (code != ACE_OK) return code;
+        const unace::Entry& e = *a->entry();
+        const unace::FileHeader& h = e.header;
+        std::memset(info, 0, sizeof *info);
+        info->Name = e.name.c_str();
+        info->VolumeName = e.volumePath.c_str();
+        info->Comment = e.comment.c_str();
+        info->PackedSize = e.packedTotal;
+        info->UnpackedSize = h.origSize;
+        info->ModificationTime = unace::dosTimeToUnix(h.time);
+        info->FileTime = h.time;
+        info->Attributes = h.attributes;
+        if (h.isDirectory()) info->Flags |= ACE_ENTRY_DIRECTORY;
+        if (h.encrypted()) info->Flags |= ACE_ENTRY_ENCRYPTED;
+        if (a->solid()) info->Flags |= ACE_ENTRY_SOLID;
+        if (e.pieces.size() > 1) info->Flags |= ACE_ENTRY_CONTINUED_FROM | ACE_ENTRY_CONTINUED_TO;
+        info->Crc32 = h.crc;
+        info->CompressionType = h.compType;
+        info->CompressionQuality = h.quality;
+        info->SubMode = h.params >> 4;
+        info->DictionarySize = h.compType == 0 ? 0u : 1u << h.dictionaryBits();
+        info->Volume = a->entryVolume();
+        return ACE_OK;
+    });
+}
+
+UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* user) {
+    const std::shared_ptr<Archive> a = find(handle);
+    if (!a || !write) return ACE_ERR_PARAM;
+    return guarded([&] {
+        CallbackSink sink(write, user);
+        return a->decodeTo(sink);
+    });
+}
+
+UNACE_API const char* ACELastErrorText(ACEHandle handle) {
+    if (handle == 0) return t_openReason.c_str();
+    const std::shared_ptr<Archive> a = find(handle);
+    return a ? a->reason().c_str() : "";
 }
 
 }  // extern "C"

@@ -34,6 +34,7 @@ int32_t codeOf(VolumeSet::Next next) {
     case VolumeSet::Next::Stopped: return ACE_STOP;
     case VolumeSet::Next::Missing: return ACE_ERR_VOLUME;
     case VolumeSet::Next::Broken: return ACE_ERR_BROKEN;
+    case VolumeSet::Next::OpenFailed: return ACE_ERR_OPEN;
     }
     return ACE_ERR_BROKEN;
 }
@@ -48,19 +49,24 @@ std::string decodeText(const std::vector<std::uint8_t>& packed, std::uint8_t hos
 
 }  // namespace
 
-int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out) {
+int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out, std::string* reason) {
     if (s.mode != ACE_OPEN_LIST && s.mode != ACE_OPEN_EXTRACT) return ACE_ERR_PARAM;
     std::shared_ptr<Volume> first;
-    const int32_t code = openVolume(s.path, first);
+    const int32_t code = openVolume(s.path, first, reason);
     if (code != ACE_OK) return code;
     if (first->main.versionExtract > kMaxVersionExtract) return ACE_ERR_UNSUPPORTED;
 
     std::unique_ptr<Archive> a(new Archive);
     a->first_ = first;
-    a->volumes_ = std::make_unique<VolumeSet>(first, s.volumeCallback);
-    a->volumeCallback_ = s.volumeCallback;
+    a->callbacks_.volume = s.volumeCallback;
+    a->callbacks_.progress = s.progressCallback;
+    a->callbacks_.volumeEx = s.volumeCallbackEx;
+    a->callbacks_.progressEx = s.progressCallbackEx;
+    a->callbacks_.user = s.user;
+    if (s.volumeCallbackEx) a->callbacks_.volume = nullptr;
+    if (s.progressCallbackEx) a->callbacks_.progress = nullptr;
+    a->volumes_ = std::make_unique<VolumeSet>(first, &a->callbacks_);
     a->mode_ = s.mode;
-    a->progress_ = s.progressCallback;
     a->blockSize_ = s.blockSize ? s.blockSize : kDefaultBlockSize;
     a->pos_ = first->firstBlock;
     a->skipOrphans_ = first->main.volumeNumber > 0;
@@ -78,9 +84,7 @@ void Archive::close() {
     if (closed_) return;
     closed_ = true;
     // Directory times last: creating files inside changed them.
-    for (auto it = directoryTimes_.rbegin(); it != directoryTimes_.rend(); ++it)
-        setDirectoryTime(it->dest, it->components, it->time);
-    directoryTimes_.clear();
+    destination_.finish();
     wipePassword();
 }
 
@@ -140,6 +144,7 @@ int32_t Archive::nextFileHeader(Found& out) {
 // ACE_OK, or the code for why there is none.
 int32_t Archive::nextVolume(bool required) {
     const VolumeSet::Next next = volumes_->advance(required);
+    if (next == VolumeSet::Next::OpenFailed) reason_ = volumes_->reason();
     if (next != VolumeSet::Next::Opened) return codeOf(next);
     pos_ = volumes_->current()->firstBlock;
     return ACE_OK;
@@ -149,17 +154,19 @@ int32_t Archive::readHeader() {
     if (busy_) return ACE_ERR_PARAM;  // called again from inside a callback
     const BusyGuard guard(busy_);
     if (sticky_ != ACE_OK) return sticky_;
+    reason_.clear();
 
     // A solid chain cannot have gaps: decode what the host went past.
     if (entry_ && solidDecoding() && entry_->hasData() && !consumed_ && !chainBroken_ &&
-        decodeCurrent(nullptr, progress_) != ACE_OK)
+        decodeCurrent(nullptr) != ACE_OK)
         chainBroken_ = true;
     entry_.reset();
     consumed_ = false;
 
     if (!startReported_) {
         startReported_ = true;
-        if (volumeCallback_ && volumeCallback_(first_->path.c_str(), ACE_VOLUME_CONTINUE) == 0)
+        if (callbacks_.hasVolume() &&
+            callbacks_.changeVolume(first_->path.c_str(), ACE_VOLUME_CONTINUE) == 0)
             return fail(ACE_STOP);
     }
 
@@ -225,10 +232,19 @@ Decoder& Archive::decoder() {
     return *decoder_;
 }
 
-int32_t Archive::decodeCurrent(ByteSink* out, ACEProcessDataProc progress) {
+std::uint32_t Archive::entryVolume() const {
+    return entry_ && !entry_->pieces.empty() ? entry_->pieces.front().volume->main.volumeNumber : 0;
+}
+
+int32_t Archive::decodeCurrent(ByteSink* out) {
     const Entry& e = *entry_;
     const FileHeader& h = e.header;
-    if (!e.hasData()) return ACE_OK;  // a directory or an empty file: nothing stored
+    if (!e.hasData()) {
+        // A directory, or an empty file: nothing may be stored for it, and
+        // its CRC must be that of no bytes.
+        if (h.isDirectory() || (e.packedTotal == 0 && h.crc == 0xFFFFFFFFu)) return ACE_OK;
+        return e.truncated ? ACE_ERR_BROKEN : ACE_ERR_CRC;
+    }
 
     const bool solid = first_->main.solid();
     if (solid && chainBroken_) return ACE_ERR_SOLID_CHAIN;
@@ -246,7 +262,7 @@ int32_t Archive::decodeCurrent(ByteSink* out, ACEProcessDataProc progress) {
     std::optional<Cipher> cipher;
     if (h.encrypted()) cipher.emplace(std::string_view(password_.data(), passwordLength_));
     PieceSource source(e.pieces, cipher ? &*cipher : nullptr);
-    EntrySink sink(out, progress, blockCounter_);
+    EntrySink sink(out, &callbacks_, blockCounter_);
 
     consumed_ = true;
     CodecStatus st;
@@ -258,7 +274,11 @@ int32_t Archive::decodeCurrent(ByteSink* out, ACEProcessDataProc progress) {
         if (!solid) decoder().resetHistory();
         st = decoder().decodeEntry(h.compType, h.dictionaryBits(), h.origSize, source, sink);
     }
-    code = codeOf(st);
+    if (code == ACE_OK) code = codeOf(st);
+    if (code == ACE_ERR_READ)
+        for (const Piece& p : e.pieces)
+            if (p.volume->file.error()) reason_ = systemErrorText(p.volume->file.error());
+    if (code == ACE_ERR_WRITE && reason_.empty()) reason_ = destination_.reason();
     if (code == ACE_OK && (sink.count() != h.origSize || sink.crc() != h.crc)) code = ACE_ERR_CRC;
     if (code != ACE_OK && solid) chainBroken_ = true;
     return code;
@@ -273,22 +293,26 @@ int32_t Archive::extract(bool replace, const char* dest) {
         return ACE_OK;  // the destination itself
     if (check != NameCheck::Ok) return ACE_ERR_UNSAFE_NAME;
 
+    destination_.clearReason();
     if (e.header.isDirectory()) {
-        const int32_t code = makeEntryDirectory(dest, components);
-        if (code == ACE_OK) directoryTimes_.push_back({dest, components, e.header.time});
+        const int32_t code = destination_.makeDirectory(dest, components);
+        if (code == ACE_OK) destination_.rememberDirectoryTime(dest, components, e.header.time);
+        reason_ = destination_.reason();
         return code;
     }
     std::unique_ptr<FileWriter> writer;
-    int32_t code = FileWriter::create(dest, components, replace, writer);
-    if (code != ACE_OK) return code;
-    code = decodeCurrent(writer.get(), progress_);
-    if (code != ACE_OK) return code;  // the writer removes its temporary file
-    return writer->commit(e.header.time, e.header.attributes);
+    int32_t code = destination_.createFile(dest, components, replace, writer);
+    if (code == ACE_OK) code = decodeCurrent(writer.get());
+    // On failure the writer removes its temporary file.
+    if (code == ACE_OK) code = writer->commit(e.header.time, e.header.attributes);
+    if (code != ACE_OK && reason_.empty()) reason_ = destination_.reason();
+    return code;
 }
 
 int32_t Archive::process(int32_t operation, const char* dest) {
     if (busy_) return ACE_ERR_PARAM;
     const BusyGuard guard(busy_);
+    reason_.clear();
     if (sticky_ != ACE_OK && !entry_) return sticky_;
     if (!entry_) return ACE_ERR_PARAM;
     if (operation < ACE_OP_SKIP || operation > ACE_OP_EXTRACT_REPLACE) return ACE_ERR_PARAM;
@@ -300,10 +324,20 @@ int32_t Archive::process(int32_t operation, const char* dest) {
     switch (operation) {
     case ACE_OP_SKIP:
         if (!solidDecoding() || !entry_->hasData()) return ACE_OK;
-        return decodeCurrent(nullptr, progress_);
-    case ACE_OP_TEST: return decodeCurrent(nullptr, progress_);
+        return decodeCurrent(nullptr);
+    case ACE_OP_TEST: return decodeCurrent(nullptr);
     default: return extract(operation == ACE_OP_EXTRACT_REPLACE, dest);
     }
+}
+
+int32_t Archive::decodeTo(ByteSink& out) {
+    if (busy_) return ACE_ERR_PARAM;
+    const BusyGuard guard(busy_);
+    reason_.clear();
+    if (sticky_ != ACE_OK && !entry_) return sticky_;
+    if (!entry_ || mode_ == ACE_OPEN_LIST) return ACE_ERR_PARAM;
+    if (solidDecoding() && consumed_) return ACE_ERR_PARAM;
+    return decodeCurrent(&out);
 }
 
 }  // namespace unace

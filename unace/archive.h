@@ -23,6 +23,7 @@
 
 #include "codec.h"
 #include "entrydata.h"
+#include "extract.h"
 #include "headers.h"
 #include "unace.h"
 #include "volume.h"
@@ -51,11 +52,17 @@ public:
         std::uint32_t mode = ACE_OPEN_LIST;
         ACEChangeVolumeProc volumeCallback = nullptr;
         ACEProcessDataProc progressCallback = nullptr;
+        // With a user pointer; set, they replace the two above.
+        ACEChangeVolumeProcEx volumeCallbackEx = nullptr;
+        ACEProcessDataProcEx progressCallbackEx = nullptr;
+        void* user = nullptr;
         std::size_t blockSize = kDefaultBlockSize;
     };
 
-    // ACE_OK and the archive, or the code why it cannot be opened.
-    static int32_t open(const Settings& settings, std::unique_ptr<Archive>& out);
+    // ACE_OK and the archive, or the code why it cannot be opened; `reason`
+    // gets the system's text when there is one.
+    static int32_t open(const Settings& settings, std::unique_ptr<Archive>& out,
+                        std::string* reason = nullptr);
     ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
@@ -66,6 +73,15 @@ public:
     const Entry* entry() const { return entry_.get(); }
     // ACE_OP_* on the current entry; dest is needed to extract.
     int32_t process(int32_t operation, const char* dest);
+    // Decodes the current entry into `out`, under the rules of ACE_OP_TEST.
+    int32_t decodeTo(ByteSink& out);
+    // The number of the volume that holds the current entry's first piece.
+    std::uint32_t entryVolume() const;
+    bool solid() const { return first_->main.solid(); }
+    // The system's text for the last failure to open, create or write, or "".
+    const std::string& reason() const { return reason_; }
+    // Directory times waiting for close(): one per distinct directory.
+    std::size_t directoryTimeRecords() const { return destination_.directoryTimeRecords(); }
     // Null or empty clears the password.
     void setPassword(const char* password);
 
@@ -87,7 +103,7 @@ private:
     int32_t nextFileHeader(Found& out);
     int32_t nextVolume(bool required);
     int32_t fail(int32_t code);
-    int32_t decodeCurrent(ByteSink* out, ACEProcessDataProc progress);
+    int32_t decodeCurrent(ByteSink* out);
     int32_t extract(bool replace, const char* dest);
     Decoder& decoder();
     bool solidDecoding() const { return first_->main.solid() && mode_ == ACE_OPEN_EXTRACT; }
@@ -96,8 +112,7 @@ private:
     std::shared_ptr<Volume> first_;
     std::unique_ptr<VolumeSet> volumes_;
     std::uint32_t mode_ = ACE_OPEN_LIST;
-    ACEProcessDataProc progress_ = nullptr;
-    ACEChangeVolumeProc volumeCallback_ = nullptr;
+    Callbacks callbacks_;
     bool startReported_ = false;  // the first volume was reported to the callback
     std::size_t blockSize_ = kDefaultBlockSize;
     std::string comment_;
@@ -116,12 +131,8 @@ private:
     std::array<char, 257> password_{};
     std::size_t passwordLength_ = 0;
 
-    struct DirectoryTime {
-        std::string dest;
-        std::vector<std::string> components;
-        std::uint32_t time;
-    };
-    std::vector<DirectoryTime> directoryTimes_;
+    Destination destination_;
+    std::string reason_;
     bool closed_ = false;
 
     // Set while readHeader() or process() runs; the callbacks they call may

@@ -21,6 +21,7 @@ bool PieceSource::refill() {
         const Piece& p = pieces_[piece_];
         const std::uint64_t left = p.size - inPiece_;
         if (left == 0) {
+            if (piece_ + 1 < pieces_.size()) p.volume->file.close();
             ++piece_;
             inPiece_ = 0;
             continue;
@@ -61,7 +62,7 @@ CodecStatus EntrySink::write(const std::uint8_t* data, std::size_t n) {
         const CodecStatus st = out_->write(data, n);
         if (st != CodecStatus::Ok) return st;
     }
-    if (progress_ && progress_(blockCounter_++, static_cast<int32_t>(n)) == 0)
+    if (progress_ && progress_->processData(blockCounter_++, static_cast<int32_t>(n)) == 0)
         return CodecStatus::Stopped;
     return CodecStatus::Ok;
 }

@@ -22,7 +22,9 @@ struct Piece {
 
 // The packed data of all pieces as one stream; decrypted when a cipher is
 // given (the CBC chain runs across pieces). The caller has checked that an
-// encrypted total is a multiple of 8.
+// encrypted total is a multiple of 8. The file of a piece read to its end
+// is closed unless it is the last piece's (where the walk stands), so a
+// split entry keeps at most two volumes open.
 class PieceSource final : public ByteSource {
 public:
     PieceSource(const std::vector<Piece>& pieces, Cipher* cipher);
@@ -44,8 +46,11 @@ private:
 // then the progress callback, whose 0 stops the entry.
 class EntrySink final : public ByteSink {
 public:
-    EntrySink(ByteSink* out, ACEProcessDataProc progress, std::uint32_t& blockCounter)
-        : out_(out), progress_(progress), blockCounter_(blockCounter) {}
+    // `progress` may be null.
+    EntrySink(ByteSink* out, const Callbacks* progress, std::uint32_t& blockCounter)
+        : out_(out),
+          progress_(progress && progress->hasProgress() ? progress : nullptr),
+          blockCounter_(blockCounter) {}
     CodecStatus write(const std::uint8_t* data, std::size_t n) override;
 
     std::uint32_t crc() const { return crc_; }
@@ -53,7 +58,7 @@ public:
 
 private:
     ByteSink* out_;
-    ACEProcessDataProc progress_;
+    const Callbacks* progress_;
     std::uint32_t& blockCounter_;
     std::uint32_t crc_ = 0xFFFFFFFFu;
     std::uint64_t count_ = 0;

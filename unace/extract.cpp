@@ -1,11 +1,11 @@
 // extract.cpp - safe writing to disk (POSIX).
 #include "extract.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 
 #include "headers.h"
 #include "unace.h"
+#include "volume.h"
 
 namespace unace {
 
@@ -50,15 +51,18 @@ bool isSymlinkAt(int dirFd, const std::string& name) {
 }
 
 // Opens (creating it when `create`) the directory `name` inside dirFd.
-int32_t openChildDirectory(int dirFd, const std::string& name, bool create, Fd& out) {
+// `err` gets the errno of a failure to create.
+int32_t openChildDirectory(int dirFd, const std::string& name, bool create, Fd& out, int& err) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::openat(dirFd, name.c_str(), kDirFlags);
         if (fd >= 0) {
             out.reset(fd);
             return ACE_OK;
         }
+        err = errno;
         if (errno == ENOENT && create && attempt == 0) {
             if (::mkdirat(dirFd, name.c_str(), 0777) == 0 || errno == EEXIST) continue;
+            err = errno;
             return ACE_ERR_CREATE;
         }
         if (isSymlinkAt(dirFd, name)) return ACE_ERR_UNSAFE_NAME;
@@ -76,26 +80,13 @@ bool pathFits(const std::string& dest, const std::vector<std::string>& component
     return length < PATH_MAX;
 }
 
-// Walks components [0, count) from dest; the result is the last directory.
-int32_t openPath(const std::string& dest, const std::vector<std::string>& components,
-                 std::size_t count, bool create, Fd& out) {
-    Fd dir(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return ACE_ERR_CREATE;
+std::string joinComponents(const std::vector<std::string>& components, std::size_t count) {
+    std::string key;
     for (std::size_t i = 0; i < count; ++i) {
-        Fd child;
-        const int32_t code = openChildDirectory(dir.get(), components[i], create, child);
-        if (code != ACE_OK) return code;
-        dir.reset(child.release());
+        if (i) key += '/';
+        key += components[i];
     }
-    out.reset(dir.release());
-    return ACE_OK;
-}
-
-std::string randomTempName() {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    char buf[40];
-    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp", static_cast<unsigned long long>(rng()));
-    return buf;
+    return key;
 }
 
 // Renames unless the target exists (then fails with EEXIST), atomically.
@@ -110,6 +101,13 @@ int renameNoReplace(int dirFd, const char* from, const char* to) {
     if (::linkat(dirFd, from, dirFd, to, 0) != 0) return -1;
     ::unlinkat(dirFd, from, 0);
     return 0;
+}
+
+void setTimes(int fd, std::uint32_t dosTime) {
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(dosTimeToUnix(dosTime));
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ::futimens(fd, times);
 }
 
 }  // namespace
@@ -133,67 +131,200 @@ std::int64_t dosTimeToUnix(std::uint32_t t) {
     return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
-int32_t makeEntryDirectory(const std::string& dest, const std::vector<std::string>& components) {
+// --- Destination ------------------------------------------------------------
+
+Destination::~Destination() { closeFolders(); }
+
+void Destination::closeFolders() {
+    for (Held& h : held_) ::close(h.fd);
+    held_.clear();
+    if (destFd_ >= 0) ::close(destFd_);
+    destFd_ = -1;
+    dest_.clear();
+}
+
+void Destination::setReason(int err) { reason_ = err ? systemErrorText(err) : std::string(); }
+
+std::string Destination::tempName() {
+    if (!random_) random_ = std::make_unique<std::mt19937_64>(std::random_device{}());
+    char buf[40];
+    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp",
+                  static_cast<unsigned long long>((*random_)()));
+    return buf;
+}
+
+bool Destination::unnamedFiles() {
+#ifdef O_TMPFILE
+    // An unnamed file is linked through /proc/self/fd (linkat with
+    // AT_EMPTY_PATH needs a privilege); without /proc it cannot be.
+    if (unnamed_ == Unnamed::Unknown)
+        unnamed_ = ::access("/proc/self/fd", X_OK) == 0 ? Unnamed::Yes : Unnamed::No;
+    return unnamed_ == Unnamed::Yes;
+#else
+    return false;
+#endif
+}
+
+int32_t Destination::openFolder(const std::string& dest, const std::vector<std::string>& components,
+                                std::size_t count, bool create, int& fd) {
+    if (destFd_ < 0 || dest != dest_) {
+        closeFolders();
+        const int d = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d < 0) {
+            setReason(errno);
+            return ACE_ERR_CREATE;
+        }
+        destFd_ = d;
+        dest_ = dest;
+    }
+    if (count == 0) {
+        fd = destFd_;
+        return ACE_OK;
+    }
+    const std::string key = joinComponents(components, count);
+
+    // The deepest held folder on the way.
+    Held* best = nullptr;
+    for (Held& h : held_) {
+        if (h.key.size() > key.size() || (best && h.key.size() <= best->key.size())) continue;
+        if (key.compare(0, h.key.size(), h.key) != 0) continue;
+        if (h.key.size() < key.size() && key[h.key.size()] != '/') continue;
+        best = &h;
+    }
+    if (best && best->key.size() == key.size()) {
+        best->used = ++clock_;
+        fd = best->fd;
+        return ACE_OK;
+    }
+    std::size_t start = 0;
+    int base = destFd_;
+    if (best) {
+        base = best->fd;
+        start = 1;
+        for (char c : best->key)
+            if (c == '/') ++start;
+    }
+
+    Fd dir;
+    int current = base;
+    for (std::size_t i = start; i < count; ++i) {
+        Fd child;
+        int err = 0;
+        const int32_t code = openChildDirectory(current, components[i], create, child, err);
+        if (code != ACE_OK) {
+            if (code == ACE_ERR_CREATE) setReason(err);
+            return code;
+        }
+        dir.reset(child.release());
+        current = dir.get();
+    }
+    if (held_.size() >= kHeld) {
+        auto oldest = held_.begin();
+        for (auto it = held_.begin(); it != held_.end(); ++it)
+            if (it->used < oldest->used) oldest = it;
+        ::close(oldest->fd);
+        held_.erase(oldest);
+    }
+    held_.push_back({key, dir.release(), ++clock_});
+    fd = held_.back().fd;
+    return ACE_OK;
+}
+
+int32_t Destination::makeDirectory(const std::string& dest,
+                                   const std::vector<std::string>& components) {
     if (!pathFits(dest, components)) return ACE_ERR_CREATE;
-    Fd dir;
-    return openPath(dest, components, components.size(), true, dir);
+    int fd = -1;
+    return openFolder(dest, components, components.size(), true, fd);
 }
 
-void setDirectoryTime(const std::string& dest, const std::vector<std::string>& components,
-                      std::uint32_t dosTime) {
-    Fd dir;
-    if (openPath(dest, components, components.size(), false, dir) != ACE_OK) return;
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(dosTimeToUnix(dosTime));
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ::futimens(dir.get(), times);
+void Destination::rememberDirectoryTime(const std::string& dest,
+                                        const std::vector<std::string>& components,
+                                        std::uint32_t dosTime) {
+    std::string key = dest;
+    key += '\0';
+    key += joinComponents(components, components.size());
+    const auto it = std::lower_bound(timeKeys_.begin(), timeKeys_.end(), key);
+    if (it != timeKeys_.end() && *it == key) return;
+    timeKeys_.insert(it, std::move(key));
+    times_.push_back({dest, components, dosTime});
 }
 
-int32_t FileWriter::create(const std::string& dest, const std::vector<std::string>& components,
-                           bool replace, std::unique_ptr<FileWriter>& out) {
+void Destination::finish() {
+    // Deepest last-made first: setting a folder's time does not change its
+    // parent's, but making a folder inside it does.
+    for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
+        int fd = -1;
+        if (openFolder(it->dest, it->components, it->components.size(), false, fd) == ACE_OK)
+            setTimes(fd, it->time);
+    }
+    times_.clear();
+    timeKeys_.clear();
+    closeFolders();
+}
+
+int32_t Destination::createFile(const std::string& dest, const std::vector<std::string>& components,
+                                bool replace, std::unique_ptr<FileWriter>& out) {
     if (components.empty()) return ACE_ERR_UNSAFE_NAME;
     if (!pathFits(dest, components)) return ACE_ERR_CREATE;
-    Fd dir;
-    const int32_t code = openPath(dest, components, components.size() - 1, true, dir);
+    int dir = -1;
+    const int32_t code = openFolder(dest, components, components.size() - 1, true, dir);
     if (code != ACE_OK) return code;
     const std::string& name = components.back();
+
+    std::unique_ptr<FileWriter> w(new FileWriter(*this));
     struct stat st;
-    bool existed = false;
-    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        existed = true;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!replace) return ACE_ERR_EXISTS;
         if (S_ISDIR(st.st_mode)) return ACE_ERR_CREATE;
+        w->replacesFile_ = true;
+        if (S_ISREG(st.st_mode)) {
+            w->keepsMode_ = true;
+            w->keepMode_ = static_cast<unsigned>(st.st_mode & 0777);
+        }
     } else if (errno != ENOENT) {
+        setReason(errno);
         return ACE_ERR_CREATE;
     }
 
-    std::unique_ptr<FileWriter> w(new FileWriter);
-    w->replacesFile_ = existed;
+#ifdef O_TMPFILE
+    if (unnamedFiles()) {
+        w->fd_ = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (w->fd_ >= 0) {
+            w->unnamed_ = true;
+        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            unnamed_ = Unnamed::No;  // this file system has no unnamed files
+        } else {
+            setReason(errno);
+            return ACE_ERR_CREATE;
+        }
+    }
+#endif
     for (int attempt = 0; attempt < 16 && w->fd_ < 0; ++attempt) {
-        w->tempName_ = randomTempName();
-        w->fd_ = ::openat(dir.get(), w->tempName_.c_str(),
+        w->tempName_ = tempName();
+        w->fd_ = ::openat(dir, w->tempName_.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (w->fd_ < 0 && errno != EEXIST) break;
     }
-    if (w->fd_ < 0) return ACE_ERR_CREATE;
-    w->dirFd_ = dir.release();
+    if (w->fd_ < 0) {
+        setReason(errno);
+        return ACE_ERR_CREATE;
+    }
+    w->dirFd_ = dir;
     w->targetName_ = name;
     w->replace_ = replace;
     out = std::move(w);
     return ACE_OK;
 }
 
-FileWriter::~FileWriter() {
-    discard();
-    if (dirFd_ >= 0) ::close(dirFd_);
-}
+// --- FileWriter -------------------------------------------------------------
+
+FileWriter::~FileWriter() { discard(); }
 
 void FileWriter::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlinkat(dirFd_, tempName_.c_str(), 0);
-    }
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (!unnamed_) ::unlinkat(dirFd_, tempName_.c_str(), 0);
 }
 
 CodecStatus FileWriter::write(const std::uint8_t* data, std::size_t n) {
@@ -201,13 +332,23 @@ CodecStatus FileWriter::write(const std::uint8_t* data, std::size_t n) {
         const ssize_t w = ::write(fd_, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
+            owner_.setReason(errno);
             return CodecStatus::WriteError;
         }
-        if (w == 0) return CodecStatus::WriteError;
+        if (w == 0) {
+            owner_.setReason(ENOSPC);
+            return CodecStatus::WriteError;
+        }
         data += w;
         n -= static_cast<std::size_t>(w);
     }
     return CodecStatus::Ok;
+}
+
+int FileWriter::linkUnder(const std::string& name) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+    return ::linkat(AT_FDCWD, path, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
@@ -217,18 +358,28 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
     // not synced one by one: that would cost a disk flush per entry, and
     // a crash loses nothing that existed before.
     if (replacesFile_ && ::fdatasync(fd_) != 0) {
+        owner_.setReason(errno);
         discard();
         return ACE_ERR_WRITE;
     }
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(dosTimeToUnix(dosTime));
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ::futimens(fd_, times);
+    setTimes(fd_, dosTime);
+    // A replaced file keeps its permissions; read-only takes the write bits.
     if (attributes & kAttrReadOnly) {
         struct stat st;
-        if (::fstat(fd_, &st) == 0) ::fchmod(fd_, st.st_mode & ~static_cast<mode_t>(0222) & 07777);
+        mode_t mode = static_cast<mode_t>(keepMode_);
+        if (keepsMode_ || ::fstat(fd_, &st) == 0) {
+            if (!keepsMode_) mode = st.st_mode & 07777;
+            ::fchmod(fd_, mode & ~static_cast<mode_t>(0222));
+        }
+    } else if (keepsMode_) {
+        ::fchmod(fd_, static_cast<mode_t>(keepMode_));
     }
+    return unnamed_ ? placeUnnamed() : placeNamed();
+}
+
+int32_t FileWriter::placeNamed() {
     if (::close(fd_) != 0) {
+        owner_.setReason(errno);
         fd_ = -1;
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
         return ACE_ERR_WRITE;
@@ -239,7 +390,58 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
     if (r != 0) {
         const int err = errno;
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
-        return err == EEXIST ? ACE_ERR_EXISTS : ACE_ERR_CREATE;
+        if (err == EEXIST) return ACE_ERR_EXISTS;
+        owner_.setReason(err);
+        return ACE_ERR_CREATE;
+    }
+    return ACE_OK;
+}
+
+int32_t FileWriter::placeUnnamed() {
+    // A new name: the link fails if a target appeared meanwhile.
+    if (!replacesFile_) {
+        if (linkUnder(targetName_) == 0) {
+            const bool closed = ::close(fd_) == 0;
+            fd_ = -1;
+            if (closed) return ACE_OK;
+            owner_.setReason(errno);
+            ::unlinkat(dirFd_, targetName_.c_str(), 0);
+            return ACE_ERR_WRITE;
+        }
+        if (errno != EEXIST) {
+            owner_.setReason(errno);
+            discard();
+            return ACE_ERR_CREATE;
+        }
+        if (!replace_) {
+            discard();
+            return ACE_ERR_EXISTS;
+        }
+    }
+    // Replacing: linked under a temporary name, then renamed over the old.
+    int r = -1;
+    for (int attempt = 0; attempt < 16 && r != 0; ++attempt) {
+        tempName_ = owner_.tempName();
+        r = linkUnder(tempName_);
+        if (r != 0 && errno != EEXIST) break;
+    }
+    if (r != 0) {
+        owner_.setReason(errno);
+        discard();
+        return ACE_ERR_CREATE;
+    }
+    const int closed = ::close(fd_);
+    const int closeErr = errno;
+    fd_ = -1;
+    if (closed != 0) {
+        owner_.setReason(closeErr);
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        return ACE_ERR_WRITE;
+    }
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0) {
+        owner_.setReason(errno);
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        return ACE_ERR_CREATE;
     }
     return ACE_OK;
 }

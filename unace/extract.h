@@ -2,15 +2,25 @@
 //
 // Every path is resolved from a descriptor of the destination, one component
 // at a time, without following symbolic links: an existing link on the way
-// makes the name unsafe. A file is written to a temporary file beside its
-// target and renamed over it only once its CRC matched, so a failed entry
-// never leaves a partial file under its name and never damages an existing
-// one. This is the only file of the library that touches the file system for
+// makes the name unsafe. The folders reached that way are kept open in a
+// small cache, so the next file in the same folder is created relative to a
+// held descriptor instead of walking the path again.
+//
+// A file is written into an unnamed temporary file in its target's folder
+// (O_TMPFILE) and linked under its name only once its CRC matched; an
+// existing target is replaced by a rename. So a failed entry, or a process
+// killed at any moment, never leaves a partial file under its name and never
+// damages an existing one. Where the file system refuses unnamed files, a
+// named temporary file beside the target takes its place.
+//
+// This is the only file of the library that touches the file system for
 // writing; a port to another system replaces it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,43 +32,113 @@ namespace unace {
 // gives 1980-01-01 00:00:00.
 std::int64_t dosTimeToUnix(std::uint32_t dosTime);
 
-// Creates the directory `components` below `dest` (and its missing parents).
-// ACE_OK, ACE_ERR_UNSAFE_NAME (a link on the way) or ACE_ERR_CREATE.
-int32_t makeEntryDirectory(const std::string& dest, const std::vector<std::string>& components);
+class FileWriter;
 
-// Sets the modification time of an extracted directory, if it still is one.
-void setDirectoryTime(const std::string& dest, const std::vector<std::string>& components,
-                      std::uint32_t dosTime);
+// The destination folders of one archive: held descriptors, the directory
+// times to set at the end, and the system's reason for the last failure.
+class Destination {
+public:
+    Destination() = default;
+    ~Destination();
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+
+    // Creates the directory `components` below `dest` (and its missing
+    // parents). ACE_OK, ACE_ERR_UNSAFE_NAME (a link on the way) or
+    // ACE_ERR_CREATE.
+    int32_t makeDirectory(const std::string& dest, const std::vector<std::string>& components);
+
+    // Prepares the parent folders and the temporary file of the file
+    // `components`. With `replace` false an existing target gives
+    // ACE_ERR_EXISTS. The writer is used before the next call on this object.
+    int32_t createFile(const std::string& dest, const std::vector<std::string>& components,
+                       bool replace, std::unique_ptr<FileWriter>& out);
+
+    // Remembers the time of an extracted directory, to be set by
+    // finish(); one record per distinct directory, the first time wins.
+    void rememberDirectoryTime(const std::string& dest, const std::vector<std::string>& components,
+                               std::uint32_t dosTime);
+    std::size_t directoryTimeRecords() const { return times_.size(); }
+
+    // Sets the remembered directory times (creating files inside changed
+    // them), deepest last-made first, and closes every held folder.
+    void finish();
+
+    // The system's text for the last failure to create or write, or "".
+    const std::string& reason() const { return reason_; }
+    void clearReason() { reason_.clear(); }
+
+private:
+    friend class FileWriter;
+
+    // The folder components[0, count) below dest, opened (created when
+    // `create`) through held descriptors; the result stays owned here.
+    int32_t openFolder(const std::string& dest, const std::vector<std::string>& components,
+                       std::size_t count, bool create, int& fd);
+    void closeFolders();
+    void setReason(int err);
+    std::string tempName();
+    bool unnamedFiles();
+
+    struct Held {
+        std::string key;  // the components joined with '/'
+        int fd = -1;
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t kHeld = 16;
+
+    std::string dest_;
+    int destFd_ = -1;
+    std::vector<Held> held_;
+    std::uint64_t clock_ = 0;
+
+    struct DirectoryTime {
+        std::string dest;
+        std::vector<std::string> components;
+        std::uint32_t time;
+    };
+    std::vector<DirectoryTime> times_;
+    std::vector<std::string> timeKeys_;  // sorted: dest, '\0', joined components
+
+    enum class Unnamed { Unknown, Yes, No };
+    Unnamed unnamed_ = Unnamed::Unknown;
+    std::unique_ptr<std::mt19937_64> random_;
+    std::string reason_;
+};
 
 // A file being extracted. Until commit() succeeds only its temporary file
 // exists; destroying the object without a commit removes that file.
 class FileWriter final : public ByteSink {
 public:
-    // Prepares the parent folders and the temporary file. With `replace`
-    // false an existing target gives ACE_ERR_EXISTS.
-    static int32_t create(const std::string& dest, const std::vector<std::string>& components,
-                          bool replace, std::unique_ptr<FileWriter>& out);
     ~FileWriter() override;
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
 
     CodecStatus write(const std::uint8_t* data, std::size_t n) override;
 
-    // Flushes, sets time and read-only attribute and moves the file into
-    // place. ACE_OK, ACE_ERR_WRITE, ACE_ERR_EXISTS (a target appeared
-    // meanwhile) or ACE_ERR_CREATE.
+    // Flushes, sets time, permissions and read-only attribute and moves the
+    // file into place. ACE_OK, ACE_ERR_WRITE, ACE_ERR_EXISTS (a target
+    // appeared meanwhile) or ACE_ERR_CREATE.
     int32_t commit(std::uint32_t dosTime, std::uint32_t attributes);
 
 private:
-    FileWriter() = default;
+    friend class Destination;
+    explicit FileWriter(Destination& owner) : owner_(owner) {}
     void discard();
+    int linkUnder(const std::string& name);
+    int32_t placeNamed();
+    int32_t placeUnnamed();
 
-    int dirFd_ = -1;
+    Destination& owner_;
+    int dirFd_ = -1;  // held by the owner
     int fd_ = -1;
-    std::string tempName_;
+    bool unnamed_ = false;  // O_TMPFILE: no name until it is linked
+    std::string tempName_;  // the named temporary file, when not unnamed
     std::string targetName_;
     bool replace_ = false;
     bool replacesFile_ = false;  // the target existed when the file was created
+    unsigned keepMode_ = 0;      // its permission bits, when it was a regular file
+    bool keepsMode_ = false;
 };
 
 }  // namespace unace

@@ -229,11 +229,14 @@ UNACE_API ACEHandle ACEOpenArchiveEx(ArchiveOpenRecord* record, ACEChangeVolumeP
                                      ACEProcessDataProcEx process_data, void* user);
 
 /* ACEEntryInfo.Flags */
-#define ACE_ENTRY_DIRECTORY 0x01      /* a folder */
-#define ACE_ENTRY_ENCRYPTED 0x02      /* needs a password */
-#define ACE_ENTRY_SOLID 0x04          /* decoded after the entries before it */
-#define ACE_ENTRY_CONTINUED_FROM 0x08 /* begins in an earlier volume */
-#define ACE_ENTRY_CONTINUED_TO 0x10   /* goes on in a later volume */
+#define ACE_ENTRY_DIRECTORY 0x01 /* a folder */
+#define ACE_ENTRY_ENCRYPTED 0x02 /* needs a password */
+#define ACE_ENTRY_SOLID 0x04     /* decoded after the entries before it */
+/* An entry split across volumes is read as one (PackedSize covers all
+ * pieces) and has both of these: its data goes on from VolumeName into later
+ * volumes, and the walk now stands in a later volume than the first piece. */
+#define ACE_ENTRY_CONTINUED_FROM 0x08
+#define ACE_ENTRY_CONTINUED_TO 0x10
 
 /* One entry, in full. Not packed; pointers stay valid until the next
  * ACEReadHeader or ACEReadEntryEx on the handle, or its close. */
@@ -250,8 +253,8 @@ typedef struct ACEEntryInfo {
     uint32_t Crc32;           /* of the unpacked data */
     uint32_t CompressionType; /* 0 stored, 1 LZ77, 2 blocked */
     uint32_t CompressionQuality;
-    uint32_t SubMode;        /* the stored parameter's sub-mode field */
-    uint32_t DictionarySize; /* bytes */
+    uint32_t SubMode;        /* PARAMS above the dictionary code, as stored (0 as ACE writes it) */
+    uint32_t DictionarySize; /* bytes; 0 for a stored entry */
     uint32_t Volume;         /* number of the volume of the first piece, 0 first */
 } ACEEntryInfo;
 

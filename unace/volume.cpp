@@ -3,6 +3,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace unace {
 
@@ -20,32 +27,100 @@ int seekEnd(std::FILE* f) { return _fseeki64(f, 0, SEEK_END); }
 std::uint64_t tell64(std::FILE* f) { return static_cast<std::uint64_t>(_ftelli64(f)); }
 #else
 int seek64(std::FILE* f, std::uint64_t off) { return fseeko(f, static_cast<off_t>(off), SEEK_SET); }
-int seekEnd(std::FILE* f) { return fseeko(f, 0, SEEK_END); }
-std::uint64_t tell64(std::FILE* f) { return static_cast<std::uint64_t>(ftello(f)); }
 #endif
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-InputFile::~InputFile() {
-    if (file_) std::fclose(file_);
+std::string systemErrorText(int err) {
+    char buf[256] = {0};
+#if defined(_WIN32)
+    strerror_s(buf, sizeof buf, err);
+    return buf;
+#elif defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return ::strerror_r(err, buf, sizeof buf);
+#else
+    if (::strerror_r(err, buf, sizeof buf) != 0) std::snprintf(buf, sizeof buf, "error %d", err);
+    return buf;
+#endif
 }
 
-bool InputFile::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) return false;
+InputFile::~InputFile() { close(); }
+
+void InputFile::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    position_ = UINT64_MAX;
+}
+
+InputFile::Opened InputFile::open(const std::string& path) {
+    close();
+    path_ = path;
+    known_ = false;
+    return openFile();
+}
+
+InputFile::Opened InputFile::openFile() {
+    error_ = 0;
+#if defined(_WIN32)
+    file_ = std::fopen(path_.c_str(), "rb");
+    if (!file_) {
+        error_ = errno;
+        return errno == ENOENT ? Opened::Missing : Opened::Failed;
+    }
     if (seekEnd(file_) != 0) {
-        std::fclose(file_);
-        file_ = nullptr;
-        return false;
+        error_ = errno;
+        close();
+        return Opened::Failed;
     }
     size_ = tell64(file_);
-    return true;
+    known_ = true;
+    return Opened::Ok;
+#else
+    // Non-blocking, so that a FIFO without a writer cannot hang the open;
+    // for a regular file the flag changes nothing.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errno;
+        return errno == ENOENT || errno == ENOTDIR ? Opened::Missing : Opened::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return Opened::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Opened::NotRegular;
+    }
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    const auto inode = static_cast<std::uint64_t>(st.st_ino);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (known_ && (device != device_ || inode != inode_ || size != size_)) {
+        ::close(fd);
+        error_ = ESTALE;  // the path names another file now
+        return Opened::Failed;
+    }
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        error_ = errno;
+        ::close(fd);
+        return Opened::Failed;
+    }
+    std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+    device_ = device;
+    inode_ = inode;
+    size_ = size;
+    known_ = true;
+    return Opened::Ok;
+#endif
 }
 
 bool InputFile::readAt(std::uint64_t offset, void* dst, std::size_t n) {
-    if (!file_ || offset > size_ || n > size_ - offset) return false;
+    if (!known_ || offset > size_ || n > size_ - offset) return false;
+    if (!file_ && openFile() != Opened::Ok) return false;
     if (offset != position_ && seek64(file_, offset) != 0) {
         position_ = UINT64_MAX;
         return false;
@@ -58,10 +133,18 @@ bool InputFile::readAt(std::uint64_t offset, void* dst, std::size_t n) {
     return true;
 }
 
-int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out) {
+int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out, std::string* reason) {
     auto vol = std::make_shared<Volume>();
     vol->path = path;
-    if (!vol->file.open(path)) return ACE_ERR_OPEN;
+    switch (vol->file.open(path)) {
+    case InputFile::Opened::Ok: break;
+    case InputFile::Opened::NotRegular:
+        if (reason) *reason = "not a regular file";
+        return ACE_ERR_NOT_ACE;
+    default:
+        if (reason) *reason = systemErrorText(vol->file.error());
+        return ACE_ERR_OPEN;
+    }
     Block b;
     switch (findMainHeader(vol->file, b)) {
     case BlockStatus::Ok: break;
@@ -112,19 +195,29 @@ std::vector<std::string> nextVolumeNames(const std::string& path) {
     return names;
 }
 
-VolumeSet::VolumeSet(std::shared_ptr<Volume> first, ACEChangeVolumeProc callback)
-    : current_(std::move(first)), callback_(callback) {}
+VolumeSet::VolumeSet(std::shared_ptr<Volume> first, const Callbacks* callbacks)
+    : current_(std::move(first)), callbacks_(callbacks) {}
 
-bool VolumeSet::tryOpen(const std::vector<std::string>& names, std::shared_ptr<Volume>& out) {
+VolumeSet::Tried VolumeSet::tryOpen(const std::vector<std::string>& names,
+                                    std::shared_ptr<Volume>& out) {
     const std::uint8_t expected = static_cast<std::uint8_t>(current_->main.volumeNumber + 1);
     for (const std::string& name : names) {
         std::shared_ptr<Volume> vol;
-        if (openVolume(name, vol) != ACE_OK) continue;
+        std::string why;
+        const int32_t code = openVolume(name, vol, &why);
+        struct stat st;
+        if (code == ACE_ERR_OPEN && ::stat(name.c_str(), &st) == 0) {
+            // There but not readable (permissions, out of descriptors):
+            // asking for it again would not help.
+            reason_ = name + ": " + why;
+            return Tried::Failed;
+        }
+        if (code != ACE_OK) continue;
         if (!vol->main.multiVolume() || vol->main.volumeNumber != expected) continue;
         out = std::move(vol);
-        return true;
+        return Tried::Opened;
     }
-    return false;
+    return Tried::Missing;
 }
 
 VolumeSet::Next VolumeSet::advance(bool required) {
@@ -134,14 +227,21 @@ VolumeSet::Next VolumeSet::advance(bool required) {
 
     std::shared_ptr<Volume> vol;
     int questions = 0;
-    while (!tryOpen(names, vol)) {
+    for (;;) {
+        const Tried tried = tryOpen(names, vol);
+        if (tried == Tried::Opened) break;
+        if (tried == Tried::Failed) return Next::OpenFailed;
         if (!required) return Next::NoMore;
-        if (!callback_ || questions >= kMaxVolumeQuestions) return Next::Missing;
+        if (!callbacks_ || !callbacks_->hasVolume() || questions >= kMaxVolumeQuestions)
+            return Next::Missing;
         ++questions;
-        if (callback_(names.front().c_str(), ACE_VOLUME_ASK) == 0) return Next::Stopped;
+        if (callbacks_->changeVolume(names.front().c_str(), ACE_VOLUME_ASK) == 0)
+            return Next::Stopped;
     }
+    current_->file.close();
     current_ = std::move(vol);
-    if (callback_ && callback_(current_->path.c_str(), ACE_VOLUME_CONTINUE) == 0)
+    if (callbacks_ && callbacks_->hasVolume() &&
+        callbacks_->changeVolume(current_->path.c_str(), ACE_VOLUME_CONTINUE) == 0)
         return Next::Stopped;
     return Next::Opened;
 }

@@ -17,7 +17,31 @@
 
 namespace unace {
 
-// A read-only file read at explicit offsets.
+// The callbacks of an open archive: the plain ones of ACEOpenArchive or the
+// ones with a user pointer of ACEOpenArchiveEx (these win when both are set).
+struct Callbacks {
+    ACEChangeVolumeProc volume = nullptr;
+    ACEProcessDataProc progress = nullptr;
+    ACEChangeVolumeProcEx volumeEx = nullptr;
+    ACEProcessDataProcEx progressEx = nullptr;
+    void* user = nullptr;
+
+    bool hasVolume() const { return volume || volumeEx; }
+    bool hasProgress() const { return progress || progressEx; }
+    int32_t changeVolume(const char* name, int32_t state) const {
+        return volumeEx ? volumeEx(user, name, state) : volume(name, state);
+    }
+    int32_t processData(std::uint32_t block, int32_t size) const {
+        return progressEx ? progressEx(user, block, size) : progress(block, size);
+    }
+};
+
+// The operating system's text for an errno value.
+std::string systemErrorText(int err);
+
+// A read-only regular file read at explicit offsets. It may be closed while
+// it is not needed; the next read opens it again and checks that the path
+// still names the same file.
 class InputFile {
 public:
     InputFile() = default;
@@ -25,13 +49,25 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool open(const std::string& path);
+    enum class Opened { Ok, Missing, NotRegular, Failed };
+    // Opens without blocking (a FIFO or a device is not read at all).
+    Opened open(const std::string& path);
     bool readAt(std::uint64_t offset, void* dst, std::size_t n);
     std::uint64_t size() const { return size_; }
+    // Gives the descriptor back; the path and size are kept.
+    void close();
+    // The reason the last open failed: an errno value, or 0.
+    int error() const { return error_; }
 
 private:
+    Opened openFile();
+
+    std::string path_;
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
+    std::uint64_t device_ = 0, inode_ = 0;
+    bool known_ = false;  // device_ and inode_ hold the file first opened
+    int error_ = 0;
     std::uint64_t position_ = UINT64_MAX;  // where the stream stands; reads are mostly sequential
 };
 
@@ -44,8 +80,10 @@ struct Volume {
 };
 
 // Opens `path` and reads its main header. ACE_OK or ACE_ERR_OPEN,
-// ACE_ERR_READ, ACE_ERR_NOT_ACE, ACE_ERR_BROKEN.
-int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out);
+// ACE_ERR_READ, ACE_ERR_NOT_ACE (also for anything but a regular file),
+// ACE_ERR_BROKEN; `reason` gets the system's text for an open that failed.
+int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out,
+                   std::string* reason = nullptr);
 
 // The names the volume after `path` may have, the most likely first; empty
 // after NAME.999.
@@ -54,23 +92,29 @@ std::vector<std::string> nextVolumeNames(const std::string& path);
 // The chain of volumes the walk has gone through.
 class VolumeSet {
 public:
-    VolumeSet(std::shared_ptr<Volume> first, ACEChangeVolumeProc callback);
+    VolumeSet(std::shared_ptr<Volume> first, const Callbacks* callbacks);
 
     const std::shared_ptr<Volume>& current() const { return current_; }
 
-    enum class Next { Opened, NoMore, Stopped, Missing, Broken };
+    enum class Next { Opened, NoMore, Stopped, Missing, Broken, OpenFailed };
 
-    // Moves on to the next volume. With `required` false a missing next
-    // volume simply ends the set; with it true the callback is asked (state
-    // ACE_VOLUME_ASK) until the volume is there or the answer is 0. A file
-    // that is not the next volume of this set counts as missing.
+    // Moves on to the next volume; the file of the one left is closed (it is
+    // opened again if a piece in it is read). With `required` false a
+    // missing next volume simply ends the set; with it true the callback is
+    // asked (state ACE_VOLUME_ASK) until the volume is there or the answer
+    // is 0. A file that is not the next volume of this set counts as
+    // missing; one that exists but cannot be opened gives OpenFailed, and
+    // reason() says why.
     Next advance(bool required);
+    const std::string& reason() const { return reason_; }
 
 private:
-    bool tryOpen(const std::vector<std::string>& names, std::shared_ptr<Volume>& out);
+    enum class Tried { Opened, Missing, Failed };
+    Tried tryOpen(const std::vector<std::string>& names, std::shared_ptr<Volume>& out);
 
     std::shared_ptr<Volume> current_;
-    ACEChangeVolumeProc callback_;
+    const Callbacks* callbacks_;
+    std::string reason_;
 };
 
 }  // namespace unace
