@@ -312,10 +312,10 @@ void Runner::listJson(const ACEEntryInfo& info) {
 int Runner::finish(int32_t code, ACEHandle handle) {
     progress_.end();
     if (const int sig = stopSignal()) {
-        std::cerr << "vekunace: interrupted by " << signalName(sig) << ": " << done_ << " of "
-                  << entries(selected_) << " done";
+        std::cerr << "vekunace: interrupted by " << signalName(sig) << " after " << entries(done_)
+                  << " done";
         if (failed_) std::cerr << ", " << failed_ << " failed";
-        std::cerr << "; the entry in progress was removed\n";
+        std::cerr << "; nothing of the entry in progress is left\n";
         status_.note(kExitSignal + sig);
         return status_.value();
     }
@@ -384,7 +384,7 @@ int Runner::walk() {
     while ((code = ACEReadEntryEx(h, &info)) == ACE_OK) {
         if (stopSignal()) break;
         const EntryRecord e = recordOf(info, index++);
-        if (index == 1 && (e.flags & ACE_ENTRY_CONTINUED_FROM)) {
+        if (index == 1 && ((e.flags & ACE_ENTRY_CONTINUED_FROM) || info.Volume > 0)) {
             // A walk begun at a later volume: the first entry's start, and
             // in a solid archive everything, is in the volumes before.
             const std::string first = firstVolumeOf(o_.archive);
@@ -396,8 +396,10 @@ int Runner::walk() {
                 code = ACE_END_ARCHIVE;
                 break;
             }
-            ACEProcessFile(h, ACE_OP_SKIP, nullptr);
-            continue;
+            if (e.flags & ACE_ENTRY_CONTINUED_FROM) {
+                ACEProcessFile(h, ACE_OP_SKIP, nullptr);
+                continue;
+            }
         }
         const bool directory = e.flags & ACE_ENTRY_DIRECTORY;
         if ((!selection_.selectsAll() && !selection_.take(e.name)) ||
@@ -421,7 +423,9 @@ int Runner::walk() {
     if (writeFailed_) code = ACE_END_ARCHIVE;
     if (o_.command == 'c') {
         std::string error;
-        if (stopSignal() || writeFailed_) {
+        // An output with nothing in it from a run that failed is no help.
+        const bool failed = code != ACE_END_ARCHIVE || status_.value() != kExitOk;
+        if (stopSignal() || writeFailed_ || (done_ == 0 && failed)) {
             output_.discard();
         } else if (!output_.close(error)) {
             std::cerr << "vekunace: " << nameText(o_.dest) << ": " << error << "\n";
