@@ -56,6 +56,8 @@ struct Fixture {
     bool password;
 };
 
+std::ostream& operator<<(std::ostream& os, const Fixture& c) { return os << c.name; }
+
 class Convert : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(Convert, BsdtarGivesBackTheFiles) {
@@ -129,6 +131,8 @@ struct Refusal {
     int status;
     std::vector<std::string> kept;  // what the output holds after all
 };
+
+std::ostream& operator<<(std::ostream& os, const Refusal& c) { return os << c.name; }
 
 class ConvertRefuses : public ::testing::TestWithParam<Refusal> {};
 

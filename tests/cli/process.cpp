@@ -36,13 +36,18 @@ Running startProcess(const std::string& program, const Launch& launch) {
     r.outPath = launch.stdoutPath.empty() ? tempPath("out") : launch.stdoutPath;
     r.errPath = tempPath("err");
     std::string inPath;
-    if (!launch.stdinText.empty()) {
+    if (!launch.stdinText.empty() && !launch.stdinPipe) {
         inPath = tempPath("in");
         std::ofstream(inPath, std::ios::binary) << launch.stdinText;
     }
+    int pipeFds[2] = {-1, -1};
+    if (launch.stdinPipe && ::pipe(pipeFds) != 0) return r;
     r.pid = ::fork();
     if (r.pid == 0) {
-        const int in = ::open(inPath.empty() ? "/dev/null" : inPath.c_str(), O_RDONLY);
+        const int in = launch.stdinPipe
+                           ? pipeFds[0]
+                           : ::open(inPath.empty() ? "/dev/null" : inPath.c_str(), O_RDONLY);
+        if (launch.stdinPipe) ::close(pipeFds[1]);
         const int out = ::open(r.outPath.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
         const int err = ::open(r.errPath.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
         if (in < 0 || out < 0 || err < 0) ::_exit(126);
@@ -69,6 +74,16 @@ Running startProcess(const std::string& program, const Launch& launch) {
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
+    }
+    if (launch.stdinPipe) {
+        ::close(pipeFds[0]);
+        const std::string& t = launch.stdinText;
+        for (std::size_t done = 0; done < t.size();) {
+            const ssize_t n = ::write(pipeFds[1], t.data() + done, t.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(pipeFds[1]);
     }
     r.inPath = inPath;
     r.keepOut = !launch.stdoutPath.empty();

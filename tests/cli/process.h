@@ -17,6 +17,7 @@ struct Launch {
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced
     std::vector<std::string> unsetEnv;
     std::string stdinText;    // fed through a file; "" = /dev/null
+    bool stdinPipe = false;   // through a pipe instead, closed after the text
     std::string stdoutPath;   // "" = captured
     long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, -1 = none
 };

@@ -50,6 +50,8 @@ struct SignalCase {
     const char* name;
 };
 
+std::ostream& operator<<(std::ostream& os, const SignalCase& c) { return os << c.name; }
+
 class Interrupted : public BigArchive, public ::testing::WithParamInterface<SignalCase> {};
 
 // Signalled while the big entry is being written: the partial entry goes,
