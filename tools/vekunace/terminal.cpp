@@ -36,10 +36,10 @@ bool askPassword(const std::string& prompt, std::string& line) {
         termios quiet = old;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
         quiet.c_lflag |= ECHONL;
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
     const bool ok = askLine(prompt, line);
-    if (tty) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
     return ok;
 }
 
