@@ -8,6 +8,7 @@
 // The exit statuses are listed in options.cpp (the usage text), in
 // messages.h and in the manual page.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "messages.h"
@@ -17,6 +18,10 @@
 
 int main(int argc, char** argv) {
     using namespace vekunace;
+    // Entry times are read as local time. Without TZ the C library looks
+    // at /etc/localtime again for every conversion (a stat each, under a
+    // lock all threads share); named once, the zone is read once.
+    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 1);
     Options o;
     std::string error;
     if (!parseCommandLine(argc, argv, o, error)) {

@@ -50,6 +50,7 @@ struct Shared {
     std::string password;
     unsigned generation = 0;
     int live = 0;
+    std::size_t mainWaitsFor = ~std::size_t{0};  // the entry the main thread waits for
     bool abort = false;
     int32_t workerFailure = ACE_OK;
 };
@@ -143,10 +144,12 @@ int Runner::runParallel() {
         auto reasonOf = [&](int32_t c) {
             return c == ACE_ERR_WRITE || c == ACE_ERR_CREATE ? lastErrorText(h) : std::string();
         };
-        ACEEntryInfo wi{};
+        // The plain header record is enough here, and cheaper to fill than
+        // the full one (no local-time conversion).
+        EntryHeaderRecord wh{};
         std::size_t index = 0;
         while (failure == ACE_OK && !stopSignal()) {
-            const int32_t r = ACEReadEntryEx(h, &wi);
+            const int32_t r = ACEReadHeader(h, &wh);
             if (r != ACE_OK) {
                 if (r != ACE_END_ARCHIVE) failure = r;
                 break;
@@ -174,7 +177,7 @@ int Runner::runParallel() {
             s.generation = generation;
             s.waiting = needsAnswer(c, plan[i].entry.flags);
             s.posted = true;
-            shared.toMain.notify_all();
+            if (shared.mainWaitsFor == i || s.waiting) shared.toMain.notify_all();
             while (s.waiting && !s.released && !shared.abort) {
                 shared.toWorkers.wait(lock,
                                       [&] { return s.requested || s.released || shared.abort; });
@@ -204,7 +207,9 @@ int Runner::runParallel() {
         Slot& s = shared.slots[p.entry.index];
         std::unique_lock<std::mutex> lock(shared.mutex);
         while (!s.posted && shared.live > 0 && !stopSignal()) {
+            shared.mainWaitsFor = p.entry.index;
             shared.toMain.wait_for(lock, std::chrono::milliseconds(100));
+            shared.mainWaitsFor = ~std::size_t{0};
             lock.unlock();
             progress_.tick();
             lock.lock();

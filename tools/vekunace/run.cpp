@@ -8,6 +8,7 @@
 #include "run.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -441,6 +442,13 @@ int32_t Runner::opFor() const {
 }
 
 void Runner::countTotals(std::atomic<bool>& stop) {
+    // Short runs end before the totals would be of use; counting alongside
+    // the walk costs the walk some speed (the library's calls share a lock),
+    // so it begins only once the run has taken half a second.
+    for (int waited = 0; waited < 50; ++waited) {
+        if (stop) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     Selection selection(o_.names, o_.excludes);
     ArchiveOpenRecord rec{};
     rec.ArchiveName = o_.archive.c_str();
