@@ -48,7 +48,7 @@ median() {
   for _ in $(seq "$runs"); do
     rm -rf out
     local s e
-    s=$(date +%s.%N); "$@" >/dev/null 2>err.txt || true; e=$(date +%s.%N)
+    s=$(date +%s.%N); "$@" >/dev/null 2>err.txt || { echo "failed: $*" >&2; cat err.txt >&2; }; e=$(date +%s.%N)
     t+=("$(awk "BEGIN { print $e - $s }")")
   done
   printf '%s\n' "${t[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
@@ -70,7 +70,8 @@ for archive in small big16; do
   for verb in t x; do
     base=""
     for j in 1 2 4 8 "$cores"; do
-      s=$(median "$V" "$verb" -q -y -j"$j" "$archive.ace" out)
+      if [ "$verb" = x ]; then extra=(-y "$archive.ace" out); else extra=("$archive.ace"); fi
+      s=$(median "$V" "$verb" -q -j"$j" "${extra[@]}")
       [ -n "$base" ] || base=$s
       printf '%-34s %8.3f %8.2f\n' "$verb -j$j $archive.ace" "$s" "$(awk "BEGIN { print $base / $s }")"
     done
