@@ -1,7 +1,7 @@
 // VEKUAPkg: the package's description, its announcement to the package
 // loader (which loads a language resource module beside the library when
 // there is one) and the published properties of TVEKUnACE as the form
-// designer stores them.
+// designer stores them, and the palette registration.
 #include "archive/VEKUAPkg.h"
 
 #include "archive/VEKUnACE.h"
@@ -23,8 +23,11 @@ struct TPublishedTables {
                                              &TVEKUnACE::SetShowProgressDlg, true),
              vcl::BooleanProperty<TVEKUnACE>("ShowCommentsDlg", &TVEKUnACE::ShowCommentsDlg,
                                              &TVEKUnACE::SetShowCommentsDlg, true),
-             vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version,
-                                            &TVEKUnACE::SetVersion)});
+             vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version, &TVEKUnACE::SetVersion),
+             vcl::StringProperty<TVEKUnACE>("Password", &TVEKUnACE::Password,
+                                            &TVEKUnACE::SetPassword, std::string()),
+             vcl::BooleanProperty<TVEKUnACE>("Interactive", &TVEKUnACE::Interactive,
+                                             &TVEKUnACE::SetInteractive, true)});
     }
     ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKUnACE"); }
     TPublishedTables(const TPublishedTables&) = delete;
@@ -36,3 +39,15 @@ const vcl::TPackageModule module("VEKUAPkg", VEKUAPkg_Description,
                                  reinterpret_cast<const void*>(&VEKUAPkg_Register));
 
 }  // namespace
+
+// The palette: each unit's Register, and the package's, which runs them.
+
+namespace VEKUnACE {
+
+void Register() {
+    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKUnACE>("TVEKUnACE", "TVEKUNACE")});
+}
+
+}  // namespace VEKUnACE
+
+extern "C" void VEKUAPkg_Register() { VEKUnACE::Register(); }

@@ -51,17 +51,23 @@ void Wipe(std::string& s) {
 // an operation.
 class TArchiveSession {
 public:
+    // With callbacks, the library hands them user (the component whose run
+    // it is).
     TArchiveSession(const std::string& archive, std::uint32_t mode,
-                    ACEChangeVolumeProc changeVolume, ACEProcessDataProc processData)
-        : archive_(archive), comment_(new char[kBufferSize]()), extra_(new char[kBufferSize]()) {
+                    ACEChangeVolumeProcEx changeVolume = nullptr,
+                    ACEProcessDataProcEx processData = nullptr, void* user = nullptr)
+        : archive_(archive),
+          comment_(new char[kBufferSize]()),
+          extra_(new char[kBufferSize]()),
+          changeVolume_(changeVolume),
+          processData_(processData),
+          user_(user) {
         std::memset(&open_, 0, sizeof open_);
         std::memset(&header_, 0, sizeof header_);
         open_.ArchiveName = archive_.c_str();
         open_.OpenMode = mode;
         open_.CommentBuffer = comment_.get();
         open_.CommentBufferSize = kBufferSize;
-        open_.ChangeVolumeCallback = changeVolume;
-        open_.ProcessDataCallback = processData;
         header_.ExtraBuffer = extra_.get();
         header_.ExtraBufferSize = kBufferSize;
     }
@@ -72,7 +78,9 @@ public:
     // True when the library opened the archive. After a failed open the
     // handle is left alone.
     bool Open() {
-        handle_ = ACEOpenArchive(&open_);
+        handle_ = changeVolume_ || processData_
+                      ? ACEOpenArchiveEx(&open_, changeVolume_, processData_, user_)
+                      : ACEOpenArchive(&open_);
         opened_ = open_.OpenResult == ACE_OK;
         RethrowPending();
         return opened_;
@@ -80,11 +88,29 @@ public:
     std::int32_t OpenResult() const { return open_.OpenResult; }
     ACEHandle Handle() const { return handle_; }
 
+    // Hands the library the host's password, when there is one.
+    void SetPassword(const std::string& password) {
+        if (!password.empty()) ACESetPassword(handle_, password.c_str());
+    }
+
+    // Reads the next entry. With full records the header is filled from the
+    // whole record, as the library fills it (names cut at 259 bytes, sizes
+    // beyond 32 bits as 0xFFFFFFFF), and the entry's flags are known.
     std::int32_t ReadHeader() {
-        std::int32_t code = ACEReadHeader(handle_, &header_);
+        std::int32_t code;
+        if (fullRecords_) {
+            ACEEntryInfo info{};
+            code = ACEReadEntryEx(handle_, &info);
+            flags_ = code == ACE_OK ? info.Flags : 0;
+            if (code == ACE_OK) FillHeader(info);
+        } else {
+            code = ACEReadHeader(handle_, &header_);
+        }
         RethrowPending();
         return code;
     }
+    void UseFullRecords() { fullRecords_ = true; }
+    bool Encrypted() const { return (flags_ & ACE_ENTRY_ENCRYPTED) != 0; }
     std::int32_t Process(std::int32_t operation, const char* destination) {
         std::int32_t code = ACEProcessFile(handle_, operation, destination);
         RethrowPending();
@@ -107,9 +133,32 @@ public:
     const EntryHeaderRecord& Header() const { return header_; }
 
 private:
+    static void CopyField(char (&field)[kNameSize], const char* text) {
+        std::memset(field, 0, sizeof field);
+        if (text) std::memcpy(field, text, strnlen(text, kNameSize - 1));
+    }
+    static std::uint32_t Size32(std::uint64_t v) {
+        return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v);
+    }
+    void FillHeader(const ACEEntryInfo& info) {
+        CopyField(header_.ArchiveName, info.VolumeName);
+        CopyField(header_.FileName, info.Name);
+        header_.PackedSize = Size32(info.PackedSize);
+        header_.UnpackedSize = Size32(info.UnpackedSize);
+        header_.FileTime = info.FileTime;
+        std::memset(extra_.get(), 0, kBufferSize);
+        if (info.Comment)
+            std::memcpy(extra_.get(), info.Comment, strnlen(info.Comment, kBufferSize - 1));
+    }
+
     std::string archive_;
     std::unique_ptr<char[]> comment_;
     std::unique_ptr<char[]> extra_;
+    ACEChangeVolumeProcEx changeVolume_;
+    ACEProcessDataProcEx processData_;
+    void* user_;
+    bool fullRecords_ = false;
+    std::uint32_t flags_ = 0;
     ArchiveOpenRecord open_;
     EntryHeaderRecord header_;
     ACEHandle handle_ = 0;
@@ -260,6 +309,20 @@ void TVEKUnACE::DoChangeVolume() {
 void TVEKUnACE::DoProcessData() {
     if (OnProcessData) OnProcessData(this);
 }
+void TVEKUnACE::DoPassword(const std::string& fileName, std::string& password, bool& cancel) {
+    if (OnPassword) OnPassword(this, fileName, password, cancel);
+}
+void TVEKUnACE::DoFileExists(const std::string& fileName, TFileExistsAction& action) {
+    if (OnFileExists) OnFileExists(this, fileName, action);
+}
+void TVEKUnACE::DoError(std::int32_t code, const std::string& message) {
+    if (OnError) OnError(this, code, message);
+}
+
+void TVEKUnACE::Report(std::int32_t code, const std::string& message) {
+    DoError(code, message);
+    if (interactive_) vcl::ShowMessage(message);
+}
 
 void TVEKUnACE::FireBefore(TRunKind kind) {
     if (kind == TRunKind::Test) DoBeforeTest();
@@ -298,31 +361,43 @@ void TVEKUnACE::ShowComment(std::uint32_t commentSize, const char* comment) {
     if (!commentForm_) return;
     if (commentSize != 0) {
         commentForm_->MemoComment->SetText(std::string(comment, strnlen(comment, kBufferSize)));
-        if (showCommentsDlg_) commentForm_->Show();
+        if (showCommentsDlg_ && interactive_) commentForm_->Show();
     } else {
         commentForm_->MemoComment->SetText("");
     }
 }
 
 // ---------------------------------------------------------------------------
-// The library callbacks. Both run inside the library's calls; an exception
-// from a host's handler is kept for the component and answered with stop.
+// The library callbacks. The library hands them the component whose run it
+// is. Both run inside the library's calls; an exception from a host's
+// handler is kept for the component and answered with stop.
 
-std::int32_t TVEKUnACE::ChangeVolumeProc(const char* volume, std::int32_t mode) {
-    if (pendingError) return 0;
+std::int32_t TVEKUnACE::ChangeVolumeProc(void* user, const char* volume, std::int32_t mode) {
+    if (pendingError || !user) return 0;
+    return static_cast<TVEKUnACE*>(user)->ChangeVolume(volume, mode);
+}
+
+std::int32_t TVEKUnACE::ProcessDataProc(void* user, std::uint32_t block, std::int32_t count) {
+    if (pendingError || !user) return 0;
+    return static_cast<TVEKUnACE*>(user)->ProcessData(block, count);
+}
+
+std::int32_t TVEKUnACE::ChangeVolume(const char* volume, std::int32_t mode) {
     try {
         const std::string name = volume ? volume : "";
         if (mode == ACE_VOLUME_ASK) {
-            if (vcl::MessageDlg("Please Insert Disk: " + name, vcl::mtError,
-                                {vcl::mbOK, vcl::mbCancel}, 0) == vcl::mrOk) {
+            const std::string prompt = "Please Insert Disk: " + name;
+            DoError(ACE_ERR_VOLUME, prompt);
+            // Without dialogs the answer is stop.
+            if (interactive_ &&
+                vcl::MessageDlg(prompt, vcl::mtError, {vcl::mbOK, vcl::mbCancel}, 0) == vcl::mrOk) {
                 mode = ACE_VOLUME_CONTINUE;
             }
         }
-        if (TVEKUnACE* ace = RefVEKUnACE) {
-            ace->CurrentVolume = name;
-            ace->DoChangeVolume();
-        }
-        if (FormVEKUnAPr) FormVEKUnAPr->LabelCurrArc->SetCaption(vcl::ExtractFileName(name));
+        CurrentVolume = name;
+        DoChangeVolume();
+        if (progressForm_ && FormVEKUnAPr == progressForm_)
+            progressForm_->LabelCurrArc->SetCaption(vcl::ExtractFileName(name));
         vcl::Application->ProcessMessages();
         return mode;
     } catch (...) {
@@ -331,16 +406,13 @@ std::int32_t TVEKUnACE::ChangeVolumeProc(const char* volume, std::int32_t mode) 
     }
 }
 
-std::int32_t TVEKUnACE::ProcessDataProc(std::uint32_t block, std::int32_t count) {
-    if (pendingError) return 0;
+std::int32_t TVEKUnACE::ProcessData(std::uint32_t block, std::int32_t count) {
     try {
-        if (TVEKUnACE* ace = RefVEKUnACE) {
-            ace->DataBlock = block;
-            ace->DataSize = count;
-            ace->DoProcessData();
-        }
-        if (FormVEKUnAPr) {
-            vcl::TProgressBar* bar = FormVEKUnAPr->ProgressBarMain;
+        DataBlock = block;
+        DataSize = count;
+        DoProcessData();
+        if (progressForm_ && FormVEKUnAPr == progressForm_) {
+            vcl::TProgressBar* bar = progressForm_->ProgressBarMain;
             const long long sum = static_cast<long long>(bar->Position()) + count;
             const long long top = std::numeric_limits<int>::max();
             const long long bottom = std::numeric_limits<int>::min();
@@ -385,8 +457,12 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
     // The selected run hands the library no callbacks: no disk prompt, no
     // progress and no cancel while it works.
     TArchiveSession session(archive, ACE_OPEN_EXTRACT, selected ? nullptr : &ChangeVolumeProc,
-                            selected ? nullptr : &ProcessDataProc);
+                            selected ? nullptr : &ProcessDataProc, selected ? nullptr : this);
+    // A password given by the host: the entries' flags tell a wrong one from
+    // damage.
+    if (!password_.empty()) session.UseFullRecords();
     if (!session.Open()) return session.OpenResult();
+    session.SetPassword(password_);
     if (selected) DoBeforeExtract();
 
     std::int32_t code = session.ReadHeader();
@@ -395,10 +471,15 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
     ShowComment(session.CommentSize(), session.Comment());
 
     TProgressDialog progress;
-    const bool showProgress = showProgressDlg_;
+    const bool showProgress = showProgressDlg_ && interactive_;
+    struct TRunDialog {  // the callbacks see the run's dialog while it lives
+        TFormVEKUnAPr*& slot;
+        ~TRunDialog() { slot = nullptr; }
+    } runDialog{progressForm_};
     if (showProgress) {
         progress.Create(this);
         TFormVEKUnAPr* form = progress.Live();
+        progressForm_ = form;
         if (kind == TRunKind::ExtractAll) form->SetCaption("Extract in progress ...");
         if (test) form->SetCaption("Test in progress ...");
         form->LabelCurrArc->SetCaption(vcl::ExtractFileName(session.VolumeName()));
@@ -432,7 +513,16 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
             switch (code) {
             case ACE_OK: goOn = true; break;
             case ACE_ERR_CRC:
-                vcl::ShowMessage("CRC Error!\r\nFile: " + session.FileName() +
+                // With the host's password set, a CRC error on an encrypted
+                // entry is that password being wrong.
+                if (!password_.empty() && session.Encrypted()) {
+                    code = RetryPassword(session.Handle(), session.FileName(), operation,
+                                         passwordTarget, true);
+                    if (code == ACE_OK) goOn = true;
+                    else if (code != ACE_ERR_PASSWORD_NEEDED) settled = false;
+                    break;
+                }
+                Report(code, "CRC Error!\r\nFile: " + session.FileName() +
                                  "\r\nArchive: " + CurrentVolume);
                 break;
             case ACE_ERR_EXISTS: {
@@ -441,14 +531,12 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
                 // without a question.
                 bool replace = overwriteAll;
                 if (!replace) {
-                    fileExistsForm_->LabelCaption->SetCaption("File: " + session.FileName() +
-                                                              " already exists?");
-                    const vcl::TModalResult answer = fileExistsForm_->ShowModal();
-                    if (answer == vcl::mrNo) break;  // "Cancel": stop with 11
-                    if (answer == vcl::mrYes) {
+                    const TFileExistsAction answer = AskFileExists(session.FileName());
+                    if (answer == faCancel) break;  // stop with 11
+                    if (answer == faOverwrite) {
                         overwriteAll = false;
                         replace = true;
-                    } else if (answer == vcl::mrYesToAll) {
+                    } else if (answer == faOverwriteAll) {
                         overwriteAll = true;
                         replace = true;
                     }
@@ -462,16 +550,16 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
                 settled = false;
                 break;
             }
-            case ACE_END_ARCHIVE: vcl::ShowMessage("End of archive"); break;
+            case ACE_END_ARCHIVE: Report(code, "End of archive"); break;
             case ACE_ERR_PASSWORD_NEEDED:
                 // The retry repeats the operation the library refused.
-                if (ProcessPassword(session.Handle(), operation, passwordTarget)) {
-                    code = ACE_OK;
-                    goOn = true;
-                }
+                code = RetryPassword(session.Handle(), session.FileName(), operation,
+                                     passwordTarget, false);
+                if (code == ACE_OK) goOn = true;
+                else if (code != ACE_ERR_PASSWORD_NEEDED) settled = false;
                 break;
             case ACE_STOP: break;
-            default: vcl::ShowMessage("General Error: " + vcl::IntToStr(code)); break;
+            default: Report(code, "General Error: " + vcl::IntToStr(code)); break;
             }
         }
         if (!goOn) break;
@@ -486,8 +574,55 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
     return code;
 }
 
+TFileExistsAction TVEKUnACE::AskFileExists(const std::string& fileName) {
+    TFileExistsAction action = faAsk;
+    DoFileExists(fileName, action);
+    if (action != faAsk) return action;
+    if (!interactive_) {
+        DoError(ACE_ERR_EXISTS, "File: " + fileName + " already exists, kept");
+        return faSkip;
+    }
+    fileExistsForm_->LabelCaption->SetCaption("File: " + fileName + " already exists?");
+    switch (fileExistsForm_->ShowModal()) {
+    case vcl::mrYes: return faOverwrite;
+    case vcl::mrYesToAll: return faOverwriteAll;
+    case vcl::mrNo: return faCancel;
+    default: return faSkip;  // closed another way: go on
+    }
+}
+
+std::int32_t TVEKUnACE::RetryPassword(std::int32_t handle, const std::string& fileName,
+                                      std::int32_t operation, const char* destination,
+                                      bool wrongGiven) {
+    constexpr const char* kWrong = "Wrong Password, aborting!";
+    if (OnPassword) {
+        std::string password;
+        bool cancel = false;
+        DoPassword(fileName, password, cancel);
+        if (cancel) {
+            Wipe(password);
+            return ACE_ERR_PASSWORD_NEEDED;
+        }
+        if (!password.empty()) {  // the host's password replaces the dialog
+            ACESetPassword(handle, password.c_str());
+            Wipe(password);
+            const std::int32_t code = ACEProcessFile(handle, operation, destination);
+            RethrowPending();
+            if (code != ACE_ERR_CRC) return code;
+            Report(ACE_ERR_PASSWORD_NEEDED, kWrong);
+            return ACE_ERR_PASSWORD_NEEDED;
+        }
+    }
+    if (interactive_)
+        return ProcessPassword(handle, operation, destination) ? ACE_OK : ACE_ERR_PASSWORD_NEEDED;
+    DoError(ACE_ERR_PASSWORD_NEEDED,
+            wrongGiven ? std::string(kWrong) : "Password needed: " + fileName);
+    return ACE_ERR_PASSWORD_NEEDED;
+}
+
 bool TVEKUnACE::ProcessPassword(std::int32_t handle, std::int32_t operation,
                                 const char* destination) {
+    if (!interactive_) return false;
     TPasswordDialog dialog(this);
     for (;;) {
         if (dialog->ShowModal() != vcl::mrOk) return false;
@@ -498,7 +633,7 @@ bool TVEKUnACE::ProcessPassword(std::int32_t handle, std::int32_t operation,
         RethrowPending();
         if (code == ACE_OK) return true;
         if (code == ACE_ERR_CRC) {
-            vcl::ShowMessage("Wrong Password, aborting!");
+            Report(ACE_ERR_PASSWORD_NEEDED, "Wrong Password, aborting!");
             return false;
         }
     }
@@ -518,8 +653,9 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
     auto result = std::make_unique<vcl::TStringList>();
     if (!IsValidArchive(archive)) return result;
 
-    TArchiveSession session(archive, ACE_OPEN_LIST, nullptr, nullptr);
+    TArchiveSession session(archive, ACE_OPEN_LIST);
     if (!session.Open()) return result;
+    session.SetPassword(password_);
     std::int32_t code = session.ReadHeader();
     if (code != ACE_OK) return result;
     ShowComment(session.CommentSize(), session.Comment());
@@ -557,15 +693,28 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
     return result;
 }
 
-// ---------------------------------------------------------------------------
-// Registration.
-
-namespace VEKUnACE {
-
-void Register() {
-    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKUnACE>("TVEKUnACE", "TVEKUNACE")});
+std::vector<TVEKUnACEEntry> TVEKUnACE::Entries(const std::string& archive) {
+    std::vector<TVEKUnACEEntry> entries;
+    if (!IsValidArchive(archive)) return entries;
+    TArchiveSession session(archive, ACE_OPEN_LIST);
+    if (!session.Open()) return entries;
+    for (;;) {
+        ACEEntryInfo info{};
+        if (ACEReadEntryEx(session.Handle(), &info) != ACE_OK) break;
+        TVEKUnACEEntry e;
+        e.FileName = info.Name ? info.Name : "";
+        e.UnpackedSize = info.UnpackedSize;
+        e.PackedSize = info.PackedSize;
+        e.ModificationTime = info.ModificationTime;
+        e.FileTime = info.FileTime;
+        e.Attributes = info.Attributes;
+        e.Directory = (info.Flags & ACE_ENTRY_DIRECTORY) != 0;
+        e.Encrypted = (info.Flags & ACE_ENTRY_ENCRYPTED) != 0;
+        e.Solid = (info.Flags & ACE_ENTRY_SOLID) != 0;
+        e.VolumeName = info.VolumeName ? info.VolumeName : "";
+        e.Volume = info.Volume;
+        entries.push_back(std::move(e));
+        if (session.Process(ACE_OP_SKIP, nullptr) != ACE_OK) break;
+    }
+    return entries;
 }
-
-}  // namespace VEKUnACE
-
-extern "C" void VEKUAPkg_Register() { VEKUnACE::Register(); }

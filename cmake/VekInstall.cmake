@@ -14,31 +14,34 @@ endif()
 
 # Installed libraries find each other beside themselves.
 set_target_properties(${VEK_INSTALLED_TARGETS} PROPERTIES INSTALL_RPATH "$ORIGIN")
-# install() runs here, where a relative header path would not be found.
-set_target_properties(unace PROPERTIES PUBLIC_HEADER "${PROJECT_SOURCE_DIR}/unace/unace.h")
 
 install(TARGETS ${VEK_INSTALLED_TARGETS}
   EXPORT VEKTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT devel
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT devel
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT devel)
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
+# Every public header goes under include/VEK: unace.h at its top, the layer's
+# and the packages' headers in their folders (#include <vcl/Forms.h>,
+# <archive/VEKUnACE.h>); the folder is on the targets' include path.
+set(VEK_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/VEK")
+install(FILES "${PROJECT_SOURCE_DIR}/unace/include/unace.h"
+        DESTINATION ${VEK_INSTALL_INCLUDEDIR} COMPONENT devel)
 if(VEK_BUILD_GUI)
-  # Public headers keep their folder: #include "vcl/Forms.h", "archive/VEKUnACE.h".
-  file(GLOB VEK_VCL_HEADERS "${PROJECT_SOURCE_DIR}/vcl/*.h")
-  list(FILTER VEK_VCL_HEADERS EXCLUDE REGEX "/QtBridge\\.h$")
-  install(FILES ${VEK_VCL_HEADERS}
-                "${PROJECT_BINARY_DIR}/vcl/include/vcl/vcl_core_export.h"
+  install(DIRECTORY "${PROJECT_SOURCE_DIR}/vcl/core/include/vcl/"
+                    "${PROJECT_SOURCE_DIR}/vcl/widgets/include/vcl/"
+          DESTINATION ${VEK_INSTALL_INCLUDEDIR}/vcl COMPONENT devel)
+  install(FILES "${PROJECT_BINARY_DIR}/vcl/include/vcl/vcl_core_export.h"
                 "${PROJECT_BINARY_DIR}/vcl/include/vcl/vcl_export.h"
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vcl COMPONENT devel)
+          DESTINATION ${VEK_INSTALL_INCLUDEDIR}/vcl COMPONENT devel)
   foreach(pkg_dir IN ITEMS archive:VEKUAPkg folderselect:VEKFSPkg)
     string(REPLACE ":" ";" pkg_dir "${pkg_dir}")
     list(GET pkg_dir 0 dir)
     list(GET pkg_dir 1 pkg)
-    file(GLOB headers "${PROJECT_SOURCE_DIR}/${dir}/*.h")
-    install(FILES ${headers} "${PROJECT_BINARY_DIR}/${dir}/include/${dir}/${pkg}_export.h"
-            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${dir} COMPONENT devel)
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}/include/${dir}/"
+            DESTINATION ${VEK_INSTALL_INCLUDEDIR}/${dir} COMPONENT devel)
+    install(FILES "${PROJECT_BINARY_DIR}/${dir}/include/${dir}/${pkg}_export.h"
+            DESTINATION ${VEK_INSTALL_INCLUDEDIR}/${dir} COMPONENT devel)
     # The form layouts and palette bitmaps (also built into the library), for
     # whoever makes a language module of the package.
     file(GLOB resources "${PROJECT_SOURCE_DIR}/${dir}/*.ui" "${PROJECT_SOURCE_DIR}/${dir}/*.xpm"

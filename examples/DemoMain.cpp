@@ -2,22 +2,74 @@
 #include "DemoMain.h"
 
 #include <QAbstractItemView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <QUrl>
 
+#include <algorithm>
 #include <set>
 
 #include "unace.h"
+#include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 constexpr int kCodeCheckFailed = 5;  // a check before the run failed
+constexpr const char* kRecentKey = "recentArchives";
+
+// The local file a drag carries, "" when it carries none.
+std::string DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return url.toLocalFile().toStdString();
+    return {};
+}
 
 }  // namespace
+
+// Takes a file dropped anywhere on the window as the archive to open.
+class TFormDemoMain::TDropFilter : public QObject {
+public:
+    explicit TDropFilter(TFormDemoMain* form) : QObject(form->Widget()), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched == form_->Widget() && form_->statusBar_) {
+            QWidget* w = form_->Widget();
+            form_->statusBar_->setGeometry(0, w->height() - 24, w->width(), 24);
+            return false;
+        }
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (DroppedFile(drag->mimeData()).empty()) return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const std::string file = DroppedFile(drop->mimeData());
+            if (file.empty()) return false;
+            drop->acceptProposedAction();
+            form_->OpenArchive(file);
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TFormDemoMain* form_;
+};
 
 std::string ResultText(std::int32_t code) {
     const char* what = "error";
@@ -42,6 +94,7 @@ TFormDemoMain::TFormDemoMain(vcl::TComponent* owner) : TForm(owner, ":/VEKDemo/D
     Bind(ButtonTest, "ButtonTest");
     Bind(ButtonExtractAll, "ButtonExtractAll");
     Bind(ButtonExtractSelected, "ButtonExtractSelected");
+    Bind(ButtonRecent, "ButtonRecent");
     Bind(StringGridEntries, "StringGridEntries");
     Bind(LabelLog, "LabelLog");
     Bind(MemoLog, "MemoLog");
@@ -77,6 +130,34 @@ TFormDemoMain::TFormDemoMain(vcl::TComponent* owner) : TForm(owner, ":/VEKDemo/D
     VEKUnACE1->OnProcessData = [this](vcl::TObject*) {
         Event("OnProcessData", std::to_string(VEKUnACE1->DataSize) + " bytes");
     };
+    VEKUnACE1->OnError = [this](vcl::TObject* sender, std::int32_t code,
+                                const std::string& message) {
+        VEKUnACE1Error(sender, code, message);
+    };
+
+    // Drops on the window, the grid and the log open the dropped archive.
+    dropFilter_ = new TDropFilter(this);
+    Widget()->setAcceptDrops(true);
+    Widget()->installEventFilter(dropFilter_);
+    for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{StringGridEntries, MemoLog}) {
+        QWidget* w = c->Widget();
+        if (auto* view = dynamic_cast<QAbstractScrollArea*>(w)) w = view->viewport();
+        w->setAcceptDrops(true);
+        w->installEventFilter(dropFilter_);
+    }
+
+    recentMenu_ = new QMenu(ButtonRecent->Widget());
+    recentMenu_->setObjectName("MenuRecent");
+    if (auto* button = dynamic_cast<QPushButton*>(ButtonRecent->Widget()))
+        button->setMenu(recentMenu_);
+    QObject::connect(recentMenu_, &QMenu::aboutToShow, [this] { FillRecentMenu(); });
+    FillRecentMenu();
+
+    statusBar_ = new QStatusBar(Widget());
+    statusBar_->setObjectName("StatusBar");
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setGeometry(0, Widget()->height() - 24, Widget()->width(), 24);
+    statusBar_->showMessage("Ready");
 
     VEKFolderSelectDlg1 = new TVEKFolderSelectDlg(this);
     VEKFolderSelectDlg1->SetName("VEKFolderSelectDlg1");
@@ -105,6 +186,89 @@ void TFormDemoMain::UpdateButtons() {
         b->SetEnabled(any);
 }
 
+void TFormDemoMain::VEKUnACE1Error(vcl::TObject*, std::int32_t code, const std::string& message) {
+    ++errorsInRun_;
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+    Log("OnError " + std::to_string(code) + ": " + line);
+    statusBar_->showMessage(QString::fromStdString("Error " + std::to_string(code) + ": " + line));
+}
+
+void TFormDemoMain::RunEnded(const std::string& run, std::int32_t code) {
+    const bool ok = code == ACE_END_ARCHIVE && errorsInRun_ == 0;
+    std::string text = run + ": " + ResultText(code);
+    // Stop, a cancelled password prompt and a cancelled overwrite question
+    // were the user's own answers.
+    const bool answered =
+        code == ACE_STOP || code == ACE_ERR_PASSWORD_NEEDED || code == ACE_ERR_EXISTS;
+    if (!ok && errorsInRun_ == 0 && !answered) {
+        // The component reported nothing (a pre-check, the open or the walk
+        // failed): say it here.
+        vcl::ShowMessage(run + " failed: " + ResultText(code) + "\r\n" + ACEErrorString(code));
+    }
+    statusBar_->showMessage(QString::fromStdString(text));
+}
+
+std::string TFormDemoMain::StatusText() const { return statusBar_->currentMessage().toStdString(); }
+
+void TFormDemoMain::AlignNumbers() {
+    auto* table = dynamic_cast<QTableWidget*>(StringGridEntries->Widget());
+    if (!table) return;
+    for (int row = StringGridEntries->FixedRows(); row < table->rowCount(); ++row)
+        for (int col : {1, 2, 4})
+            if (QTableWidgetItem* item = table->item(row, col))
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+std::unique_ptr<QSettings> TFormDemoMain::Settings() const {
+    if (!settingsFile_.empty())
+        return std::make_unique<QSettings>(QString::fromStdString(settingsFile_),
+                                           QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "VEK",
+                                       "vekdemo");
+}
+
+void TFormDemoMain::SetSettingsFile(const std::string& path) {
+    settingsFile_ = path;
+    FillRecentMenu();
+}
+
+std::vector<std::string> TFormDemoMain::RecentArchives() const {
+    std::vector<std::string> out;
+    for (const QString& s : Settings()->value(kRecentKey).toStringList())
+        out.push_back(s.toStdString());
+    return out;
+}
+
+void TFormDemoMain::RememberRecent(const std::string& path) {
+    const QString full = QString::fromStdString(vcl::ExpandFileName(path));
+    std::unique_ptr<QSettings> settings = Settings();
+    QStringList list = settings->value(kRecentKey).toStringList();
+    list.removeAll(full);
+    list.prepend(full);
+    while (list.size() > kMaxRecent) list.removeLast();
+    settings->setValue(kRecentKey, list);
+    settings->sync();
+    FillRecentMenu();
+}
+
+void TFormDemoMain::FillRecentMenu() {
+    recentMenu_->clear();
+    const std::vector<std::string> recent = RecentArchives();
+    for (const std::string& path : recent) {
+        QAction* action = recentMenu_->addAction(QString::fromStdString(path));
+        QObject::connect(action, &QAction::triggered, [this, path] { OpenArchive(path); });
+    }
+    ButtonRecent->SetEnabled(!recent.empty());
+}
+
+void TFormDemoMain::OpenArchive(const std::string& path) {
+    SetArchive(path);
+    ListArchive();
+    RememberRecent(path);
+}
+
 void TFormDemoMain::SetArchive(const std::string& path) {
     archive_ = path;
     EditArchive->SetText(path);
@@ -115,13 +279,17 @@ std::unique_ptr<vcl::TStringList> TFormDemoMain::ListArchive() {
     if (archive_.empty()) return nullptr;
     if (!VEKUnACE1->IsValidArchive(archive_)) Log("IsValidArchive: false for " + archive_);
     std::unique_ptr<vcl::TStringList> toc = VEKUnACE1->RetrieveHeaderList(archive_);
+    AlignNumbers();
     Log("RetrieveHeaderList: " + std::to_string(toc->Count()) + " entries");
+    statusBar_->showMessage(QString::fromStdString(std::to_string(toc->Count()) + " entries"));
     return toc;
 }
 
 std::int32_t TFormDemoMain::TestArchive() {
+    errorsInRun_ = 0;
     std::int32_t code = VEKUnACE1->TestAllFiles(archive_);
     Log("TestAllFiles: " + ResultText(code));
+    RunEnded("Test", code);
     return code;
 }
 
@@ -135,8 +303,10 @@ std::string TFormDemoMain::ChooseFolder() {
 }
 
 std::int32_t TFormDemoMain::ExtractAll(const std::string& destination) {
+    errorsInRun_ = 0;
     std::int32_t code = VEKUnACE1->ExtractAllFiles(archive_, destination);
     Log("ExtractAllFiles: " + ResultText(code));
+    RunEnded("Extract All", code);
     return code;
 }
 
@@ -147,9 +317,11 @@ std::int32_t TFormDemoMain::ExtractRows(const std::vector<int>& rows,
         std::string name = StringGridEntries->Cells(0, r);
         if (!name.empty()) names.Add(name);
     }
+    errorsInRun_ = 0;
     std::int32_t code = VEKUnACE1->ExtractSelectedFiles(&names, archive_, destination);
     Log("ExtractSelectedFiles (" + std::to_string(names.Count()) +
         " entries): " + ResultText(code));
+    RunEnded("Extract Selected", code);
     return code;
 }
 
@@ -175,8 +347,7 @@ void TFormDemoMain::ButtonOpenClick(vcl::TObject*) {
         QFileDialog::getOpenFileName(Widget(), "Open ACE archive", QString(),
                                      "ACE archives (*.ace *.c[0-9][0-9]);;All files (*)");
     if (file.isEmpty()) return;
-    SetArchive(file.toStdString());
-    ListArchive();
+    OpenArchive(file.toStdString());
 }
 
 void TFormDemoMain::ButtonListClick(vcl::TObject*) { ListArchive(); }

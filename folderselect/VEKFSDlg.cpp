@@ -104,17 +104,3 @@ bool TVEKFolderSelectDlg::Execute() {
     selectedDirectory_ = ok ? browser->DirectoryListBoxFolderSelected->Directory() : std::string();
     return ok;
 }
-
-// ---------------------------------------------------------------------------
-// Registration
-
-namespace Vekfsdlg {
-
-void Register() {
-    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKFolderSelectDlg>(
-                                         "TVEKFolderSelectDlg", "TVEKFOLDERSELECTDLG")});
-}
-
-}  // namespace Vekfsdlg
-
-extern "C" void VEKFSPkg_Register() { Vekfsdlg::Register(); }

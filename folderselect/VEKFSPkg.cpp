@@ -1,7 +1,7 @@
 // VEKFSPkg: the package's description, its announcement to the package
 // loader (which loads a language resource module beside the library when
 // there is one) and the published properties of TVEKFolderSelectDlg as the
-// form designer stores them.
+// form designer stores them, and the palette registration.
 #include "folderselect/VEKFSPkg.h"
 
 #include "folderselect/VEKFSDlg.h"
@@ -52,3 +52,16 @@ const vcl::TPackageModule module("VEKFSPkg", VEKFSPkg_Description,
                                  reinterpret_cast<const void*>(&VEKFSPkg_Register));
 
 }  // namespace
+
+// The palette: each unit's Register, and the package's, which runs them.
+
+namespace Vekfsdlg {
+
+void Register() {
+    vcl::RegisterComponents("VEK 4", {vcl::ComponentClass<TVEKFolderSelectDlg>(
+                                         "TVEKFolderSelectDlg", "TVEKFOLDERSELECTDLG")});
+}
+
+}  // namespace Vekfsdlg
+
+extern "C" void VEKFSPkg_Register() { Vekfsdlg::Register(); }

@@ -4,7 +4,9 @@
 # runs a scripted session on the bundled sample archive: it prints the
 # listing and the component's events and writes PNGs of the main window and
 # of each dialog into build/demo-png (needs no input). With a display it
-# opens the window. Other arguments go to vekdemo (e.g. an archive path).
+# opens the window. Other arguments go to vekdemo: an archive path (without
+# a display: tested and extracted unattended into build/demo-png, exit
+# status 0 when that worked) and --password PW.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh

@@ -19,6 +19,12 @@ struct Session {
     size_t attempts = 0;         // scripted answers used on the current entry
     std::string password;
     bool hasPassword = false;
+    // Callbacks handed to ACEOpenArchiveEx, with their user pointer.
+    ACEChangeVolumeProcEx changeVolumeEx = nullptr;
+    ACEProcessDataProcEx processDataEx = nullptr;
+    void* user = nullptr;
+    std::string name;  // the record of the last ACEReadEntryEx
+    std::string volume;
 };
 
 std::map<std::string, Archive>& Archives() {
@@ -49,16 +55,20 @@ void CopyName(char (&field)[260], const std::string& text) {
 }
 
 // Plays the entry's callbacks; false when one of them answered stop.
-bool PlayCallbacks(const ArchiveOpenRecord& rec, const Entry& e) {
+bool PlayCallbacks(const Session& s, const Entry& e) {
+    const ArchiveOpenRecord& rec = *s.record;
     bool goOn = true;
     for (const Callback& c : e.callbacks) {
         int32_t answer = 1;
         if (c.kind == Callback::ChangeVolume) {
-            if (!rec.ChangeVolumeCallback) continue;
-            answer = rec.ChangeVolumeCallback(c.volume.c_str(), c.state);
+            if (s.changeVolumeEx) answer = s.changeVolumeEx(s.user, c.volume.c_str(), c.state);
+            else if (rec.ChangeVolumeCallback)
+                answer = rec.ChangeVolumeCallback(c.volume.c_str(), c.state);
+            else continue;
         } else {
-            if (!rec.ProcessDataCallback) continue;
-            answer = rec.ProcessDataCallback(c.block, c.size);
+            if (s.processDataEx) answer = s.processDataEx(s.user, c.block, c.size);
+            else if (rec.ProcessDataCallback) answer = rec.ProcessDataCallback(c.block, c.size);
+            else continue;
         }
         if (answer == 0) {
             goOn = false;
@@ -94,11 +104,10 @@ void OnNextProcess(std::function<void()> hook) { Hook() = std::move(hook); }
 
 using namespace scripted;
 
-extern "C" {
+namespace {
 
-UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* rec) {
+ACEHandle Open(ArchiveOpenRecord* rec, bool callbacks) {
     std::string path = rec->ArchiveName ? rec->ArchiveName : "";
-    bool callbacks = rec->ChangeVolumeCallback || rec->ProcessDataCallback;
     Log().push_back("open " + std::to_string(rec->OpenMode) + (callbacks ? " cb " : " - ") + path);
     auto found = Archives().find(path);
     if (found == Archives().end()) {
@@ -124,6 +133,58 @@ UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* rec) {
     s.record = rec;
     s.entries = a.entries;
     return h;
+}
+
+// The next entry of the session, or the code that ends the walk.
+int32_t Next(ACEHandle h, const Entry** entry) {
+    auto found = Sessions().find(h);
+    if (found == Sessions().end()) return ACE_ERR_PARAM;
+    Session& s = found->second;
+    if (s.next == 0 && s.archive->firstReadCode != 0) return s.archive->firstReadCode;
+    if (s.next >= s.entries.size()) return s.archive->endCode;
+    *entry = &s.entries[s.next++];
+    s.attempts = 0;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* rec) {
+    return Open(rec, rec->ChangeVolumeCallback || rec->ProcessDataCallback);
+}
+
+UNACE_API ACEHandle ACEOpenArchiveEx(ArchiveOpenRecord* rec, ACEChangeVolumeProcEx changeVolume,
+                                     ACEProcessDataProcEx processData, void* user) {
+    ACEHandle h = Open(rec, changeVolume || processData);
+    auto found = Sessions().find(h);
+    if (found != Sessions().end()) {
+        found->second.changeVolumeEx = changeVolume;
+        found->second.processDataEx = processData;
+        found->second.user = user;
+    }
+    return h;
+}
+
+UNACE_API int32_t ACEReadEntryEx(ACEHandle h, ACEEntryInfo* info) {
+    const Entry* e = nullptr;
+    int32_t code = Next(h, &e);
+    if (code == 0) {
+        Session& s = Sessions()[h];
+        s.name = e->name;
+        s.volume = e->volume;
+        *info = ACEEntryInfo{};
+        info->Name = s.name.c_str();
+        info->VolumeName = s.volume.c_str();
+        info->Comment = "";
+        info->PackedSize = e->packedSize;
+        info->UnpackedSize = e->unpackedSize;
+        info->FileTime = e->fileTime;
+        info->Flags = e->password.empty() ? 0 : ACE_ENTRY_ENCRYPTED;
+    }
+    Log().push_back("read " + std::to_string(code));
+    return code;
 }
 
 UNACE_API int32_t ACEReadHeader(ACEHandle h, EntryHeaderRecord* hdr) {
@@ -160,7 +221,7 @@ UNACE_API int32_t ACEProcessFile(ACEHandle h, int32_t op, const char* dest) {
     if (found == Sessions().end() || found->second.next == 0) return ACE_ERR_PARAM;
     Session& s = found->second;
     Entry& e = s.entries[s.next - 1];
-    if (!PlayCallbacks(*s.record, e)) return ACE_STOP;
+    if (!PlayCallbacks(s, e)) return ACE_STOP;
     if (s.attempts < e.codes.size()) return e.codes[s.attempts++];
     if (op == ACE_OP_SKIP) return 0;
     if (op == ACE_OP_EXTRACT && e.exists) return ACE_ERR_EXISTS;

@@ -2,7 +2,10 @@
  * ScriptedUnace.h - a stand-in for libunace that plays back scripted archives.
  *
  * A test executable that compiles ScriptedUnace.cpp and exports its symbols
- * (ENABLE_EXPORTS) defines the five unace functions itself; the dynamic
+ * (ENABLE_EXPORTS) defines the five unace functions itself, and the
+ * extended open (ACEOpenArchiveEx, logged as an open) and read
+ * (ACEReadEntryEx, logged as a read; an entry with a password is flagged
+ * encrypted); the dynamic
  * linker binds the component package's calls to these definitions ahead of
  * the real library's. That lets a test choose every code, size, name and
  * callback the component sees, and read back the calls it made.

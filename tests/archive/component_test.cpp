@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "ArchiveTestUtil.h"
+#include "Fixtures.h"
 #include "VclTest.h"
 #include "vcl/Classes.h"
 #include "vcl/Grids.h"
@@ -72,6 +73,7 @@ TEST_F(ComponentBasics, SettingsReadBackWhatWasWritten) {
 }
 
 TEST_F(ComponentBasics, ValidArchiveIsOneTheLibraryOpens) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     WriteFile(dir.File("text.ace"), "this is not an archive\n");
     const struct {
         std::string path;
@@ -90,6 +92,7 @@ TEST_F(ComponentBasics, ValidArchiveIsOneTheLibraryOpens) {
 // The references are nil once their objects are gone, also when the
 // component goes with its owner; the newest component is the one referenced.
 TEST_F(ComponentBasics, ReferencesFollowTheNewestComponent) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     auto* owner = new vcl::TComponent(nullptr);
     auto* second = new TVEKUnACE(owner);
     EXPECT_EQ(RefVEKUnACE, second);

@@ -11,6 +11,7 @@
 #include <acewriter.h>
 
 #include "ArchiveTestUtil.h"
+#include "Fixtures.h"
 #include "VclTest.h"
 #include "vcl/Grids.h"
 #include "vcl/SysUtils.h"
@@ -222,6 +223,7 @@ TEST_F(RealRunTest, PasswordPromptOnAnEncryptedEntry) {
 }
 
 TEST_F(RealRunTest, PasswordPromptOnTheSharedFixture) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     ace->SetShowCommentsDlg(false);
     RunPasswordCases(ace, kFixtures + "/v2/passwd2.ace", out, "passwd2.m4",
                      std::string(15859, '\0'));
@@ -230,6 +232,7 @@ TEST_F(RealRunTest, PasswordPromptOnTheSharedFixture) {
 // The v1 fixture's entry does not match what its source gives as the
 // password: the run reports a wrong password and leaves no file behind.
 TEST_F(RealRunTest, FixtureThatRefusesItsPassword) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     ModalAnswerer answer({TypeThenClick("EditPwd", "1234", "BitBtnOk"), ClickCaption("OK")});
     EXPECT_EQ(ace->ExtractAllFiles(kFixtures + "/v1/passwd.ace", out), 131);
     EXPECT_TRUE(answer.Done()) << answer.Error();
@@ -272,6 +275,7 @@ TEST_F(RealRunTest, CancelFromTheProgressDialog) {
 // The set's last volume is missing: the prompt names it; OK after putting it
 // back goes on, Cancel stops.
 TEST_F(RealRunTest, DiskPromptForARemovedVolume) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const std::string set = dir.Sub("set");
     for (const char* v : {"multivolume.ace", "multivolume.c00", "multivolume.c01"})
         fs::copy_file(kFixtures + "/v1/" + v, set + "/" + v);
@@ -367,6 +371,7 @@ TEST_F(RealRunTest, HostileNamesStayInsideTheDestination) {
 
 // The comment step on real archives, one after the other on one component.
 TEST_F(RealRunTest, ArchiveCommentStep) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     acewriter::Archive commented;
     commented.setComment("made for the comment step");
     commented.addFile("a.txt", std::string("alpha"));
@@ -410,6 +415,7 @@ std::string WithDateSeparator(std::string s) {
 }
 
 TEST_F(RealRunTest, ListingOfAFixture) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     vcl::TStringGrid grid(nullptr);
     ace->SetDisplayGrid(&grid);
     std::unique_ptr<vcl::TStringList> list = ace->RetrieveHeaderList(kFixtures + "/v1/onefile.ace");

@@ -9,6 +9,9 @@
 // leaves the file it would have replaced intact.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+#include "Fixtures.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -146,6 +149,10 @@ std::vector<Subject> subjects() {
         Subject s;
         s.name = f;
         s.password = "1234";
+        if (!vektest::HaveFixtures()) {  // kept, to be reported as skipped
+            out.push_back(s);
+            continue;
+        }
         s.volumes.push_back(readAll(fixtures / f));
         if (std::string(f) == "v1/multivolume.ace") {
             s.volumes.push_back(readAll(fixtures / "v1/multivolume.c00"));
@@ -358,6 +365,7 @@ class BadInput : public ::testing::TestWithParam<Subject> {};
 
 TEST_P(BadInput, EveryTruncationEndsCleanly) {
     const Subject& s = GetParam();
+    if (s.volumes.empty()) VEK_SKIP_WITHOUT_FIXTURES();
     Sandbox box;
     for (std::size_t vol = 0; vol < s.volumes.size(); ++vol) {
         for (std::size_t cut : cutPoints(s, s.volumes[vol])) {
@@ -373,6 +381,7 @@ TEST_P(BadInput, EveryTruncationEndsCleanly) {
 
 TEST_P(BadInput, SingleBitFlipsInHeadersAndFirstBlocksEndCleanly) {
     const Subject& s = GetParam();
+    if (s.volumes.empty()) VEK_SKIP_WITHOUT_FIXTURES();
     Sandbox box;
     for (std::size_t vol = 0; vol < s.volumes.size(); ++vol) {
         const std::string& v = s.volumes[vol];
@@ -399,12 +408,7 @@ TEST_P(BadInput, SingleBitFlipsInHeadersAndFirstBlocksEndCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, BadInput, ::testing::ValuesIn(subjects()),
-                         [](const ::testing::TestParamInfo<Subject>& param) {
-                             std::string n = param.param.name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         vektest::NamedBy<&Subject::name>());
 
 // A full disk, as a file-size limit in a child: the entry fails with
 // ACE_ERR_WRITE, the file it was to replace keeps its bytes, and no

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,7 +33,7 @@ struct Comments {
 };
 
 Comments commentsOf(const std::string& name) {
-    const auto d = readFile(std::string(VEK_FIXTURES) + "/ace/" + name);
+    const auto d = readFile(vektest::FixturesDir() + "/ace/" + name);
     Comments c;
     if (d.size() < 40) return c;
     const std::size_t mainSize = u16(d, 2);
@@ -52,6 +54,7 @@ Comments commentsOf(const std::string& name) {
 }
 
 TEST(Comment, CommentsOfRealArchives) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const Comments v1 = commentsOf("v1/ALCHT.ACE");
     const Comments v2 = commentsOf("v2/passwd2.ace");
     ASSERT_EQ(v1.archive.size(), 28u);
@@ -63,6 +66,7 @@ TEST(Comment, CommentsOfRealArchives) {
 }
 
 TEST(Comment, BrokenCommentsGiveNothing) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const Comments c = commentsOf("v1/ALCHT.ACE");
     ASSERT_FALSE(c.archive.empty());
     EXPECT_FALSE(unace::decodeComment(c.archive.data(), 12).has_value());

@@ -1,11 +1,21 @@
 // The demo host's main window, driven through its buttons: listing into the
 // grid, testing, extracting all or the selected rows into the folder chosen
 // in the folder browser, and the event log.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +133,146 @@ TEST_F(DemoWindowTest, ExtractSelectedTakesTheSelectedRowsOnly) {
     }
     EXPECT_EQ(LastLog(), "ExtractSelectedFiles (2 entries): 128 (end of archive)");
     EXPECT_EQ(FilesIn(out), (std::set<std::string>{"notes/letters/reply.txt", "readme.txt"}));
+}
+
+// A file dragged from a file manager and dropped on the window.
+bool Drop(QWidget* target, const std::string& file) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+class DemoHostTest : public DemoWindowTest {
+protected:
+    void SetUp() override {
+        DemoWindowTest::SetUp();
+        settings = (out / "vekdemo.ini").string();
+        form->SetSettingsFile(settings);
+    }
+    std::string settings;
+};
+
+TEST_F(DemoHostTest, DroppedArchiveIsOpenedAndRemembered) {
+    for (QWidget* target : {form->Widget(), form->StringGridEntries->Widget()}) {
+        form->SetArchive("");
+        form->StringGridEntries->SetRowCount(2);
+        ASSERT_TRUE(Drop(target, VEK_SAMPLE_ARCHIVE)) << target->objectName().toStdString();
+        EXPECT_EQ(form->Archive(), VEK_SAMPLE_ARCHIVE);
+        EXPECT_EQ(form->StringGridEntries->RowCount(), 10) << "and listed";
+        EXPECT_EQ(form->StatusText(), "9 entries");
+    }
+    // Not a file: refused.
+    QMimeData text;
+    text.setText("just text");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Widget(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(form->RecentArchives(), std::vector<std::string>{VEK_SAMPLE_ARCHIVE});
+}
+
+TEST_F(DemoHostTest, RecentArchivesNewestFirstAndReopenedFromTheMenu) {
+    EXPECT_FALSE(form->ButtonRecent->Enabled()) << "nothing recent yet";
+    std::vector<std::string> paths;
+    for (int i = 0; i < TFormDemoMain::kMaxRecent + 2; ++i) {
+        paths.push_back((out / ("a" + std::to_string(i) + ".ace")).string());
+        form->OpenArchive(paths.back());
+    }
+    form->OpenArchive(paths[5]);  // again: moves to the top, not twice
+    std::vector<std::string> expected = {paths[5], paths[9], paths[8], paths[7],
+                                         paths[6], paths[4], paths[3], paths[2]};
+    EXPECT_EQ(form->RecentArchives(), expected);
+
+    // Another window (the next start of the demo) reads them back.
+    TFormDemoMain next(nullptr);
+    next.SetSettingsFile(settings);
+    EXPECT_TRUE(next.ButtonRecent->Enabled());
+    auto* button = dynamic_cast<QPushButton*>(next.ButtonRecent->Widget());
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->menu(), nullptr);
+    QList<QAction*> actions = button->menu()->actions();
+    ASSERT_EQ(actions.size(), TFormDemoMain::kMaxRecent);
+    EXPECT_EQ(actions[0]->text().toStdString(), paths[5]);
+    form->OpenArchive(VEK_SAMPLE_ARCHIVE);
+    emit button->menu()->aboutToShow();  // the menu is filled as it opens
+    actions = button->menu()->actions();
+    ASSERT_EQ(actions[0]->text().toStdString(), VEK_SAMPLE_ARCHIVE);
+    actions[0]->trigger();
+    EXPECT_EQ(next.Archive(), VEK_SAMPLE_ARCHIVE);
+    EXPECT_EQ(next.StringGridEntries->RowCount(), 10);
+}
+
+TEST_F(DemoHostTest, NumbersStandRightAlignedInTheGrid) {
+    form->SetArchive(VEK_SAMPLE_ARCHIVE);
+    Click(form->ButtonList);
+    auto* table = dynamic_cast<QTableWidget*>(form->StringGridEntries->Widget());
+    ASSERT_NE(table, nullptr);
+    for (int row = 1; row < table->rowCount(); ++row) {
+        for (int col = 0; col < 6; ++col) {
+            QTableWidgetItem* item = table->item(row, col);
+            ASSERT_NE(item, nullptr);
+            const bool right = (item->textAlignment() & Qt::AlignRight) != 0;
+            EXPECT_EQ(right, col == 1 || col == 2 || col == 4) << row << "," << col;
+        }
+    }
+}
+
+TEST_F(DemoHostTest, StatusBarAndErrorsOfTheLastRun) {
+    form->SetArchive(VEK_SAMPLE_ARCHIVE);
+    form->VEKUnACE1->SetShowProgressDlg(false);
+    {
+        vt::ModalAnswerer none({});
+        Click(form->ButtonTest);
+        EXPECT_EQ(none.Answered(), 0);
+    }
+    EXPECT_EQ(form->StatusText(), "Test: 128 (end of archive)");
+
+    // A file that is no archive: the component says nothing, the window does.
+    const std::string bad = (out / "bad.ace").string();
+    std::ofstream(bad) << "not an archive";
+    form->SetArchive(bad);
+    {
+        vt::ModalAnswerer answer({vt::ClickCaption("OK")});
+        Click(form->ButtonTest);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+        ASSERT_EQ(answer.Seen().size(), 1u);
+        EXPECT_EQ(answer.Seen()[0].text.rfind("Test failed: 5 (", 0), 0u) << answer.Seen()[0].text;
+    }
+    EXPECT_EQ(form->StatusText(), "Test: 5 (not a valid archive, or no such folder)");
+}
+
+// The component's own message comes through OnError into the log and the
+// status bar, with no second box; an answered question brings no box.
+TEST_F(DemoHostTest, ComponentMessagesReachTheLogWithoutASecondBox) {
+    form->SetArchive(VEK_DEMO_SECRET);
+    form->VEKUnACE1->SetShowProgressDlg(false);
+    {
+        vt::ModalAnswerer answer(
+            {vt::TypeThenClick("EditPwd", "not it", "BitBtnOk"), vt::ClickCaption("OK")});
+        Click(form->ButtonTest);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+        EXPECT_EQ(answer.Answered(), 2);
+    }
+    std::vector<std::string> log = form->MemoLog->Lines()->ToVector();
+    EXPECT_NE(std::find(log.begin(), log.end(), "OnError 131: Wrong Password, aborting!"),
+              log.end());
+    EXPECT_EQ(form->StatusText(), "Test: 131 (password needed)");
+
+    form->SetArchive(VEK_SAMPLE_ARCHIVE);
+    const std::string dest = (out / "x").string();
+    fs::create_directories(dest);
+    ASSERT_EQ(form->ExtractAll(dest), 128);
+    {
+        vt::ModalAnswerer answer({vt::Click("BitBtn3")});  // the overwrite question: Cancel
+        EXPECT_EQ(form->ExtractAll(dest), 11);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+        EXPECT_EQ(answer.Answered(), 1);
+    }
+    EXPECT_EQ(form->StatusText(), "Extract All: 11 (file exists)");
 }
 
 }  // namespace

@@ -1,58 +1,131 @@
-# Installs the build tree into a fresh prefix, builds tests/packages/consumer
-# against it and runs both programs on the sample archive. Fails on the
-# first step that does not work, with that step's output.
-foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR SAMPLE)
+# Installs the build tree into a fresh prefix outside it, as a user without
+# root would (a folder under the temporary directory), builds
+# tests/packages/consumer against it with no environment but PATH, HOME,
+# CMAKE_PREFIX_PATH and PKG_CONFIG_PATH, and runs the programs: the listing
+# on the sample archive and the unattended host on an encrypted archive,
+# whose files are then checked against the archive's checksum list. Fails on
+# the first step that does not work, with that step's output.
+foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR SAMPLE SECRET SECRET_PASSWORD SECRET_MD5)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "InstallConsumer.cmake: ${var} not set")
   endif()
 endforeach()
-set(prefix "${WORK_DIR}/prefix")
 set(build "${WORK_DIR}/build")
+set(out "${WORK_DIR}/out")
 file(REMOVE_RECURSE "${WORK_DIR}")
+set(tmp "$ENV{TMPDIR}")
+if(NOT tmp)
+  set(tmp /tmp)
+endif()
+execute_process(COMMAND mktemp -d "${tmp}/vek-prefix-XXXXXX" OUTPUT_VARIABLE prefix
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR prefix STREQUAL "")
+  message(FATAL_ERROR "cannot make a prefix under ${tmp}")
+endif()
+cmake_path(IS_PREFIX BUILD_DIR "${prefix}" NORMALIZE inside)
+if(inside)
+  message(FATAL_ERROR "the prefix ${prefix} lies in the build tree")
+endif()
 
 function(step name)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
+    file(REMOVE_RECURSE "${prefix}")
     message(FATAL_ERROR "${name} failed (${rc}):\n${out}\n${err}")
   endif()
   message(STATUS "${name}: ok")
   set(step_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# What a user's shell has, and the two search paths.
+set(user_env env -i "PATH=$ENV{PATH}" "HOME=$ENV{HOME}" "CMAKE_PREFIX_PATH=${prefix}"
+             "PKG_CONFIG_PATH=${prefix}/lib/pkgconfig")
+
 set(config_args)
 if(CONFIG)
   set(config_args --config ${CONFIG})
 endif()
 step("install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_args})
-step("configure the consumer" "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
-     "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release
-     "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF")
-# pkg-config looks in the installed tree only.
-set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/lib/pkgconfig")
-step("build the consumer" "${CMAKE_COMMAND}" --build "${build}")
+step("configure the consumer" ${user_env} "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}"
+     -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+step("build the consumer" ${user_env} "${CMAKE_COMMAND}" --build "${build}")
+
+# The C++ programs compile as C++20 without asking for it.
+file(READ "${build}/compile_commands.json" commands)
+string(REGEX MATCHALL "\"command\": \"[^\"]*vek_(consumer|unattended)\\.cpp\"" cxx_commands "${commands}")
+list(LENGTH cxx_commands n)
+if(NOT n EQUAL 2)
+  message(FATAL_ERROR "compile commands of the C++ consumers not found:\n${commands}")
+endif()
+foreach(c IN LISTS cxx_commands)
+  if(NOT c MATCHES "-std=(c|gnu)\\+\\+(20|2a)")
+    message(FATAL_ERROR "a consumer is not compiled as C++20: ${c}")
+  endif()
+endforeach()
 
 # The programs must take the installed libraries, not the build tree's.
-foreach(exe unace_consumer vek_consumer)
+foreach(exe unace_consumer vek_consumer vek_unattended)
   step("ldd ${exe}" ldd "${build}/${exe}")
   foreach(lib unace VEKUAPkg VEKFSPkg vcl vcl_core)
     if(exe STREQUAL "unace_consumer" AND NOT lib STREQUAL "unace")
       continue()
     endif()
+    if(exe STREQUAL "vek_unattended" AND lib STREQUAL "VEKFSPkg")
+      continue()
+    endif()
     if(NOT step_output MATCHES "lib${lib}\\.so\\.[0-9]+ => ${prefix}/")
+      file(REMOVE_RECURSE "${prefix}")
       message(FATAL_ERROR "${exe} does not load lib${lib} from ${prefix}:\n${step_output}")
     endif()
   endforeach()
 endforeach()
 
-step("unace_consumer" "${build}/unace_consumer" "${SAMPLE}")
+step("unace_consumer" ${user_env} "${build}/unace_consumer" "${SAMPLE}")
 message(STATUS "${step_output}")
 if(NOT step_output MATCHES "readme.txt\n" OR NOT step_output MATCHES "entries: [1-9]")
   message(FATAL_ERROR "unace_consumer listed no entries")
 endif()
 
-set(ENV{QT_QPA_PLATFORM} offscreen)
-step("vek_consumer" "${build}/vek_consumer" "${SAMPLE}")
+step("vek_consumer" ${user_env} "${build}/vek_consumer" "${SAMPLE}")
 message(STATUS "${step_output}")
 if(NOT step_output MATCHES "object VEKUnACE1: TVEKUnACE\n    DisplayGrid = StringGrid1\n    ShowCommentsDlg = False\n")
   message(FATAL_ERROR "vek_consumer did not store the component as expected")
 endif()
+
+if(NOT EXISTS "${SECRET}")
+  file(REMOVE_RECURSE "${prefix}")
+  message(STATUS "no fixture ${SECRET}: the unattended host is not run")
+  return()
+endif()
+step("vek_unattended" ${user_env} "${build}/vek_unattended" "${SECRET}" "${SECRET_PASSWORD}" "${out}")
+message(STATUS "${step_output}")
+
+# The extracted files are exactly those of the checksum list.
+file(STRINGS "${SECRET_MD5}" lines)
+set(listed)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([0-9a-f]+)  (.+)$")
+    continue()
+  endif()
+  set(sum "${CMAKE_MATCH_1}")
+  set(name "${CMAKE_MATCH_2}")
+  list(APPEND listed "${name}")
+  foreach(dir extracted existing)
+    if(NOT EXISTS "${out}/${dir}/${name}")
+      message(FATAL_ERROR "${dir}/${name} was not extracted")
+    endif()
+    file(MD5 "${out}/${dir}/${name}" got)
+    if(NOT got STREQUAL sum)
+      message(FATAL_ERROR "${dir}/${name}: checksum ${got}, expected ${sum}")
+    endif()
+  endforeach()
+endforeach()
+file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${out}/extracted" "${out}/extracted/*")
+list(SORT found)
+list(SORT listed)
+if(NOT found STREQUAL listed)
+  message(FATAL_ERROR "extracted files ${found}, expected ${listed}")
+endif()
+message(STATUS "the extracted files match ${SECRET_MD5}")
+file(REMOVE_RECURSE "${prefix}")

@@ -121,9 +121,36 @@ TEST(StreamingRoundTrip, EveryPublishedPropertyOfTVEKUnACE) {
          [](const C* r, const C*, Host&) { EXPECT_FALSE(r->ShowCommentsDlg()); }},
         {"Version", [](C* c, Host&) { c->SetVersion("it's 3.0\r\n\tfor \"all\" \xC3\xA4"); },
          [](const C* r, const C* o, Host&) { EXPECT_EQ(r->Version(), o->Version()); }},
+        {"Password", [](C* c, Host&) { c->SetPassword("it's #1\t"); },
+         [](const C* r, const C*, Host&) { EXPECT_EQ(r->Password(), "it's #1\t"); }},
+        {"Interactive", [](C* c, Host&) { c->SetInteractive(false); },
+         [](const C* r, const C*, Host&) { EXPECT_FALSE(r->Interactive()); }},
         {"Tag", [](C* c, Host&) { c->SetTag(-42); },
          [](const C* r, const C*, Host&) { EXPECT_EQ(r->Tag(), -42); }},
     });
+}
+
+// The settings for hosts come after Version, in declaration order, and only
+// when they differ from their defaults (empty, True).
+TEST(StreamingDefaults, HostSettingsFollowTheOthers) {
+    Host h;
+    auto* ace = new TVEKUnACE(h.form);
+    ace->SetName("VEKUnACE1");
+    ace->SetInteractive(false);
+    ace->SetPassword("1234");
+    ace->SetShowProgressDlg(false);
+    EXPECT_EQ(vcl::WriteComponentText(ace),
+              "object VEKUnACE1: TVEKUnACE\n"
+              "  ShowProgressDlg = False\n"
+              "  Version = '2.0 for UNACE.DLL 1.2a'\n"
+              "  Password = '1234'\n"
+              "  Interactive = False\n"
+              "end\n");
+    auto* back = new TVEKUnACE(h.form);
+    vcl::ReadComponentText(
+        "object VEKUnACE2: TVEKUnACE\n  Interactive = True\n  Password = ''\nend\n", back);
+    EXPECT_TRUE(back->Interactive());
+    EXPECT_EQ(back->Password(), "");
 }
 
 TEST(StreamingRoundTrip, EveryPublishedPropertyOfTVEKFolderSelectDlg) {

@@ -2,6 +2,8 @@
 // with no terminal attached (standard input from /dev/null).
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
@@ -84,6 +86,7 @@ TEST_F(Cli, ArchiveTextIsMadeHarmless) {
 }
 
 TEST(CliStatus, ExitCodes) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const std::string f = UNACE_FIXTURES;
     struct Case {
         std::string args;

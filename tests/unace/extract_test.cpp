@@ -2,6 +2,8 @@
 // failures that must leave nothing behind, attributes, the handle rules.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <cstring>
 #include <csignal>
 #include <filesystem>
@@ -71,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Table, UnsafeNames,
                                            UnsafeCase{"a\\..\\..\\outside\\x", nullptr},
                                            UnsafeCase{"link\\x", "link"},
                                            UnsafeCase{"sub\\link\\new\\x", "sub/link"},
-                                           UnsafeCase{"C:\\", nullptr}));
+                                           UnsafeCase{"C:\\", nullptr}),
+                         (vektest::NamedBy<&UnsafeCase::name, true>()));
 
 TEST_F(Extraction, StripsRootsAndDrivesInsideTheDestination) {
     const WalkResult r = extract(archive({{"C:\\C:\\a\\b.txt", "1"},

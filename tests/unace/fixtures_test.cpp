@@ -2,6 +2,10 @@
 // the extracted tree must be exactly what the checksum lists describe.
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
+#include "CaseNames.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +63,7 @@ std::map<std::string, std::string> expectedTree(const std::string& archive) {
 class GoodFixture : public ::testing::TestWithParam<Fixture> {};
 
 TEST_P(GoodFixture, ListsTestsAndExtractsExactly) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const Fixture& f = GetParam();
     const std::string path = fixture(f.archive);
     const auto expected = expectedTree(path);
@@ -109,12 +114,7 @@ TEST_P(GoodFixture, ListsTestsAndExtractsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoodFixture, ::testing::ValuesIn(kGood),
-                         [](const auto& param_info) {
-                             std::string n = param_info.param.archive;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         vektest::NamedBy<&Fixture::archive>());
 
 // Archives that must end in a clean code and write nothing at all.
 struct Refused {
@@ -139,6 +139,7 @@ const Refused kRefused[] = {
 class RefusedFixture : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusedFixture, EndsCleanlyAndWritesNothing) {
+    VEK_SKIP_WITHOUT_FIXTURES();
     const Refused& f = GetParam();
     const std::string base = makeTempDir();
     const std::string dest = base + "/dest";
@@ -165,6 +166,7 @@ TEST_P(RefusedFixture, EndsCleanlyAndWritesNothing) {
     removeTree(base);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedFixture, ::testing::ValuesIn(kRefused));
+INSTANTIATE_TEST_SUITE_P(Fixtures, RefusedFixture, ::testing::ValuesIn(kRefused),
+                         (vektest::NamedBy<&Refused::archive, true>()));
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Entry names to destination paths: what is stripped, what is refused.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include "charset.h"
 #include "names.h"
 
@@ -59,7 +61,8 @@ TEST_P(EntryNames, SplitsOrRefuses) {
     EXPECT_EQ(joined, c.path);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EntryNames, ::testing::ValuesIn(kNames));
+INSTANTIATE_TEST_SUITE_P(Table, EntryNames, ::testing::ValuesIn(kNames),
+                         (vektest::NamedBy<&NameCase::stored, true>()));
 
 struct TextCase {
     const char* raw;
@@ -88,6 +91,7 @@ TEST_P(HostText, BecomesUtf8) {
     EXPECT_EQ(unace::hostTextToUtf8(c.raw, c.host), c.utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostText, ::testing::ValuesIn(kTexts));
+INSTANTIATE_TEST_SUITE_P(Table, HostText, ::testing::ValuesIn(kTexts),
+                         (vektest::NamedBy<&TextCase::raw, true>()));
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Volume names and the change of volume through the callback.
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
+#include "CaseNames.h"
+
 #include <filesystem>
 
 #include "testarchive.h"
@@ -32,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"set.C99", {"set.100", "set.C100", "set.c100"}},
         NameCase{"set.c100", {"set.101", "set.c101", "set.C101"}},
         NameCase{"set.100", {"set.101", "set.C101", "set.c101"}}, NameCase{"set.999", {}},
-        NameCase{"my.dir/set", {"my.dir/set.C00", "my.dir/set.c00"}}));
+        NameCase{"my.dir/set", {"my.dir/set.C00", "my.dir/set.c00"}}),
+    (vektest::NamedBy<&NameCase::current, true>()));
 
 // The callback of one test: its answers and what it was told.
 struct VolumeLog {
@@ -54,6 +59,7 @@ int32_t onVolume(const char* name, int32_t state) {
 class MissingVolume : public ::testing::Test {
 protected:
     void SetUp() override {
+        VEK_SKIP_WITHOUT_FIXTURES();
         dir_ = makeTempDir();
         for (const char* ext : {".ace", ".c00", ".c01"})
             fs::copy_file(std::string(UNACE_FIXTURES) + "/v1/multivolume" + ext,

@@ -3,6 +3,8 @@
 // self-extractor stubs, 64-bit headers, non-ASCII names, damaged archives.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
+
 #include <filesystem>
 
 #include "acewriter.h"
@@ -190,6 +192,7 @@ TEST_F(Written, SelfExtractorStubAnd64BitHeadersAndUtf8Names) {
 }
 
 struct FaultCase {
+    const char* name;
     acewriter::Fault fault;
     std::vector<int32_t> codes;  // per entry reached: the damaged one, then a good one
     int32_t endCode;
@@ -214,16 +217,18 @@ TEST_P(Damaged, EndsInTheRightTier) {
 using acewriter::Fault;
 INSTANTIATE_TEST_SUITE_P(
     Table, Damaged,
-    ::testing::Values(FaultCase{Fault::DataCrc, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
-                      FaultCase{Fault::OrigSizeTooLarge, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
-                      FaultCase{Fault::OrigSizeTooSmall, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
-                      FaultCase{Fault::CorruptData, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
-                      FaultCase{Fault::DistanceTooFar, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
-                      FaultCase{Fault::BadDictionary, {ACE_ERR_UNSUPPORTED, 0}, ACE_END_ARCHIVE},
-                      FaultCase{Fault::HeaderCrc, {}, ACE_ERR_BROKEN},
-                      FaultCase{Fault::NoAddSizeFlag, {}, ACE_ERR_BROKEN},
-                      FaultCase{Fault::HeaderPastEnd, {}, ACE_ERR_BROKEN},
-                      FaultCase{Fault::PackSizePastEnd, {ACE_ERR_BROKEN}, ACE_ERR_BROKEN},
-                      FaultCase{Fault::TruncatedData, {ACE_ERR_BROKEN}, ACE_ERR_BROKEN}));
+    ::testing::Values(
+        FaultCase{"DataCrc", Fault::DataCrc, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+        FaultCase{"OrigSizeTooLarge", Fault::OrigSizeTooLarge, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+        FaultCase{"OrigSizeTooSmall", Fault::OrigSizeTooSmall, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+        FaultCase{"CorruptData", Fault::CorruptData, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+        FaultCase{"DistanceTooFar", Fault::DistanceTooFar, {ACE_ERR_CRC, 0}, ACE_END_ARCHIVE},
+        FaultCase{"BadDictionary", Fault::BadDictionary, {ACE_ERR_UNSUPPORTED, 0}, ACE_END_ARCHIVE},
+        FaultCase{"HeaderCrc", Fault::HeaderCrc, {}, ACE_ERR_BROKEN},
+        FaultCase{"NoAddSizeFlag", Fault::NoAddSizeFlag, {}, ACE_ERR_BROKEN},
+        FaultCase{"HeaderPastEnd", Fault::HeaderPastEnd, {}, ACE_ERR_BROKEN},
+        FaultCase{"PackSizePastEnd", Fault::PackSizePastEnd, {ACE_ERR_BROKEN}, ACE_ERR_BROKEN},
+        FaultCase{"TruncatedData", Fault::TruncatedData, {ACE_ERR_BROKEN}, ACE_ERR_BROKEN}),
+    vektest::NamedBy<&FaultCase::name>());
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "unace/format.h"
+#include "reader/format.h"
 
 namespace acewriter {
 

@@ -3,7 +3,7 @@
 #include "huffman.h"
 
 #include "acewriter.h"
-#include "unace/huffman.h"
+#include "codec/huffman.h"
 
 #include <algorithm>
 #include <queue>

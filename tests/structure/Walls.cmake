@@ -1,0 +1,101 @@
+cmake_policy(VERSION 3.25)
+# Fails when a library reaches past the walls of the house:
+# - unace/ includes only its own files and system headers;
+# - vcl/core/ (the Qt-free half) includes no Qt header and no widget header;
+# - vcl/ includes nothing of unace/ or the packages;
+# - archive/ and folderselect/ do not include each other;
+# - archive/ reaches unace/ only through unace.h, folderselect/ not at all.
+# The build enforces most of this through include paths; this check also
+# catches what a relative path or a stray include directory would let in.
+include(${CMAKE_CURRENT_LIST_DIR}/Sources.cmake)
+
+file(GLOB unace_private RELATIVE "${ROOT}/unace/codec" "${ROOT}/unace/codec/*.h")
+file(GLOB reader_private RELATIVE "${ROOT}/unace/reader" "${ROOT}/unace/reader/*.h")
+set(unace_private ${unace_private} ${reader_private})
+file(GLOB widget_headers RELATIVE "${ROOT}/vcl/widgets/include" "${ROOT}/vcl/widgets/include/vcl/*.h")
+list(APPEND widget_headers QtBridge.h vcl/vcl_export.h)
+
+set(violations)
+macro(violation file line what)
+  list(APPEND violations "${file}: #include ${line}: ${what}")
+endmacro()
+
+# Every #include of the file as "name" or <name>, in `names`, with its
+# delimiters.
+function(includes_of file out)
+  file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  set(result)
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"][^>\"]*[>\"]).*" "\\1" inc "${line}")
+    list(APPEND result "${inc}")
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+vek_sources(files unace vcl archive folderselect)
+foreach(f ${files})
+  includes_of(${f} incs)
+  get_filename_component(dir "${f}" DIRECTORY)
+  foreach(inc ${incs})
+    string(SUBSTRING "${inc}" 0 1 open)
+    string(REGEX REPLACE "^.(.*).$" "\\1" name "${inc}")
+    get_filename_component(base "${name}" NAME)
+    set(qt FALSE)
+    if(open STREQUAL "<" AND name MATCHES "^Q")
+      set(qt TRUE)
+    endif()
+    if(f MATCHES "^unace/")
+      if(open STREQUAL "\"")
+        set(own FALSE)
+        foreach(root "${dir}" unace/include unace/codec unace/reader unace)
+          if(EXISTS "${ROOT}/${root}/${name}")
+            file(REAL_PATH "${ROOT}/${root}/${name}" real)
+            if(real MATCHES "^${ROOT}/unace/")
+              set(own TRUE)
+            endif()
+          endif()
+        endforeach()
+        if(NOT own)
+          violation(${f} ${inc} "not a file of unace/")
+        endif()
+      elseif(qt OR name MATCHES "^(vcl|archive|folderselect|acewriter|gtest|gmock)/"
+             OR EXISTS "${ROOT}/${name}")
+        violation(${f} ${inc} "unace/ uses only its own files and the standard library")
+      endif()
+    elseif(f MATCHES "^vcl/")
+      if(name MATCHES "^(archive|folderselect)/" OR name STREQUAL "unace.h"
+         OR base IN_LIST unace_private)
+        violation(${f} ${inc} "the platform layer knows nothing of the archive library or the packages")
+      endif()
+      if(f MATCHES "^vcl/core/" AND (qt OR name IN_LIST widget_headers OR base STREQUAL "QtBridge.h"))
+        violation(${f} ${inc} "the component core includes no Qt or widget header")
+      endif()
+    elseif(f MATCHES "^(archive|folderselect)/")
+      string(REGEX REPLACE "/.*" "" pkg "${f}")
+      if(pkg STREQUAL "archive")
+        set(other folderselect)
+      else()
+        set(other archive)
+      endif()
+      if(name MATCHES "^${other}/")
+        violation(${f} ${inc} "archive/ and folderselect/ never include each other")
+      endif()
+      set(library_header FALSE)
+      if(base IN_LIST unace_private OR name MATCHES "^(unace|codec|reader)/"
+         OR (pkg STREQUAL "folderselect" AND name STREQUAL "unace.h"))
+        set(library_header TRUE)
+      endif()
+      if(library_header AND NOT EXISTS "${ROOT}/${dir}/${name}"
+         AND NOT EXISTS "${ROOT}/${pkg}/include/${name}")
+        violation(${f} ${inc} "archive/ reaches the archive library only through unace.h, folderselect/ not at all")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH files n)
+if(violations)
+  list(JOIN violations "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+message("${n} files keep to their walls")
