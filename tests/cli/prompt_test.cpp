@@ -29,10 +29,10 @@ std::ostream& operator<<(std::ostream& os, const PromptCase& c) { return os << c
 
 const PromptCase kPrompts[] = {
     {"EndOfInputAtPassword", "t {A}", "", 3, {"no password given"}, 1, ""},
-    {"PasswordTypedOnce", "t {A}", "pw\n", 0, {"tested   c.txt", "3 entries, 0 failed"}, 1, ""},
+    {"PasswordTypedOnce", "t -v {A}", "pw\n", 0, {"tested   c.txt", "3 entries, 0 failed"}, 1, ""},
     {"WrongPasswordThreeTries", "t {A}", "a\nb\nc\n", 1, {"wrong password"}, 3, ""},
     {"OverwriteAsksAgain",
-     "x -ppw {A} {D} a.txt",
+     "x -v -ppw {A} {D} a.txt",
      "maybe\ny\n",
      0,
      {"Please answer y, n, A or N.", "extracted a.txt"},

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "runner.h"
@@ -74,6 +75,10 @@ int32_t workerData(void* user, uint32_t, int32_t size) {
     return stopSignal() ? 0 : 1;
 }
 
+constexpr off_t kSmallArchive = 4 << 20;
+constexpr std::size_t kSampleEntries = 512;
+constexpr uint64_t kSmallEntry = 2048;
+
 bool needsAnswer(int32_t code, uint32_t flags) {
     return code == ACE_ERR_PASSWORD_NEEDED || code == ACE_ERR_EXISTS ||
            (code == ACE_ERR_CRC && (flags & ACE_ENTRY_ENCRYPTED));
@@ -84,6 +89,9 @@ bool needsAnswer(int32_t code, uint32_t flags) {
 int Runner::runParallel() {
     // A look at the whole archive first: whether it can be taken apart,
     // which entries are wanted, and the totals for the progress line.
+    // Small archives are done before threads would pay for themselves.
+    struct stat st {};
+    if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive) return -1;
     OpenArchive probe;
     int volumes = 0;
     std::string reason;
@@ -106,6 +114,9 @@ int Runner::runParallel() {
         }
         plan.push_back(std::move(p));
         ACEProcessFile(probe.handle(), ACE_OP_SKIP, nullptr);
+        // Every worker reads every header: for entries of a few bytes that
+        // costs more than decoding them.
+        if (plan.size() == kSampleEntries && wanted > 0 && bytes / wanted < kSmallEntry) return -1;
     }
     if (code != ACE_END_ARCHIVE || volumes > 1) return -1;
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);

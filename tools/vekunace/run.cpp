@@ -509,14 +509,13 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
     if (code == ACE_STOP && stopSignal()) return;  // the summary tells
     if (code == ACE_OK) {
         ++done_;
-        if (o_.verbosity == Verbosity::Quiet || o_.command == 'p') return;
+        // Each entry's line only with -v; the progress line tells the rest.
+        if (o_.verbosity != Verbosity::Verbose || o_.command == 'p') return;
         progress_.clear();
         const char* verb = o_.command == 't'   ? "tested   "
                            : o_.command == 'c' ? "converted "
                                                : "extracted ";
-        std::cout << verb << name;
-        if (o_.verbosity == Verbosity::Verbose) std::cout << "  (" << e.size << " bytes)";
-        std::cout << "\n";
+        std::cout << verb << name << "  (" << e.size << (e.size == 1 ? " byte)\n" : " bytes)\n");
         return;
     }
     if (code == kKept) {
