@@ -11,6 +11,7 @@
 //
 // Solid archives and multi-volume sets are walked in order instead: their
 // entries cannot be decoded apart from the ones before them.
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -130,6 +131,11 @@ int Runner::runParallel() {
     progress_.begin(o_.verbosity != Verbosity::Quiet);
     progress_.setTotals(wanted, bytes);
 
+    // Entries are taken in runs: neighbours usually share a folder, and
+    // files made side by side in one folder wait for each other in the
+    // kernel. Runs stay short enough to share the work out evenly.
+    const std::size_t run =
+        std::clamp<std::size_t>(static_cast<std::size_t>(wanted) / (jobs * 8u), 1, 256);
     Shared shared;
     shared.slots.resize(plan.size());
     shared.password = password_;
@@ -158,7 +164,7 @@ int Runner::runParallel() {
         // The plain header record is enough here, and cheaper to fill than
         // the full one (no local-time conversion).
         EntryHeaderRecord wh{};
-        std::size_t index = 0;
+        std::size_t index = 0, ownedUntil = 0;
         while (failure == ACE_OK && !stopSignal()) {
             const int32_t r = ACEReadHeader(h, &wh);
             if (r != ACE_OK) {
@@ -166,13 +172,13 @@ int Runner::runParallel() {
                 break;
             }
             const std::size_t i = index++;
-            std::size_t expected = i;
-            if (i >= plan.size() || !plan[i].selected ||
-                !shared.next.compare_exchange_strong(expected, i + 1)) {
-                if (i < plan.size() && !plan[i].selected) {
-                    expected = i;
-                    shared.next.compare_exchange_strong(expected, i + 1);
-                }
+            if (i >= ownedUntil) {
+                // Not ours yet: the next run of entries, unless another
+                // worker has taken it.
+                std::size_t expected = i;
+                if (shared.next.compare_exchange_strong(expected, i + run)) ownedUntil = i + run;
+            }
+            if (i >= ownedUntil || i >= plan.size() || !plan[i].selected) {
                 ACEProcessFile(h, ACE_OP_SKIP, nullptr);
                 continue;
             }
