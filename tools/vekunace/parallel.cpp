@@ -1,9 +1,9 @@
 // parallel.cpp - x and t with several threads.
 //
 // Each worker opens the archive on a handle of its own and walks all
-// headers; an entry is decoded by the worker that claims it first (entries
-// are claimed in archive order through one shared counter), the others go
-// past it. A worker hands each outcome to the main thread and goes on;
+// headers; entries are decoded by the worker that claims them (runs of
+// neighbouring entries, claimed in archive order through one shared
+// counter), the other workers go past them. A worker hands each outcome to the main thread and goes on;
 // when the outcome needs an answer (a password, an overwrite question) it
 // waits, and the main thread retries the entry through it. The main thread
 // takes the outcomes in archive order, so messages, questions and the exit
