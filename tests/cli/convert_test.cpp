@@ -180,3 +180,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refusal>& i) { return i.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Every output format, with names beyond ASCII, a read-only file and an
+// empty folder: bsdtar gives back what `vekunace x` gives.
+class ConvertFormats : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ConvertFormats, GiveBackWhatExtractionGives) {
+    if (!haveBsdtar()) GTEST_SKIP() << "bsdtar is not installed";
+    const std::string dir = testace::makeTempDir();
+    acewriter::Archive a;
+    acewriter::EntryOptions o;
+    a.addDirectory("d\xC3\xB6s", o);
+    a.addDirectory("d\xC3\xB6s\\empty", o);
+    a.addFile(
+        "d\xC3\xB6s\\gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC.txt",
+        "hello", o);
+    acewriter::EntryOptions ro = o;
+    ro.attributes = 0x21;
+    ro.dosTime = 0x4A5B3C2Du;
+    a.addFile("readonly.txt", std::string(100000, 'r'), ro);
+    a.write(dir + "/u.ace");
+    clitest::Launch x;
+    x.args = {"x", "-q", dir + "/u.ace", dir + "/x"};
+    ASSERT_EQ(clitest::runProcess(kTool, x).status, 0);
+    const std::string output = dir + "/out" + GetParam();
+    clitest::Launch c;
+    c.args = {"c", "-q", dir + "/u.ace", output};
+    const clitest::Outcome co = clitest::runProcess(kTool, c);
+    ASSERT_EQ(co.status, 0) << co.err;
+    fs::create_directories(dir + "/back");
+    clitest::Launch b;
+    b.args = {"-xf", output, "-C", dir + "/back"};
+    b.env = {{"LC_ALL", "C.UTF-8"}};
+    const clitest::Outcome bo = clitest::runProcess("/usr/bin/bsdtar", b);
+    ASSERT_EQ(bo.status, 0) << bo.err;
+    EXPECT_EQ(filesBelow(dir + "/back"), filesBelow(dir + "/x"));
+    EXPECT_EQ(filesBelow(dir + "/x").size(), 2u);
+    EXPECT_TRUE(fs::is_directory(dir + "/back/d\xC3\xB6s/empty"));
+    testace::removeTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, ConvertFormats,
+                         ::testing::Values(".tar", ".tar.gz", ".tar.xz", ".tar.zst", ".zip", ".7z"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string n = i.param + 1;
+                             for (char& ch : n)
+                                 if (ch == '.') ch = '_';
+                             return n;
+                         });
+
+}  // namespace

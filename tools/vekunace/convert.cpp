@@ -5,6 +5,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 #include <unistd.h>
@@ -72,6 +73,10 @@ ConvertOutput::~ConvertOutput() {
 
 bool ConvertOutput::open(const std::string& path, std::string& error) {
     const Format f = formatOf(path);
+    // The writers turn names into the locale's character set on the way (a
+    // name they cannot turn makes the tar writer fail); entry names are
+    // UTF-8, so the locale's character set is made UTF-8 as well.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
     a_ = archive_write_new();
     if (!a_) {
         error = "out of memory";
