@@ -40,6 +40,9 @@ const PromptCase kPrompts[] = {
      "a"},
     {"OverwriteNo", "x -ppw {A} {D} a.txt", "n\n", 0, {"kept     a.txt (exists)"}, 0, "old"},
     {"OverwriteEndOfInput", "x -ppw {A} {D} a.txt", "", 0, {"kept     a.txt (exists)"}, 0, "old"},
+    // A set whose second volume lies elsewhere: its folder typed at the prompt.
+    {"VolumeFolderTyped", "t -v {S}", "{M}\n", 0, {"is missing", "tested   spans.bin"}, 0, ""},
+    {"VolumeRefused", "t {S}", "q\n", 6, {"is missing"}, 0, ""},
 };
 
 class Prompts : public ::testing::TestWithParam<PromptCase> {};
@@ -55,6 +58,21 @@ TEST_P(Prompts, AreAnswered) {
     a.addFile("b.txt", "b", enc);
     a.addFile("c.txt", "c", enc);
     a.write(dir + "/enc.ace");
+    {
+        acewriter::ArchiveOptions ao;
+        ao.volumeSize = 4096;
+        acewriter::Archive set(ao);
+        acewriter::EntryOptions stored;
+        stored.method = acewriter::Method::Stored;
+        std::string bytes(6000, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
+        set.addFile("spans.bin", bytes, stored);
+        const std::vector<std::string> volumes = set.write(dir + "/set.ace");
+        std::filesystem::create_directories(dir + "/moved");
+        std::filesystem::rename(
+            volumes.at(1),
+            dir + "/moved/" + std::filesystem::path(volumes.at(1)).filename().string());
+    }
     std::filesystem::create_directories(dir + "/d");
     testace::writeFile(dir + "/d/a.txt", "old");
     std::string cmd = c.command;
@@ -64,9 +82,13 @@ TEST_P(Prompts, AreAnswered) {
     };
     replace("{A}", dir + "/enc.ace");
     replace("{D}", dir + "/d");
+    replace("{S}", dir + "/set.ace");
+    std::string typed = c.typed;
+    for (std::size_t at; (at = typed.find("{M}")) != std::string::npos;)
+        typed.replace(at, 3, dir + "/moved");
     clitest::Launch l;
     l.args = {"-qec", kTool + " " + cmd + "; echo status=$?", "/dev/null"};
-    l.stdinText = c.typed;
+    l.stdinText = typed;
     l.stdinPipe = true;
     const clitest::Outcome o = clitest::runProcess("/usr/bin/script", l);
     EXPECT_NE(o.out.find("status=" + std::to_string(c.status)), std::string::npos) << o.out;
@@ -78,6 +100,9 @@ TEST_P(Prompts, AreAnswered) {
             ++prompts;
         EXPECT_EQ(prompts, c.passwordPrompts) << o.out;
     }
+    // A link made for a typed volume goes with the run.
+    for (const std::string& p : testace::listTree(dir))
+        EXPECT_FALSE(std::filesystem::is_symlink(dir + "/" + p)) << p;
     if (!c.aTxt.empty()) {
         EXPECT_EQ(testace::readFile(dir + "/d/a.txt"), c.aTxt);
     }

@@ -53,12 +53,16 @@ median() {
   done
   printf '%s\n' "${t[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
 }
-tty_median() {  # the same with stderr on a terminal
-  local t=()
+# The same under script(1), stderr on its terminal or ($1 = file) in a
+# file, so both sides pay for script alike.
+tty_median() {
+  local where=$1; shift
+  local t=() redirect=""
+  [ "$where" = file ] && redirect="2>err.txt"
   for _ in $(seq "$runs"); do
     rm -rf out
     local s e
-    s=$(date +%s.%N); script -qec "$* >/dev/null" /dev/null >/dev/null || true; e=$(date +%s.%N)
+    s=$(date +%s.%N); script -qec "$* >/dev/null $redirect" /dev/null >/dev/null || true; e=$(date +%s.%N)
     t+=("$(awk "BEGIN { print $e - $s }")")
   done
   printf '%s\n' "${t[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
@@ -77,10 +81,13 @@ for archive in small big16; do
     done
   done
 done
-file=$(median "$V" t -j1 tiny.ace)
-term=$(tty_median "$V" t -j1 tiny.ace)
-printf '%-34s %8.3f\n' "t -j1 tiny.ace, stderr to a file" "$file"
-printf '%-34s %8.3f %7.1f%%\n' "t -j1 tiny.ace, stderr a terminal" "$term" \
-  "$(awk "BEGIN { print ($term - $file) * 100 / $file }")"
+for verb in t x; do
+  if [ "$verb" = x ]; then extra="-y tiny.ace out"; else extra="tiny.ace"; fi
+  file=$(tty_median file "$V" "$verb" -j1 $extra)
+  term=$(tty_median tty "$V" "$verb" -j1 $extra)
+  printf '%-34s %8.3f\n' "$verb -j1 tiny.ace, stderr to a file" "$file"
+  printf '%-34s %8.3f %7.1f%%\n' "$verb -j1 tiny.ace, stderr a terminal" "$term" \
+    "$(awk "BEGIN { print ($term - $file) * 100 / $file }")"
+done
 rm -rf out err.txt
 echo "machine: $(nproc) cores, $(uname -srm), load $(cut -d' ' -f1-3 /proc/loadavg)"

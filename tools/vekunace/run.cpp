@@ -282,7 +282,11 @@ int Runner::list() {
         std::printf("%10llu %10llu %s  %s\n", static_cast<unsigned long long>(total),
                     static_cast<unsigned long long>(packed), ratio(packed, total).c_str(),
                     entries(count).c_str());
-    std::fflush(stdout);
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        std::cerr << "vekunace: cannot write the listing: " << std::strerror(errno) << "\n";
+        status_.note(kExitWrite);
+    }
     return finish(code, a.handle());
 }
 
@@ -385,7 +389,7 @@ int Runner::walk() {
     while ((code = ACEReadEntryEx(h, &info)) == ACE_OK) {
         if (stopSignal()) break;
         const EntryRecord e = recordOf(info, index++);
-        if (index == 1 && ((e.flags & ACE_ENTRY_CONTINUED_FROM) || info.Volume > 0)) {
+        if (index == 1 && !firstVolumeOf(o_.archive).empty()) {
             // A walk begun at a later volume: the first entry's start, and
             // in a solid archive everything, is in the volumes before.
             const std::string first = firstVolumeOf(o_.archive);
