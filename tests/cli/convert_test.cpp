@@ -141,6 +141,15 @@ TEST_P(ConvertRefuses, WritesNothingUnsafe) {
     const Refusal& r = GetParam();
     const std::string dir = testace::makeTempDir();
     std::string archive = r.archive;
+    if (archive == "{CRC}") {
+        acewriter::Archive a;
+        acewriter::EntryOptions bad;
+        bad.fault = acewriter::Fault::DataCrc;
+        a.addFile("good.txt", "good");
+        a.addFile("bad.txt", "bad data", bad);
+        archive = dir + "/crc.ace";
+        a.write(archive);
+    }
     if (archive == "{W}") {
         acewriter::Archive a;
         acewriter::EntryOptions raw;
@@ -176,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"dirtraversal2", kFixtures + "/v1/dirtraversal2.ace", 5, {}},
                       Refusal{"passwd", kFixtures + "/v1/passwd.ace", 1, {}},
                       Refusal{"out_of_bounds", kFixtures + "/v1/out_of_bounds.ace", 5, {}},
-                      Refusal{"unsafe_names", "{W}", 1, {"ok.txt"}}),
+                      Refusal{"unsafe_names", "{W}", 1, {"ok.txt"}},
+                      Refusal{"crc_error", "{CRC}", 1, {"good.txt"}}),
     [](const ::testing::TestParamInfo<Refusal>& i) { return i.param.name; });
 
 }  // namespace
@@ -231,5 +241,38 @@ INSTANTIATE_TEST_SUITE_P(Cli, ConvertFormats,
                                  if (ch == '.') ch = '_';
                              return n;
                          });
+
+}  // namespace
+
+namespace {
+
+// An entry larger than what is held in memory goes through the unnamed
+// temporary file and arrives whole.
+TEST(ConvertLarge, EntryBeyondTheMemoryBound) {
+    if (!haveBsdtar()) GTEST_SKIP() << "bsdtar is not installed";
+    const std::string dir = testace::makeTempDir();
+    std::vector<std::uint8_t> big(9u << 20);
+    std::uint32_t v = 7;
+    for (auto& b : big) {
+        v = v * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(v >> 24);
+    }
+    const std::string expected =
+        testace::md5Hex(std::string_view(reinterpret_cast<const char*>(big.data()), big.size()));
+    acewriter::Archive a;
+    acewriter::EntryOptions stored;
+    stored.method = acewriter::Method::Stored;
+    a.addFile("big.bin", std::move(big), stored);
+    a.write(dir + "/big.ace");
+    clitest::Launch c;
+    c.args = {"c", "-q", dir + "/big.ace", dir + "/big.tar"};
+    const clitest::Outcome co = clitest::runProcess(kTool, c);
+    ASSERT_EQ(co.status, 0) << co.err;
+    clitest::Launch b;
+    b.args = {"-xf", dir + "/big.tar", "-C", dir};
+    ASSERT_EQ(clitest::runProcess("/usr/bin/bsdtar", b).status, 0);
+    EXPECT_EQ(testace::md5Hex(testace::readFile(dir + "/big.bin")), expected);
+    testace::removeTree(dir);
+}
 
 }  // namespace
