@@ -178,10 +178,9 @@ int Runner::runParallel() {
                 std::size_t expected = i;
                 if (shared.next.compare_exchange_strong(expected, i + run)) ownedUntil = i + run;
             }
-            if (i >= ownedUntil || i >= plan.size() || !plan[i].selected) {
-                ACEProcessFile(h, ACE_OP_SKIP, nullptr);
-                continue;
-            }
+            // Another worker's entry: the next header read goes past it
+            // (the archive is not solid, nothing needs decoding on the way).
+            if (i >= ownedUntil || i >= plan.size() || !plan[i].selected) continue;
             {
                 std::lock_guard<std::mutex> lock(shared.mutex);
                 syncPassword();
