@@ -31,6 +31,7 @@ public:
         return w;
     }
     std::string dir;
+    ~Work() { testace::removeTree(dir); }
 
 private:
     Work() {
