@@ -345,6 +345,40 @@ TEST(Dates, InvalidDosDatesRaiseTheConversionError) {
     for (std::int32_t v : bad) EXPECT_THROW(FileDateToDateTime(v), EConvertError) << std::hex << v;
 }
 
+TEST(Dates, SerialDaysAndWeekdaysAreTheVcls) {
+    struct Case {
+        int y, m, d;
+        TDateTime serial;
+        int weekday;  // 1 = Sunday
+    } const cases[] = {
+        {1899, 12, 30, 0, 7},  {1899, 12, 31, 1, 1},       {1900, 1, 1, 2, 2},
+        {1900, 3, 1, 61, 5},   {2000, 2, 29, 36585, 3},    {1980, 1, 1, 29221, 3},
+        {1, 1, 1, -693593, 2}, {9999, 12, 31, 2958465, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
+        EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial);
+        int y = -1, m = -1, d = -1;
+        // The time of day does not count; it lies on the far side of zero for
+        // a day before 1899-12-30.
+        DecodeDate(c.serial + (c.serial < 0 ? -0.75 : 0.75), y, m, d);
+        EXPECT_EQ(std::vector<int>({y, m, d}), std::vector<int>({c.y, c.m, c.d}));
+        EXPECT_EQ(DayOfWeek(c.serial), c.weekday);
+    }
+    int y = -1, m = -1, d = -1;
+    DecodeDate(-693594, y, m, d);  // the day before 0001-01-01
+    EXPECT_EQ(std::vector<int>({y, m, d}), std::vector<int>({0, 0, 0}));
+    const int invalid[][3] = {{0, 1, 1},     {10000, 1, 1}, {2001, 2, 29}, {1900, 2, 29},
+                              {2000, 13, 1}, {2000, 0, 1},  {2000, 4, 31}, {2000, 1, 0}};
+    for (const auto& v : invalid)
+        EXPECT_THROW(EncodeDate(v[0], v[1], v[2]), EConvertError) << v[0] << "-" << v[1];
+    int h, n, s, ms;
+    DecodeTime(-1.75, h, n, s, ms);  // the fraction counts from midnight either side
+    EXPECT_EQ(std::vector<int>({h, n, s, ms}), std::vector<int>({18, 0, 0, 0}));
+    DecodeTime(EncodeTime(23, 59, 59, 999), h, n, s, ms);
+    EXPECT_EQ(std::vector<int>({h, n, s, ms}), std::vector<int>({23, 59, 59, 999}));
+}
+
 // --- paths and folders ---------------------------------------------------------
 
 TEST(Paths, ExtractFileNameSplitsAtTheLastSeparator) {

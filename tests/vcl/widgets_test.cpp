@@ -284,6 +284,137 @@ TEST(Controls, GridRowsActAsStrings) {
     EXPECT_EQ(table->rowCount(), 2);
 }
 
+// A cell keeps its text wherever it is held: set before the grid has a widget,
+// beyond RowCount and ColCount, and after Qt deleted the widget.
+TEST(Controls, GridCellsKeepTheirTextOutsideTheTable) {
+    TForm form(nullptr);
+    auto* grid = new TStringGrid(&form);
+    grid->SetCells(2, 1, "early");
+    grid->SetParent(&form);
+    auto* table = qobject_cast<QTableWidget*>(grid->Widget());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->item(1, 2)->text().toStdString(), "early");
+    grid->SetCells(4, 4, "corner");
+    grid->SetRowCount(2);
+    grid->SetColCount(2);
+    EXPECT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(grid->Cells(4, 4), "corner");
+    EXPECT_EQ(grid->Cells(2, 1), "early");
+    grid->SetCells(3, 3, "hidden");
+    grid->SetRowCount(5);
+    grid->SetColCount(5);
+    EXPECT_EQ(table->item(4, 4)->text().toStdString(), "corner");
+    EXPECT_EQ(table->item(3, 3)->text().toStdString(), "hidden");
+    EXPECT_EQ(table->item(1, 2)->text().toStdString(), "early");
+    delete table;  // as Qt does with its parent
+    EXPECT_EQ(grid->Widget(), nullptr);
+    EXPECT_EQ(grid->Cells(4, 4), "corner");
+    EXPECT_EQ(grid->Cells(1, 2), "");
+    EXPECT_EQ(grid->Cells(2, 1), "early");
+}
+
+TEST(Controls, BitBtnKindsBringCaptionResultRoleAndStockGlyph) {
+    struct Case {
+        const char* name;
+        TBitBtnKind kind;
+        const char* caption;
+        TModalResult result;
+        bool isDefault, isCancel;
+    } const cases[] = {
+        {"bkOK", bkOK, "OK", mrOk, true, false},
+        {"bkCancel", bkCancel, "Cancel", mrCancel, false, true},
+        {"bkHelp", bkHelp, "&Help", mrNone, false, false},
+        {"bkYes", bkYes, "&Yes", mrYes, true, false},
+        {"bkNo", bkNo, "&No", mrNo, false, true},
+        {"bkClose", bkClose, "&Close", mrNone, false, false},
+        {"bkAbort", bkAbort, "Abort", mrAbort, false, false},
+        {"bkRetry", bkRetry, "&Retry", mrRetry, false, false},
+        {"bkIgnore", bkIgnore, "&Ignore", mrIgnore, false, false},
+        {"bkAll", bkAll, "&All", mrAll, false, false},
+    };
+    TForm form(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StringToBitBtnKind(c.name), c.kind);
+        auto* b = new TBitBtn(&form);
+        b->SetParent(&form);
+        b->SetKind(c.kind);
+        EXPECT_EQ(b->Caption(), c.caption);
+        EXPECT_EQ(b->ModalResult(), c.result);
+        EXPECT_EQ(b->Default(), c.isDefault);
+        EXPECT_EQ(b->Cancel(), c.isCancel);
+        auto* button = qobject_cast<QPushButton*>(b->Widget());
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().pixmap(16, 16).isNull());
+        b->SetCaption("Mine");  // keeps the kind and its glyph
+        EXPECT_EQ(b->Kind(), c.kind);
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    EXPECT_EQ(StringToBitBtnKind("BKCANCEL"), bkCancel);
+    EXPECT_THROW(StringToBitBtnKind("bkMaybe"), EConvertError);
+}
+
+// A glyph of two 16 x 16 images side by side: the first shows normally, the
+// second disabled; the transparent colour (the bottom-left pixel's unless
+// set) lets the button show through.
+TEST(Controls, BitBtnGlyphMasksItsTransparentColour) {
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(QColor(255, 0, 255));
+    strip.setPixelColor(0, 15, QColor(0, 255, 0));  // the bottom-left corner
+    for (int x = 4; x < 12; ++x)
+        for (int y = 4; y < 12; ++y) {
+            strip.setPixelColor(x, y, Qt::yellow);
+            strip.setPixelColor(x + 16, y, Qt::gray);
+        }
+    const std::string file = t::PngPath("glyph_strip.png");
+    ASSERT_TRUE(strip.save(QString::fromStdString(file)));
+    TForm form(nullptr);
+    auto* b = new TBitBtn(&form);
+    b->SetParent(&form);
+    b->SetNumGlyphs(2);
+    b->Glyph()->SetTransparentColor(clFuchsia);
+    b->Glyph()->LoadFromFile(file);
+    auto* button = qobject_cast<QPushButton*>(b->Widget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->iconSize(), QSize(16, 16));
+    QImage normal = button->icon().pixmap(16, 16, QIcon::Normal).toImage();
+    QImage disabled = button->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+    EXPECT_EQ(qAlpha(normal.pixel(1, 1)), 0);
+    EXPECT_EQ(normal.pixelColor(8, 8), QColor(Qt::yellow));
+    EXPECT_EQ(normal.pixelColor(0, 15), QColor(0, 255, 0));  // not the transparent colour
+    EXPECT_EQ(qAlpha(disabled.pixel(1, 1)), 0);
+    EXPECT_EQ(disabled.pixelColor(8, 8), QColor(Qt::gray));
+    b->Glyph()->SetTransparentColor(clDefault);  // now the corner's green goes
+    normal = button->icon().pixmap(16, 16, QIcon::Normal).toImage();
+    EXPECT_EQ(qAlpha(normal.pixel(0, 15)), 0);
+    EXPECT_EQ(normal.pixelColor(1, 1), QColor(255, 0, 255));
+}
+
+// ParentColor and ParentFont set again give the control its parent's colour
+// and font on the screen too, and keep what it still has of its own.
+TEST(Controls, ParentColorAndParentFontShowTheParentsAgain) {
+    TForm form(nullptr);
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    auto* label = new TLabel(&form);
+    label->SetParent(panel);
+    panel->SetColor(clYellow);
+    panel->Font()->SetColor(clGreen);
+    EXPECT_EQ(label->Color(), clYellow);
+    label->SetColor(clRed);
+    label->Font()->SetColor(clBlue);
+    const QWidget* shown = label->Widget();
+    EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(Qt::red));
+    label->SetParentColor(true);
+    EXPECT_EQ(label->Color(), clYellow);
+    EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    label->SetParentFont(true);
+    EXPECT_EQ(label->Font()->Color(), clGreen);
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(Qt::yellow));
+}
+
 TEST(Controls, EditSelectionOnFocusFollowsAutoSelect) {
     struct Case {
         bool autoSelect;
@@ -457,6 +588,30 @@ TEST(Forms, PositionPlacesTheOuterFrameWhenShown) {
     f.Hide();
 }
 
+// An auto-sized label is one line high for one line of text, also for no
+// text; a word-wrapped one keeps its width and grows a line at a time.
+TEST(Controls, AutoSizedLabelsTakeTheHeightOfTheirLines) {
+    TForm form(nullptr);
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    label->SetCaption("One line");
+    const int line = label->Height();
+    EXPECT_GT(line, 0);
+    label->SetCaption("");
+    EXPECT_EQ(label->Height(), line);
+    EXPECT_GT(label->Width(), 0);
+    label->SetCaption("First\nSecond");
+    EXPECT_GT(label->Height(), line);
+    EXPECT_LT(label->Height(), 3 * line);
+    label->SetWordWrap(true);
+    label->SetWidth(60);
+    label->SetCaption("word word word word word word word word word word word word");
+    EXPECT_EQ(label->Width(), 60);
+    EXPECT_GT(label->Height(), 2 * line);
+    label->SetCaption("");
+    EXPECT_EQ(label->Height(), line);
+}
+
 TEST(Controls, AutoSizedLabelsGrowAndKeepTheirAnchoredEdge) {
     struct Case {
         TAlignment alignment;
@@ -506,3 +661,30 @@ TEST(Forms, TitleBarBoxesFollowStyleAndIcons) {
 }
 
 }  // namespace
+
+// The VCL's closing on top of Qt's modal loop: a click handler may take the
+// modal result back, OnClose may keep the form up (caNone), and OnHide fires
+// when the loop ends.
+TEST(ShowModal, ClickHandlerAndOnCloseCanKeepTheFormUp) {
+    TTestDlg f(nullptr);
+    int closes = 0, hides = 0;
+    f.BitBtnRetry->OnClick = [&](TObject*) { f.SetModalResult(mrNone); };
+    f.OnClose = [&](TObject*, TCloseAction& action) {
+        if (++closes == 1) action = caNone;
+    };
+    f.OnHide = [&](TObject*) { ++hides; };
+    // The first two clicks leave the form up; the answer's click closes it.
+    t::ModalAnswerer answer({t::Inspect(t::Click("BitBtnOk"), [&](QWidget* d) {
+        for (const char* button : {"BitBtnRetry", "BitBtnOk"}) {
+            t::ClickWidget(t::FindWidget(d, button));
+            QCoreApplication::processEvents();  // the deferred end of the loop
+            EXPECT_TRUE(f.Visible()) << button;
+            EXPECT_EQ(f.ModalResult(), mrNone) << button;
+        }
+    })});
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_TRUE(answer.Done()) << answer.Error();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(hides, 1);
+    EXPECT_FALSE(f.Visible());
+}

@@ -1,5 +1,6 @@
 // Dates and times: encoding, DOS file dates, the locale's separators and
 // FormatDateTime.
+#include <chrono>
 #include <cmath>
 #include <langinfo.h>
 #include <locale.h>
@@ -10,11 +11,13 @@ namespace vcl {
 
 namespace {
 
-constexpr int kDateDelta = 693594;  // days from 0001-01-01 to 1899-12-30
-constexpr long double kMSecsPerDay = 86400000.0L;
+using namespace std::chrono;
 
-const int kDaysInMonth[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                                 {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+// Day 0 of TDateTime; the calendar is the proleptic Gregorian one.
+constexpr sys_days kEpoch = 1899y / December / 30;
+constexpr long long kFirstDay = (sys_days(1y / January / 1) - kEpoch).count();
+constexpr long long kLastDay = (sys_days(year::max() / December / 31) - kEpoch).count();
+constexpr long double kMSecsPerDay = 86400000.0L;
 
 const char* const kShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -76,12 +79,11 @@ std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 TDateTime EncodeDate(int year, int month, int day) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > kDaysInMonth[IsLeapYear(year)][month - 1])
+    year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                        std::chrono::day(static_cast<unsigned>(day))};
+    if (year < 1 || year > 9999 || month < 1 || day < 1 || !date.ok())
         throw EConvertError("Invalid argument to date encode");
-    for (int m = 0; m < month - 1; ++m) day += kDaysInMonth[IsLeapYear(year)][m];
-    int i = year - 1;
-    return static_cast<TDateTime>(i * 365 + i / 4 - i / 100 + i / 400 + day - kDateDelta);
+    return static_cast<TDateTime>((sys_days(date) - kEpoch).count());
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
@@ -93,60 +95,31 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
 }
 
 void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
-    long long t = static_cast<long long>(std::trunc(dt)) + kDateDelta;
-    if (t <= 0) {
+    long double t = std::trunc(static_cast<long double>(dt));
+    if (!(t >= kFirstDay && t <= kLastDay)) {
         year = month = day = 0;
         return;
     }
-    --t;
-    const long long d400 = 146097, d100 = 36524, d4 = 1461;
-    long long y = 1;
-    y += (t / d400) * 400;
-    t %= d400;
-    long long i = t / d100;
-    long long d = t % d100;
-    if (i == 4) {
-        --i;
-        d += d100;
-    }
-    y += i * 100;
-    i = d / d4;
-    d %= d4;
-    y += i * 4;
-    i = d / 365;
-    d %= 365;
-    if (i == 4) {
-        --i;
-        d += 365;
-    }
-    y += i;
-    int leap = IsLeapYear(static_cast<int>(y));
-    int m = 0;
-    while (d >= kDaysInMonth[leap][m]) {
-        d -= kDaysInMonth[leap][m];
-        ++m;
-    }
-    year = static_cast<int>(y);
-    month = m + 1;
-    day = static_cast<int>(d) + 1;
+    year_month_day date{kEpoch + days(static_cast<long long>(t))};
+    year = static_cast<int>(date.year());
+    month = static_cast<int>(static_cast<unsigned>(date.month()));
+    day = static_cast<int>(static_cast<unsigned>(date.day()));
 }
 
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
     long double frac =
         std::fabs(static_cast<long double>(dt) - std::trunc(static_cast<long double>(dt)));
-    long long ms = static_cast<long long>(std::llround(frac * kMSecsPerDay));
-    if (ms >= 86400000LL) ms = 86399999LL;
-    hour = static_cast<int>(ms / 3600000);
-    min = static_cast<int>(ms / 60000 % 60);
-    sec = static_cast<int>(ms / 1000 % 60);
-    msec = static_cast<int>(ms % 1000);
+    long long ms = std::min(std::llround(frac * kMSecsPerDay), 86399999LL);
+    hh_mm_ss time{milliseconds(ms)};
+    hour = static_cast<int>(time.hours().count());
+    min = static_cast<int>(time.minutes().count());
+    sec = static_cast<int>(time.seconds().count());
+    msec = static_cast<int>(time.subseconds().count());
 }
 
 int DayOfWeek(TDateTime dt) {
-    long long d = static_cast<long long>(std::trunc(dt));
-    // 1899-12-30 was a Saturday (7).
-    long long r = ((d % 7) + 7 + 6) % 7;
-    return static_cast<int>(r) + 1;
+    auto d = static_cast<long long>(std::trunc(dt));
+    return static_cast<int>(weekday(kEpoch + days(d)).c_encoding()) + 1;
 }
 
 TDateTime FileDateToDateTime(std::int32_t fileDate) {

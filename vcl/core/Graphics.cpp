@@ -133,11 +133,9 @@ std::string ColorToString(TColor color) {
 TFontStyles StringToFontStyles(const std::string& s) {
     TFontStyles styles;
     ForEachSetElement(s, [&](const std::string& name) {
-        if (SameText(name, "fsBold")) styles.Include(fsBold);
-        else if (SameText(name, "fsItalic")) styles.Include(fsItalic);
-        else if (SameText(name, "fsUnderline")) styles.Include(fsUnderline);
-        else if (SameText(name, "fsStrikeOut")) styles.Include(fsStrikeOut);
-        else throw EConvertError("'" + name + "' is not a font style");
+        int i = IndexOfName(name, FontStyleNames);
+        if (i < 0) throw EConvertError("'" + name + "' is not a font style");
+        styles.Include(static_cast<TFontStyle>(i));
     });
     return styles;
 }

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
+#include <mntent.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,27 +175,20 @@ std::vector<std::string> DriveRoots() {
         "fusectl",    "bpf",     "autofs",   "binfmt_misc", "rpc_pipefs", "nsfs",      "efivarfs",
         "ramfs",      "overlay", "squashfs", "selinuxfs"};
     std::vector<std::string> roots{"/"};
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string dev, dir, type;
-        if (!(fields >> dev >> dir >> type)) continue;
+    // The C library reads the mount table and undoes its octal escapes. (Not
+    // QStorageInfo: this half of the platform layer stands without Qt, and
+    // Qt leaves out mounts by rules of its own.)
+    FILE* mounts = ::setmntent("/proc/self/mounts", "r");
+    if (!mounts) return roots;
+    mntent entry;
+    char buf[4096];
+    while (::getmntent_r(mounts, &entry, buf, sizeof buf)) {
+        std::string type = entry.mnt_type, dir = entry.mnt_dir;
         if (std::find(std::begin(pseudo), std::end(pseudo), type) != std::end(pseudo)) continue;
-        // Octal escapes of blanks and the like in mount points.
-        std::string unescaped;
-        for (std::size_t i = 0; i < dir.size(); ++i) {
-            if (dir[i] == '\\' && i + 3 < dir.size()) {
-                unescaped += static_cast<char>(std::stoi(dir.substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                unescaped += dir[i];
-            }
-        }
-        if (std::find(roots.begin(), roots.end(), unescaped) == roots.end() &&
-            DirectoryExists(unescaped))
-            roots.push_back(unescaped);
+        if (std::find(roots.begin(), roots.end(), dir) == roots.end() && DirectoryExists(dir))
+            roots.push_back(dir);
     }
+    ::endmntent(mounts);
     return roots;
 }
 

@@ -1,4 +1,4 @@
-// Rounding of floating-point values to 64-bit integers.
+// Enumeration names; rounding of floating-point values to 64-bit integers.
 #include "vcl/System.h"
 
 #include <cmath>
@@ -19,6 +19,12 @@ std::int64_t ToInt64(long double integral) {
 }
 
 }  // namespace
+
+int IndexOfName(const std::string& ident, const char* const* names, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (SameText(ident, names[i])) return static_cast<int>(i);
+    return -1;
+}
 
 std::int64_t Round(long double value) {
     if (!std::isfinite(value)) throw EInvalidOp("Invalid floating point operation");

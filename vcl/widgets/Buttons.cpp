@@ -1,12 +1,13 @@
 // TBitBtn: stock kinds with their captions, glyphs, results and roles.
 #include "vcl/Buttons.h"
 
+#include <QBitmap>
 #include <QIcon>
 #include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
+#include <iterator>
 
 #include "QtBridge.h"
 #include "vcl/Forms.h"
@@ -16,103 +17,56 @@ namespace vcl {
 
 namespace {
 
+// What a kind brings: its caption, modal result and role, and the style's
+// stock icon for it. The style may lack the newer icons (Abort, Retry,
+// Ignore, All: Fusion has none); the fallback is the nearest older one.
 struct KindInfo {
-    const char* name;
     const char* caption;
     TModalResult result;
+    bool isDefault, isCancel;
+    QStyle::StandardPixmap icon, fallbackIcon;
 };
 
 const KindInfo kKinds[] = {
-    {"bkCustom", "", mrNone},         {"bkOK", "OK", mrOk},
-    {"bkCancel", "Cancel", mrCancel}, {"bkHelp", "&Help", mrNone},
-    {"bkYes", "&Yes", mrYes},         {"bkNo", "&No", mrNo},
-    {"bkClose", "&Close", mrNone},    {"bkAbort", "Abort", mrAbort},
-    {"bkRetry", "&Retry", mrRetry},   {"bkIgnore", "&Ignore", mrIgnore},
-    {"bkAll", "&All", mrAll},
+    {"", mrNone, false, false, QStyle::SP_CustomBase, QStyle::SP_CustomBase},  // bkCustom
+    {"OK", mrOk, true, false, QStyle::SP_DialogOkButton, QStyle::SP_DialogOkButton},
+    {"Cancel", mrCancel, false, true, QStyle::SP_DialogCancelButton, QStyle::SP_DialogCancelButton},
+    {"&Help", mrNone, false, false, QStyle::SP_DialogHelpButton, QStyle::SP_DialogHelpButton},
+    {"&Yes", mrYes, true, false, QStyle::SP_DialogYesButton, QStyle::SP_DialogOkButton},
+    {"&No", mrNo, false, true, QStyle::SP_DialogNoButton, QStyle::SP_DialogCancelButton},
+    {"&Close", mrNone, false, false, QStyle::SP_DialogCloseButton, QStyle::SP_DialogCloseButton},
+    {"Abort", mrAbort, false, false, QStyle::SP_DialogAbortButton, QStyle::SP_BrowserStop},
+    {"&Retry", mrRetry, false, false, QStyle::SP_DialogRetryButton, QStyle::SP_BrowserReload},
+    {"&Ignore", mrIgnore, false, false, QStyle::SP_DialogIgnoreButton, QStyle::SP_MediaSkipForward},
+    {"&All", mrAll, false, false, QStyle::SP_DialogYesToAllButton, QStyle::SP_DialogYesButton},
 };
+static_assert(std::size(kKinds) == std::size(BitBtnKindNames));
 
-// The stock glyph of a kind, drawn in the spirit of the VCL's 16 x 16 ones.
-QPixmap StockGlyph(TBitBtnKind kind, bool disabled) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    auto color = [&](QColor c) { return disabled ? QColor(128, 128, 128) : c; };
-    QPen pen;
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setWidthF(2.5);
-    switch (kind) {
-    case bkOK:
-    case bkYes:
-        pen.setColor(color(QColor(0, 128, 0)));
-        p.setPen(pen);
-        p.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6, 12.5), QPointF(13.5, 3.5)}));
-        break;
-    case bkCancel:
-    case bkNo:
-    case bkAbort:
-        pen.setColor(color(QColor(192, 0, 0)));
-        p.setPen(pen);
-        p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-        p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-        break;
-    case bkHelp: {
-        QFont f("DejaVu Sans");
-        f.setPixelSize(14);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(color(QColor(0, 0, 128)));
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
-        break;
-    }
-    case bkClose:
-        p.setPen(QPen(color(QColor(0, 0, 0)), 1));
-        p.setBrush(color(QColor(128, 128, 0)));
-        p.drawRect(QRectF(3.5, 1.5, 8, 13));
-        p.setBrush(color(QColor(255, 255, 0)));
-        p.drawEllipse(QPointF(9.5, 8.5), 1, 1);
-        break;
-    case bkRetry:
-        pen.setColor(color(QColor(0, 128, 0)));
-        p.setPen(pen);
-        p.drawArc(QRectF(3, 3, 10, 10), 30 * 16, 280 * 16);
-        break;
-    case bkIgnore:
-        pen.setColor(color(QColor(0, 0, 128)));
-        p.setPen(pen);
-        p.drawLine(QPointF(3, 8), QPointF(13, 8));
-        break;
-    case bkAll:
-        pen.setColor(color(QColor(0, 128, 0)));
-        p.setPen(pen);
-        p.drawPolyline(QPolygonF({QPointF(1.5, 8.5), QPointF(4.5, 12), QPointF(9, 4)}));
-        p.drawPolyline(QPolygonF({QPointF(6.5, 8.5), QPointF(9.5, 12), QPointF(14.5, 4)}));
-        break;
-    case bkCustom: break;
-    }
-    return pm;
+QIcon StockIcon(const QWidget* button, TBitBtnKind kind) {
+    QIcon icon = button->style()->standardIcon(kKinds[kind].icon, nullptr, button);
+    return icon.isNull() ? button->style()->standardIcon(kKinds[kind].fallbackIcon, nullptr, button)
+                         : icon;
 }
 
-// One of the glyph's images with its transparent colour made transparent.
+// One of the glyph's images with its transparent colour masked out (by
+// default the colour of its bottom-left pixel). Glyphs are bitmaps without
+// alpha; in an image with alpha only opaque pixels of that colour go.
 QPixmap GlyphPart(const QImage& image, int count, int index, TColor transparent) {
     int w = image.width() / std::max(1, count);
-    QImage part =
-        image.copy(w * index, 0, w, image.height()).convertToFormat(QImage::Format_ARGB32);
-    QRgb key = transparent == clDefault ? image.pixel(0, image.height() - 1) | 0xFF000000u
-                                        : qt::ToQColor(transparent).rgb();
-    for (int y = 0; y < part.height(); ++y)
-        for (int x = 0; x < part.width(); ++x)
-            if ((part.pixel(x, y) | 0xFF000000u) == key) part.setPixel(x, y, 0);
-    return QPixmap::fromImage(part);
+    QPixmap part = QPixmap::fromImage(image.copy(w * index, 0, w, image.height()));
+    QColor key = transparent == clDefault ? image.pixelColor(0, image.height() - 1)
+                                          : qt::ToQColor(transparent);
+    key.setAlpha(255);
+    part.setMask(part.createMaskFromColor(key, Qt::MaskInColor));
+    return part;
 }
 
 }  // namespace
 
 TBitBtnKind StringToBitBtnKind(const std::string& s) {
-    for (int i = 0; i < static_cast<int>(sizeof kKinds / sizeof kKinds[0]); ++i)
-        if (SameText(s, kKinds[i].name)) return static_cast<TBitBtnKind>(i);
-    throw EConvertError("'" + s + "' is not a button kind");
+    int i = IndexOfName(s, BitBtnKindNames);
+    if (i < 0) throw EConvertError("'" + s + "' is not a button kind");
+    return static_cast<TBitBtnKind>(i);
 }
 
 TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), glyph_(new TBitmap) {
@@ -121,12 +75,10 @@ TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), glyph_(new TBitmap) {
 
 TBitBtn::~TBitBtn() { delete glyph_; }
 
-QWidget* TBitBtn::CreateWidget(QWidget* parent) { return new QPushButton(parent); }
-
 void TBitBtn::SetKind(TBitBtnKind k) {
     if (k != bkCustom) {
-        SetDefault(k == bkOK || k == bkYes);
-        SetCancel(k == bkCancel || k == bkNo);
+        SetDefault(kKinds[k].isDefault);
+        SetCancel(kKinds[k].isCancel);
         SetCaption(kKinds[k].caption);
         SetModalResult(kKinds[k].result);
     }
@@ -153,8 +105,8 @@ void TBitBtn::ReadDesignSettings() {
         TBitBtnKind k = StringToBitBtnKind(DesignString("Kind"));
         // The stock values of the kind, then what the layout states itself.
         if (k != bkCustom) {
-            TButton::SetDefault(DesignBool("Default", k == bkOK || k == bkYes));
-            SetCancel(DesignBool("Cancel", k == bkCancel || k == bkNo));
+            TButton::SetDefault(DesignBool("Default", kKinds[k].isDefault));
+            SetCancel(DesignBool("Cancel", kKinds[k].isCancel));
             SetModalResult(DesignInt("ModalResult", kKinds[k].result));
             TControl::SetCaption(text.empty() ? kKinds[k].caption : text);
         }
@@ -162,13 +114,7 @@ void TBitBtn::ReadDesignSettings() {
     }
     if (HasDesignProperty("Glyph")) glyph_->LoadFromFile(DesignString("Glyph"));
     numGlyphs_ = std::clamp(DesignInt("NumGlyphs", numGlyphs_), 1, 4);
-    if (HasDesignProperty("Layout")) {
-        std::string l = DesignString("Layout");
-        layout_ = SameText(l, "blGlyphRight")    ? blGlyphRight
-                  : SameText(l, "blGlyphTop")    ? blGlyphTop
-                  : SameText(l, "blGlyphBottom") ? blGlyphBottom
-                                                 : blGlyphLeft;
-    }
+    layout_ = DesignEnum("Layout", ButtonLayoutNames, layout_);
 }
 
 void TBitBtn::WidgetBound() {
@@ -192,8 +138,7 @@ void TBitBtn::ApplyGlyph() {
             b->setIconSize(QSize(image.width() / numGlyphs_, image.height()));
         }
     } else if (kind_ != bkCustom) {
-        icon.addPixmap(StockGlyph(kind_, false), QIcon::Normal);
-        icon.addPixmap(StockGlyph(kind_, true), QIcon::Disabled);
+        icon = StockIcon(b, kind_);  // the style greys it out when disabled
         b->setIconSize(QSize(16, 16));
     }
     b->setIcon(icon);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -127,13 +128,7 @@ void TControl::BindWidget(QWidget* widget, TWinControl* parent) {
 
 void TControl::ReadDesignSettings() {
     QWidget* w = Widget();
-    if (qt::HasProperty(w, "Align")) {
-        std::string a = DesignString("Align");
-        static const char* const names[] = {"alNone", "alTop",   "alBottom",
-                                            "alLeft", "alRight", "alClient"};
-        for (int i = 0; i < 6; ++i)
-            if (SameText(a, names[i])) align_ = static_cast<TAlign>(i);
-    }
+    align_ = DesignEnum("Align", AlignNames, align_);
     if (qt::HasProperty(w, "Color")) {
         color_ = StringToColor(DesignString("Color"));
         parentColor_ = false;
@@ -180,21 +175,19 @@ void TControl::SetParent(TWinControl* parent) {
     }
     parent->AddControl(this);
     if (!parent->Widget()) return;
+    if (parentFont_) ParentFontChanged(parent->Font());
+    if (parentColor_) ParentColorChanged(parent->Color());
     if (!Widget()) {
         QWidget* w = CreateWidget(parent->Widget());
         w->setGeometry(left_, top_, width_, height_);
         Attach(w);
         if (!Name().empty()) w->setObjectName(ToQ(Name()));
-        if (parentFont_) ParentFontChanged(parent->Font());
-        if (parentColor_) ParentColorChanged(parent->Color());
         WidgetBound();
     } else if (!parent->Widget()->isAncestorOf(Widget())) {
         Widget()->setParent(parent->Widget());
         Widget()->setGeometry(left_, top_, width_, height_);
         Widget()->setVisible(visible_);
     }
-    if (parentFont_) ParentFontChanged(parent->Font());
-    if (parentColor_) ParentColorChanged(parent->Color());
     if (align_ != alNone) parent->Realign();
 }
 
@@ -258,21 +251,35 @@ void TControl::SetColor(TColor c) {
 
 void TControl::SetParentColor(bool v) {
     parentColor_ = v;
-    if (v && parent_) ParentColorChanged(parent_->Color());
+    if (!v) return;
+    InheritFromParentWidget();
+    if (parent_) ParentColorChanged(parent_->Color());
 }
 
 void TControl::ParentColorChanged(TColor c) {
     if (!parentColor_) return;
     color_ = c;
-    ColorChanged();
-    parentColor_ = true;
+    ColorChanged();  // the widget inherits it from Qt's palette; children follow
 }
 
 void TControl::SetParentFont(bool v) {
     parentFont_ = v;
     if (!v) return;
-    if (Widget()) Widget()->setFont(QFont());
+    InheritFromParentWidget();
     if (parent_) ParentFontChanged(parent_->Font());
+}
+
+// Qt's font and palette inheritance shows the parent's font and colour: the
+// widget drops what it was given, then takes again what the control still
+// has of its own.
+void TControl::InheritFromParentWidget() {
+    QWidget* w = Widget();
+    if (!w) return;
+    if (parentFont_) w->setFont(QFont());
+    w->setPalette(QPalette());
+    if (parentColor_) w->setAutoFillBackground(false);
+    if (!parentFont_) FontChanged();
+    if (!parentColor_) ColorChanged();
 }
 
 void TControl::ParentFontChanged(const TFont* parentFont) {
@@ -362,10 +369,6 @@ bool TControl::DesignBool(const char* name, bool fallback) const {
     return fallback;
 }
 
-void TControl::Notification(TComponent* component, TOperation operation) {
-    TComponent::Notification(component, operation);
-}
-
 // --- TWinControl ---------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
@@ -393,8 +396,6 @@ void TWinControl::AddControl(TControl* c) {
 void TWinControl::RemoveControl(TControl* c) {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
 }
-
-QWidget* TWinControl::CreateWidget(QWidget* parent) { return new QWidget(parent); }
 
 void TWinControl::WidgetBound() {
     TControl::WidgetBound();
@@ -436,6 +437,12 @@ void TWinControl::SetTabStop(bool v) {
     if (Widget()) Widget()->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+// The VCL's order: the top, bottom, left and right controls in turn, each
+// taking a band off the edge of what is left (in the order of their
+// positions), then the client controls fill the rest. Not a Qt layout: that
+// would size the controls by their size hints and apply a change only when
+// its posted layout request is handled, while an aligned control keeps its
+// own height or width and its geometry is read back right after a change.
 void TWinControl::Realign() {
     QWidget* w = Widget();
     if (!w) return;
@@ -511,10 +518,6 @@ void TWinControl::DoExit() {
 // --- TCustomControl ------------------------------------------------------------
 
 TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
-
-}  // namespace vcl
-
-namespace vcl {
 
 QObject* TControl::Context() const { return bound_->context.get(); }
 

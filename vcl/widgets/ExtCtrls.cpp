@@ -10,14 +10,6 @@ namespace vcl {
 
 namespace {
 
-TPanelBevel ParseBevel(const std::string& s, TPanelBevel fallback) {
-    if (SameText(s, "bvNone")) return bvNone;
-    if (SameText(s, "bvLowered")) return bvLowered;
-    if (SameText(s, "bvRaised")) return bvRaised;
-    if (SameText(s, "bvSpace")) return bvSpace;
-    return fallback;
-}
-
 const char* const kCaptionLabel = "vclPanelCaption";
 
 }  // namespace
@@ -71,18 +63,11 @@ void TPanel::SetAlignment(TAlignment a) {
 
 void TPanel::ReadDesignSettings() {
     TCustomControl::ReadDesignSettings();
-    if (HasDesignProperty("BevelOuter"))
-        bevelOuter_ = ParseBevel(DesignString("BevelOuter"), bevelOuter_);
-    if (HasDesignProperty("BevelInner"))
-        bevelInner_ = ParseBevel(DesignString("BevelInner"), bevelInner_);
+    bevelOuter_ = DesignEnum("BevelOuter", PanelBevelNames, bevelOuter_);
+    bevelInner_ = DesignEnum("BevelInner", PanelBevelNames, bevelInner_);
     bevelWidth_ = std::max(1, DesignInt("BevelWidth", bevelWidth_));
     panelCaption_ = DesignString("Caption", panelCaption_);
-    if (HasDesignProperty("Alignment")) {
-        std::string a = DesignString("Alignment");
-        alignment_ = SameText(a, "taLeftJustify")    ? taLeftJustify
-                     : SameText(a, "taRightJustify") ? taRightJustify
-                                                     : taCenter;
-    }
+    alignment_ = DesignEnum("Alignment", AlignmentNames, alignment_);
 }
 
 void TPanel::WidgetBound() {

@@ -1,4 +1,6 @@
-// TStringGrid on QTableWidget; the cells live here, the widget shows them.
+// TStringGrid on QTableWidget. Each cell's text is held once: by the table's
+// item while the widget shows the cell, here otherwise (no widget yet, or the
+// cell lies beyond RowCount / ColCount, or Qt deleted the widget).
 #include "vcl/Grids.h"
 
 #include <QHeaderView>
@@ -93,17 +95,23 @@ void TStringGrid::SetFixedRows(int n) {
     Rebuild();
 }
 
+QTableWidgetItem* TStringGrid::Item(int col, int row) const {
+    auto* t = qobject_cast<QTableWidget*>(Widget());
+    return t && row < rowCount_ && col < colCount_ ? t->item(row, col) : nullptr;
+}
+
 std::string TStringGrid::Cells(int col, int row) const {
     if (col < 0 || row < 0) throw EListError("Grid index out of range");
+    if (const QTableWidgetItem* item = Item(col, row)) return FromQ(item->text());
     auto it = cells_.find({row, col});
     return it == cells_.end() ? std::string() : it->second;
 }
 
 void TStringGrid::SetCells(int col, int row, const std::string& s) {
     if (col < 0 || row < 0) throw EListError("Grid index out of range");
-    if (s.empty()) cells_.erase({row, col});
+    if (QTableWidgetItem* item = Item(col, row)) item->setText(ToQ(s));
+    else if (s.empty()) cells_.erase({row, col});
     else cells_[{row, col}] = s;
-    ShowCell(col, row);
 }
 
 TStrings* TStringGrid::Rows(int row) {
@@ -181,34 +189,48 @@ void TStringGrid::WidgetBound() {
                      [this](int, int) { CallFromEventLoop([this] { Click(); }); });
     QObject::connect(t, &QTableWidget::cellDoubleClicked, Context(),
                      [this](int, int) { CallFromEventLoop([this] { DoDblClick(); }); });
+    // Qt deletes the table's items only after it has said that the widget
+    // goes: the texts stay readable here.
+    QAbstractItemModel* model = t->model();
+    QObject::connect(t, &QObject::destroyed, Context(), [this, model] {
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                KeepCell(c, r, model->index(r, c).data().toString());
+    });
     Rebuild();
+}
+
+void TStringGrid::KeepCell(int col, int row, const QString& text) {
+    if (!text.isEmpty()) cells_[{row, col}] = FromQ(text);
 }
 
 void TStringGrid::Rebuild() {
     auto* t = qobject_cast<QTableWidget*>(Widget());
     if (!t) return;
+    // Cells that leave the table keep their text for when it grows again.
+    for (int r = 0; r < t->rowCount(); ++r)
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (QTableWidgetItem* item = t->item(r, c); item && (r >= rowCount_ || c >= colCount_))
+                KeepCell(c, r, item->text());
     t->setRowCount(rowCount_);
     t->setColumnCount(colCount_);
     t->verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + 1);
     for (int c = 0; c < colCount_; ++c) t->setColumnWidth(c, ColWidths(c) + 1);
     for (int r = 0; r < rowCount_; ++r)
-        for (int c = 0; c < colCount_; ++c) ShowCell(c, r);
-}
-
-void TStringGrid::ShowCell(int col, int row) {
-    auto* t = qobject_cast<QTableWidget*>(Widget());
-    if (!t || row >= rowCount_ || col >= colCount_) return;
-    QTableWidgetItem* item = t->item(row, col);
-    if (!item) {
-        item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        t->setItem(row, col, item);
-    }
-    auto it = cells_.find({row, col});
-    item->setText(it == cells_.end() ? QString() : ToQ(it->second));
-    bool fixed = row < fixedRows_ || col < fixedCols_;
-    item->setBackground(fixed ? QBrush(qt::ToQColor(clBtnFace)) : QBrush());
-    item->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        for (int c = 0; c < colCount_; ++c) {
+            QTableWidgetItem* item = t->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                t->setItem(r, c, item);
+            }
+            if (auto it = cells_.find({r, c}); it != cells_.end()) {
+                item->setText(ToQ(it->second));
+                cells_.erase(it);
+            }
+            bool fixed = r < fixedRows_ || c < fixedCols_;
+            item->setBackground(fixed ? QBrush(qt::ToQColor(clBtnFace)) : QBrush());
+            item->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        }
 }
 
 }  // namespace vcl

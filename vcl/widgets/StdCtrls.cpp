@@ -24,12 +24,6 @@ using qt::ToQ;
 
 namespace {
 
-TAlignment ParseAlignment(const std::string& s) {
-    if (SameText(s, "taRightJustify")) return taRightJustify;
-    if (SameText(s, "taCenter")) return taCenter;
-    return taLeftJustify;
-}
-
 // What a label shows of its caption: "&x" underlines x in the VCL; here the
 // ampersand goes and "&&" stays one ampersand.
 QString DisplayCaption(const QString& in) {
@@ -196,8 +190,6 @@ TLabel::TLabel(TComponent* owner) : TControl(owner) { SetBounds(0, 0, 65, 13); }
 
 QWidget* TLabel::CreateWidget(QWidget* parent) { return new QLabel(parent); }
 
-std::string TLabel::Caption() const { return TControl::Caption(); }
-
 void TLabel::SetCaption(const std::string& s) {
     TControl::SetCaption(s);
     ShowCaption();
@@ -225,11 +217,8 @@ void TLabel::ReadDesignSettings() {
     TControl::ReadDesignSettings();
     if (auto* l = qobject_cast<QLabel*>(Widget())) TControl::SetCaption(FromQ(l->text()));
     wordWrap_ = DesignBool("WordWrap", wordWrap_);
-    if (HasDesignProperty("Alignment")) alignment_ = ParseAlignment(DesignString("Alignment"));
-    if (HasDesignProperty("Layout")) {
-        std::string l = DesignString("Layout");
-        layout_ = SameText(l, "tlCenter") ? tlCenter : SameText(l, "tlBottom") ? tlBottom : tlTop;
-    }
+    alignment_ = DesignEnum("Alignment", AlignmentNames, alignment_);
+    layout_ = DesignEnum("Layout", TextLayoutNames, layout_);
     transparent_ = DesignBool("Transparent", transparent_);
     showAccelChar_ = DesignBool("ShowAccelChar", showAccelChar_);
 }
@@ -263,14 +252,14 @@ void TLabel::ApplyAll() {
 void TLabel::AdjustSize() {
     auto* l = qobject_cast<QLabel*>(Widget());
     if (!l || !autoSize_) return;
-    QFontMetrics fm(l->font());
-    QString text = l->text().isEmpty() ? QString(" ") : l->text();
-    QRect r;
-    if (wordWrap_)
-        r = fm.boundingRect(QRect(0, 0, std::max(1, Width()), 100000), Qt::TextWordWrap, text);
-    else r = fm.boundingRect(QRect(0, 0, 100000, 100000), 0, text);
-    int w = wordWrap_ ? Width() : r.width();
-    int h = r.height();
+    // An empty label takes the size of one blank, as in the VCL; Qt's hint
+    // for no text is of another width and it gives no height for a width.
+    bool empty = l->text().isEmpty();
+    QSize hint = empty
+                     ? QFontMetrics(l->font()).boundingRect(QRect(0, 0, 1000, 1000), 0, " ").size()
+                     : l->sizeHint();
+    int w = wordWrap_ ? Width() : hint.width();
+    int h = wordWrap_ && !empty ? l->heightForWidth(std::max(1, Width())) : hint.height();
     int left = Left();
     if (!wordWrap_ && alignment_ == taRightJustify) left += Width() - w;
     SetBounds(left, Top(), w, h);
@@ -560,16 +549,10 @@ void TMemo::ReadDesignSettings() {
     TCustomEdit::ReadDesignSettings();
     if (auto* m = qobject_cast<QPlainTextEdit*>(Widget()))
         TControl::SetCaption(FromQText(m->toPlainText()));
-    if (HasDesignProperty("ScrollBars")) {
-        std::string s = DesignString("ScrollBars");
-        scrollBars_ = SameText(s, "ssBoth")         ? ssBoth
-                      : SameText(s, "ssVertical")   ? ssVertical
-                      : SameText(s, "ssHorizontal") ? ssHorizontal
-                                                    : ssNone;
-    }
+    scrollBars_ = DesignEnum("ScrollBars", ScrollStyleNames, scrollBars_);
     wordWrap_ = DesignBool("WordWrap", wordWrap_);
     wantReturns_ = DesignBool("WantReturns", wantReturns_);
-    if (HasDesignProperty("Alignment")) alignment_ = ParseAlignment(DesignString("Alignment"));
+    alignment_ = DesignEnum("Alignment", AlignmentNames, alignment_);
 }
 
 void TMemo::WidgetBound() {
@@ -812,12 +795,8 @@ void TCustomComboBox::ReadDesignSettings() {
     TWinControl::ReadDesignSettings();
     auto* w = qobject_cast<QComboBox*>(Widget());
     if (w) style_ = w->isEditable() ? csDropDown : csDropDownList;
-    if (HasDesignProperty("Style")) {
-        std::string s = DesignString("Style");
-        style_ = SameText(s, "csDropDownList") ? csDropDownList
-                 : SameText(s, "csSimple")     ? csSimple
-                                               : csDropDown;
-    }
+    if (HasDesignProperty("Style"))
+        style_ = IdentToEnum(DesignString("Style"), ComboBoxStyleNames, csDropDown);
 }
 
 void TCustomComboBox::WidgetBound() {

@@ -89,7 +89,7 @@ TNotifyEvent Method(C* object, void (M::*method)(TObject*)) {
 
 enum TOperation { opInsert, opRemove };
 
-enum TComponentStateFlag { csLoading, csReading, csWriting, csDestroying, csDesigning };
+enum TComponentStateFlag { csDestroying };
 using TComponentState = TSet<TComponentStateFlag>;
 
 // A component: has a Name, an Owner and owned Components.

@@ -74,6 +74,8 @@ VCL_CORE_API TColor StringToColor(const std::string& s);  // EConvertError when 
 VCL_CORE_API std::string ColorToString(TColor color);
 
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+inline constexpr const char* FontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline",
+                                                 "fsStrikeOut"};
 using TFontStyles = TSet<TFontStyle>;
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 using TFontCharset = std::uint8_t;

@@ -8,6 +8,7 @@
 //   std::int64_t r = vcl::Round(87.5L);   // 88: halves go to the even neighbour
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -76,6 +77,22 @@ void ForEachSetElement(const std::string& text, F&& each) {
         else word += c;
     }
     flush();
+}
+
+// Enumerations by name, as layouts and streams write them: each enumeration
+// has one table of its names in declaration order (AlignNames, ...), looked
+// up without regard to case. IndexOfName is -1 for a name not in the table.
+VCL_CORE_API int IndexOfName(const std::string& ident, const char* const* names, std::size_t count);
+template <std::size_t N>
+int IndexOfName(const std::string& ident, const char* const (&names)[N]) {
+    return IndexOfName(ident, names, N);
+}
+
+// The value named ident, or fallback for a name that is not in the table.
+template <class E, std::size_t N>
+E IdentToEnum(const std::string& ident, const char* const (&names)[N], E fallback) {
+    int i = IndexOfName(ident, names);
+    return i < 0 ? fallback : static_cast<E>(i);
 }
 
 // Rounds to the nearest 64-bit integer, a value exactly halfway between two

@@ -33,7 +33,12 @@ enum TBitBtnKind {
     bkIgnore,
     bkAll
 };
+inline constexpr const char* BitBtnKindNames[] = {"bkCustom", "bkOK",     "bkCancel", "bkHelp",
+                                                  "bkYes",    "bkNo",     "bkClose",  "bkAbort",
+                                                  "bkRetry",  "bkIgnore", "bkAll"};
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
+inline constexpr const char* ButtonLayoutNames[] = {"blGlyphLeft", "blGlyphRight", "blGlyphTop",
+                                                    "blGlyphBottom"};
 
 // "bkCancel" -> bkCancel; EConvertError for an unknown name.
 VCL_API TBitBtnKind StringToBitBtnKind(const std::string& s);
@@ -48,7 +53,8 @@ public:
     // The glyph: one image, or NumGlyphs images of equal width side by side
     // (up, disabled, clicked, down); its transparent colour shows the button.
     // A bkCustom button without a glyph shows its caption alone; the other
-    // kinds show their stock glyph when none is loaded.
+    // kinds show their stock glyph (the style's icon for the kind) when none
+    // is loaded.
     TBitmap* Glyph() const { return glyph_; }
     void SetGlyph(const TBitmap* b) { glyph_->Assign(b); }
     int NumGlyphs() const { return numGlyphs_; }
@@ -64,7 +70,6 @@ public:
     void Click() override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;
     void ReadDesignSettings() override;
     void WidgetBound() override;
 

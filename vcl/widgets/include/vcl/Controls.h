@@ -56,7 +56,10 @@ inline constexpr TModalResult mrNoToAll = 9;
 inline constexpr TModalResult mrYesToAll = 10;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+inline constexpr const char* AlignNames[] = {"alNone", "alTop",   "alBottom",
+                                             "alLeft", "alRight", "alClient"};
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+inline constexpr const char* AlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
 
 // Runs f for a slot or event override called by Qt: an exception leaving f
 // never unwinds through Qt. Inside Qt's event delivery it is handed to the
@@ -182,14 +185,19 @@ protected:
     std::string DesignString(const char* name, const std::string& fallback = {}) const;
     int DesignInt(const char* name, int fallback) const;
     bool DesignBool(const char* name, bool fallback) const;
-
-    void Notification(TComponent* component, TOperation operation) override;
+    // A .ui property naming a value of an enumeration (AlignNames, ...);
+    // fallback when the widget has none or it names no value.
+    template <class E, std::size_t N>
+    E DesignEnum(const char* name, const char* const (&names)[N], E fallback) const {
+        return IdentToEnum(DesignString(name), names, fallback);
+    }
 
 private:
     friend class TWinControl;
     void Attach(QWidget* widget);
     void ParentFontChanged(const TFont* parentFont);
     void ParentColorChanged(TColor c);
+    void InheritFromParentWidget();
     struct Bound;
     Bound* bound_;
     TWinControl* parent_ = nullptr;
@@ -235,7 +243,6 @@ public:
     TNotifyEvent* EventByName(const std::string& name) override;
 
 protected:
-    QWidget* CreateWidget(QWidget* parent) override;  // a plain QWidget
     void WidgetBound() override;
     void FontChanged() override;
     void ColorChanged() override;

@@ -9,6 +9,7 @@
 namespace vcl {
 
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
+inline constexpr const char* PanelBevelNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 
 // A panel: holds controls; its caption is drawn centred; BevelOuter and
 // BevelInner draw a raised or lowered edge (default: outer raised, inner

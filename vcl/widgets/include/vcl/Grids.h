@@ -15,6 +15,9 @@
 #include "vcl/Controls.h"
 #include "vcl/vcl_export.h"
 
+class QString;
+class QTableWidgetItem;
+
 namespace vcl {
 
 // A grid of text cells. Cells keep their text when RowCount or ColCount
@@ -67,8 +70,10 @@ protected:
 private:
     class TGridStrings;
     void Rebuild();
-    void ShowCell(int col, int row);
-    std::map<std::pair<int, int>, std::string> cells_;  // (row, col)
+    // The item that shows a cell, or nullptr while no widget shows it.
+    QTableWidgetItem* Item(int col, int row) const;
+    void KeepCell(int col, int row, const QString& text);
+    std::map<std::pair<int, int>, std::string> cells_;  // (row, col): the cells no item shows
     std::map<int, int> colWidths_;
     std::map<int, std::unique_ptr<TGridStrings>> rowLists_;
     std::map<int, std::unique_ptr<TGridStrings>> colLists_;

@@ -21,6 +21,7 @@ class QString;
 namespace vcl {
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+inline constexpr const char* TextLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
 
 // A static text. AutoSize (default true) sizes the label to its caption;
 // WordWrap breaks lines at the label's width (a label one line high shows
@@ -28,7 +29,6 @@ enum TTextLayout { tlTop, tlCenter, tlBottom };
 class VCL_API TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
-    std::string Caption() const override;
     void SetCaption(const std::string& s) override;
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool v);
@@ -113,6 +113,8 @@ public:
 };
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+inline constexpr const char* ScrollStyleNames[] = {"ssNone", "ssHorizontal", "ssVertical",
+                                                   "ssBoth"};
 
 // A multi-line edit; Lines are its lines as a TStrings (CR LF, CR and LF
 // all break a line). Text gives back exactly what code set until the user
@@ -217,6 +219,7 @@ public:
 };
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+inline constexpr const char* ComboBoxStyleNames[] = {"csDropDown", "csSimple", "csDropDownList"};
 
 // A drop-down list (QComboBox); OnChange fires when the user picks an item
 // or edits the text.
