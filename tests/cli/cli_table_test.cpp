@@ -21,6 +21,9 @@ using clitest::Launch;
 using clitest::Outcome;
 
 const std::string kTool = VEKUNACE_BIN;
+// Longer than the 259 bytes of the plain header record.
+const std::string kLongName = std::string(80, 'n') + "/" + std::string(80, 'o') + "/" +
+                              std::string(80, 'p') + "/" + std::string(80, 'q') + ".txt";
 const std::string kFixtures = UNACE_FIXTURES;
 
 // The archives the cases read, made once.
@@ -70,6 +73,10 @@ private:
             a.addFile("..\\evil.txt", "evil", raw);
             a.addFile("ok.txt", "ok", o);
             a.addFile("line\nbreak.txt", "nl", raw);
+            std::string stored = kLongName;
+            for (char& ch : stored)
+                if (ch == '/') ch = '\\';
+            a.addFile(stored, "long", o);
             a.write(dir + "/odd.ace");
         }
         {
@@ -141,6 +148,13 @@ const Case kCases[] = {
      {},
      "docs\ndocs/readme.txt\ndocs/sub/notes.txt\nsrc/main.c\ntop.txt\n"},
     {"ListBareEscapesNames", {"l", "-b", "{W}/odd.ace", "*.txt"}, 0, {"line^Jbreak.txt\n"}},
+    {"ListFullLongName", {"l", "-b", "{W}/odd.ace", "n*"}, 0, {}, {}, {}, {}, {}, kLongName + "\n"},
+    {"ExtractFullLongName",
+     {"x", "{W}/odd.ace", "{D}", "n*"},
+     0,
+     {},
+     {},
+     {{"dest/" + kLongName, "long"}}},
     {"ListEncryptedStar", {"l", "{W}/enc.ace"}, 0, {" *secret.txt\n", " open.txt\n"}},
     {"ListVolumeColumnForSets", {"l", "{F}/v1/multivolume.ace"}, 0, {"Volume", "multivolume.c00"}},
     // Each verb, destinations, names and patterns.
@@ -473,7 +487,7 @@ TEST(CliJson, ParsesBack) {
         rows.push_back(row);
     }
     EXPECT_EQ(start, o.out.size());
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].text("name"), "../evil.txt");
     EXPECT_NE(rows[0].text("unsafe"), "");
     EXPECT_TRUE(rows[1].isNull("unsafe"));
