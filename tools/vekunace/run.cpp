@@ -379,7 +379,7 @@ int Runner::walk() {
     if (!password_.empty()) ACESetPassword(h, password_.c_str());
     printComment(a.comment(), o_.command == 'p');
     progress_.begin(o_.verbosity != Verbosity::Quiet);
-    std::atomic<bool> stopCounting{false};
+    CountStop stopCounting;
     std::thread counter;
     if (progress_.enabled()) counter = std::thread([&] { countTotals(stopCounting); });
 
@@ -423,7 +423,7 @@ int Runner::walk() {
         progress_.tick();
         if (pipeClosed_ || stopSignal() || writeFailed_) break;
     }
-    stopCounting = true;
+    stopCounting.set();
     if (counter.joinable()) counter.join();
     if (writeFailed_) code = ACE_END_ARCHIVE;
     if (o_.command == 'c') {
@@ -445,14 +445,11 @@ int32_t Runner::opFor() const {
     return overwrite_.load() == Overwrite::Always ? ACE_OP_EXTRACT_REPLACE : ACE_OP_EXTRACT;
 }
 
-void Runner::countTotals(std::atomic<bool>& stop) {
+void Runner::countTotals(CountStop& stop) {
     // Short runs end before the totals would be of use; counting alongside
     // the walk costs the walk some speed (the library's calls share a lock),
     // so it begins only once the run has taken half a second.
-    for (int waited = 0; waited < 50; ++waited) {
-        if (stop) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (stop.waitFor(std::chrono::milliseconds(500))) return;
     Selection selection(o_.names, o_.excludes);
     ArchiveOpenRecord rec{};
     rec.ArchiveName = o_.archive.c_str();

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,7 +59,30 @@ private:
     void listJson(const ACEEntryInfo& info);
     int walk();
     int runParallel();  // < 0: not possible, walk in order
-    void countTotals(std::atomic<bool>& stop);
+    // Tells the thread that counts the totals to stop, at once.
+    class CountStop {
+    public:
+        void set() {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                stop_ = true;
+            }
+            wake_.notify_all();
+        }
+        explicit operator bool() const { return stop_.load(); }
+        // True when told to stop within `d`.
+        template <class Duration>
+        bool waitFor(Duration d) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            return wake_.wait_for(lock, d, [&] { return stop_.load(); });
+        }
+
+    private:
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::atomic<bool> stop_{false};
+    };
+    void countTotals(CountStop& stop);
     int finish(int32_t code, ACEHandle handle);
 
     int32_t opFor() const;
