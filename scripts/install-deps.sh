@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev
-  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools libxcb1-dev
   libgl-dev fonts-dejavu-core
   clang libclang-rt-dev
   libdeflate-tools time

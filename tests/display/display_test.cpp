@@ -8,8 +8,10 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,8 +115,55 @@ bool WaitManaged(QWidget* w) {
 
 // --- what the screen shows ---------------------------------------------------------
 
-// The share of client-area pixels on the screen that differ (by more than a
-// small colour tolerance) from the client area of the form's rendering.
+// The root window as xwd reads it back (an XWD dump, header fields big-endian),
+// the way screenshot tools built on XGetImage see the screen; a null image
+// where xwd is missing or its output is not a 24/32-bit TrueColor dump.
+QImage XwdRoot() {
+    QProcess xwd;
+    xwd.start("xwd", {"-root", "-silent"});
+    if (!xwd.waitForFinished(10000) || xwd.exitCode() != 0) return {};
+    const QByteArray d = xwd.readAllStandardOutput();
+    auto field = [&d](int i) -> quint32 {
+        if (d.size() < 4 * (i + 1)) return 0;
+        const auto* p = reinterpret_cast<const uchar*>(d.constData()) + 4 * i;
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    };
+    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                  bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
+    const qint64 start = qint64(headerSize) + 12 * qint64(colors);  // XWDColor: 12 bytes
+    if (field(1) != 7 || field(2) != 2 || bitsPerPixel != 32 ||
+        d.size() < start + qint64(bytesPerLine) * height)
+        return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uchar*>(d.constData()) + start + y * bytesPerLine;
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar* px = row + 4 * x;  // 0x00RRGGBB in the dump's byte order
+            image.setPixel(int(x), int(y),
+                           byteOrder == 0 ? qRgb(px[2], px[1], px[0]) : qRgb(px[1], px[2], px[3]));
+        }
+    }
+    return image;
+}
+
+// The share of pixels of `screen` that differ (by more than a small colour
+// tolerance) from `render`; 1 when the sizes differ.
+double Difference(const QImage& render, const QImage& screen) {
+    if (screen.size() != render.size() || render.isNull()) return 1.0;
+    long differing = 0;
+    for (int y = 0; y < render.height(); ++y)
+        for (int x = 0; x < render.width(); ++x) {
+            QRgb a = render.pixel(x, y), b = screen.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 32 || std::abs(qGreen(a) - qGreen(b)) > 32 ||
+                std::abs(qBlue(a) - qBlue(b)) > 32)
+                ++differing;
+        }
+    return double(differing) / (double(render.width()) * render.height());
+}
+
+// The larger share of client-area pixels that differ from the client area of
+// the form's rendering: on the screen as Qt grabs it, and as xwd reads the
+// root window back (where xwd is installed).
 double ScreenDifference(vcl::TCustomForm* form, const std::string& name) {
     QWidget* w = form->Widget();
     const std::string renderFile = PngPath("display-" + name + "-render.png");
@@ -130,16 +179,11 @@ double ScreenDifference(vcl::TCustomForm* form, const std::string& name) {
                         .toImage()
                         .convertToFormat(QImage::Format_RGB32);
     screen.save(QString::fromStdString(PngPath("display-" + name + "-screen.png")));
-    if (screen.size() != render.size() || render.isNull()) return 1.0;
-    long differing = 0;
-    for (int y = 0; y < render.height(); ++y)
-        for (int x = 0; x < render.width(); ++x) {
-            QRgb a = render.pixel(x, y), b = screen.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) > 32 || std::abs(qGreen(a) - qGreen(b)) > 32 ||
-                std::abs(qBlue(a) - qBlue(b)) > 32)
-                ++differing;
-        }
-    return double(differing) / (double(render.width()) * render.height());
+    double diff = Difference(render, screen);
+    if (QStandardPaths::findExecutable("xwd").isEmpty()) return diff;
+    QImage dumped = XwdRoot().copy(origin.x(), origin.y(), w->width(), w->height());
+    dumped.save(QString::fromStdString(PngPath("display-" + name + "-xwd.png")));
+    return std::max(diff, Difference(render, dumped));
 }
 
 // The screen shows the form's client area as rendered: a text cursor or a

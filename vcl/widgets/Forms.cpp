@@ -84,39 +84,30 @@ namespace {
 
 template <class E, std::size_t N>
 E ParseName(const std::string& s, const char* const (&names)[N], const char* what) {
-    std::string t = Trim(s);
-    for (std::size_t i = 0; i < N; ++i)
-        if (SameText(t, names[i])) return static_cast<E>(i);
-    throw EConvertError("'" + s + "' is not a valid " + what);
+    const int i = IndexOfName(Trim(s), names);
+    if (i < 0) throw EConvertError("'" + s + "' is not a valid " + what);
+    return static_cast<E>(i);
 }
-
-const char* const kBorderStyles[] = {"bsNone",   "bsSingle",     "bsSizeable",
-                                     "bsDialog", "bsToolWindow", "bsSizeToolWin"};
-const char* const kBorderIcons[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
-const char* const kPositions[] = {"poDesigned",        "poDefault",        "poDefaultPosOnly",
-                                  "poDefaultSizeOnly", "poScreenCenter",   "poDesktopCenter",
-                                  "poMainFormCenter",  "poOwnerFormCenter"};
-const char* const kFormStyles[] = {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"};
 
 }  // namespace
 
 TFormBorderStyle StringToBorderStyle(const std::string& s) {
-    return ParseName<TFormBorderStyle>(s, kBorderStyles, "border style");
+    return ParseName<TFormBorderStyle>(s, FormBorderStyleNames, "border style");
 }
 
 TBorderIcons StringToBorderIcons(const std::string& s) {
     TBorderIcons icons;
     ForEachSetElement(s, [&](const std::string& name) {
-        icons.Include(ParseName<TBorderIcon>(name, kBorderIcons, "border icon"));
+        icons.Include(ParseName<TBorderIcon>(name, BorderIconNames, "border icon"));
     });
     return icons;
 }
 
 TPosition StringToPosition(const std::string& s) {
-    return ParseName<TPosition>(s, kPositions, "position");
+    return ParseName<TPosition>(s, PositionNames, "position");
 }
 TFormStyle StringToFormStyle(const std::string& s) {
-    return ParseName<TFormStyle>(s, kFormStyles, "form style");
+    return ParseName<TFormStyle>(s, FormStyleNames, "form style");
 }
 
 TFrameMetrics FrameMetrics(TFormBorderStyle style) {

@@ -39,6 +39,10 @@ QFont ToQFont(const TFont& f);
 // to (registered as font substitutions when the application starts).
 void InstallFontSubstitutions();
 
+// On X11, puts every top-level window of the application on its screen's
+// default colormap (see QtBridge.cpp); elsewhere it does nothing.
+void InstallScreenColormaps(QObject* application);
+
 // Exception routing: the depth of QApplication::notify calls on the stack
 // and the exception a handler let escape inside the innermost one.
 int& NotifyDepth();

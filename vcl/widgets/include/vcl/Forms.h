@@ -129,10 +129,21 @@ enum TPosition {
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// Names used in .ui files and settings, in declaration order.
+inline constexpr const char* FormBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                                       "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+inline constexpr const char* BorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize",
+                                                  "biHelp"};
+inline constexpr const char* PositionNames[] = {
+    "poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
+    "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
+inline constexpr const char* FormStyleNames[] = {"fsNormal", "fsMDIChild", "fsMDIForm",
+                                                 "fsStayOnTop"};
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
-// Names used in .ui files and settings: "bsDialog" <-> bsDialog etc.;
-// EConvertError for an unknown name.
+// "bsDialog" -> bsDialog etc., by the tables above; EConvertError for an
+// unknown name.
 VCL_API TFormBorderStyle StringToBorderStyle(const std::string& s);
 VCL_API TBorderIcons StringToBorderIcons(const std::string& s);
 VCL_API TPosition StringToPosition(const std::string& s);
