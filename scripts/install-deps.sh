@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev
   libdeflate-tools time
   xvfb openbox x11-utils x11-apps
+  libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
 )
 
 missing=()
