@@ -1,5 +1,5 @@
 #!/bin/sh
-# run.sh TARGET SECONDS - fuzzes one target (open, test or extract) for a
+# run.sh TARGET SECONDS - fuzzes one target (open, test, extract or sink) for a
 # given time.
 #
 # Builds the sanitized fuzzers in $VEK_FUZZ_BUILD (default build-fuzz, with
@@ -11,12 +11,12 @@
 set -eu
 
 if [ $# -ne 2 ]; then
-    echo "usage: fuzz/run.sh open|test|extract SECONDS" >&2
+    echo "usage: fuzz/run.sh open|test|extract|sink SECONDS" >&2
     exit 2
 fi
 target=$1
 seconds=$2
-case $target in open|test|extract) ;; *) echo "unknown target: $target" >&2; exit 2 ;; esac
+case $target in open|test|extract|sink) ;; *) echo "unknown target: $target" >&2; exit 2 ;; esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEK_FUZZ_BUILD:-$root/build-fuzz}

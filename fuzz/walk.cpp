@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec.h"
 #include "unace.h"
 
 namespace vekfuzz {
@@ -30,9 +31,90 @@ int32_t onData(uint32_t, int32_t size) {
     return 1;
 }
 
+// The extended interface: records checked against each other, every entry
+// decoded into memory, the bytes checked against the record when the call
+// says the CRC matched.
+struct SinkState {
+    std::uint64_t bytes = 0;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    int volumes = 0;
+};
+
+int32_t onVolumeEx(void* user, const char*, int32_t state) {
+    if (!user) broken("volume callback without its user pointer", state);
+    if (state == ACE_VOLUME_CONTINUE) ++static_cast<SinkState*>(user)->volumes;
+    return state == ACE_VOLUME_CONTINUE ? 1 : 0;
+}
+
+int32_t onDataEx(void* user, uint32_t, int32_t size) {
+    if (!user) broken("progress callback without its user pointer", size);
+    return onData(0, size);
+}
+
+int32_t onBytes(void* user, const void* data, size_t size) {
+    auto* s = static_cast<SinkState*>(user);
+    if (size == 0 || size > 256 * 1024) broken("sink block size", static_cast<int32_t>(size));
+    s->bytes += size;
+    s->crc = unace::aceCrc32(data, size, s->crc);
+    return 1;
+}
+
+void walkSink(const std::string& path) {
+    SinkState state;
+    ArchiveOpenRecord open;
+    std::memset(&open, 0, sizeof open);
+    open.ArchiveName = path.c_str();
+    open.OpenMode = ACE_OPEN_EXTRACT;
+    const ACEHandle h = ACEOpenArchiveEx(&open, onVolumeEx, onDataEx, &state);
+    if (!knownCode(open.OpenResult)) broken("ACEOpenArchiveEx", open.OpenResult);
+    if (ACELastErrorText(0) == nullptr) broken("ACELastErrorText(0)", 0);
+    if (open.OpenResult != ACE_OK) {
+        if (h != 0) broken("failed ACEOpenArchiveEx handle", h);
+        return;
+    }
+    ACEEntryInfo e;
+    int32_t code;
+    int entries = 0;
+    while ((code = ACEReadEntryEx(h, &e)) == ACE_OK) {
+        if (++entries > 200000) broken("endless walk", entries);
+        if (!e.Name || !e.VolumeName || !e.Comment) broken("null text in the entry record", 0);
+        (void)std::strlen(e.Name);
+        (void)std::strlen(e.Comment);
+        const bool split = (e.Flags & ACE_ENTRY_CONTINUED_TO) != 0;
+        if (split != ((e.Flags & ACE_ENTRY_CONTINUED_FROM) != 0)) broken("split flags", 0);
+        state.bytes = 0;
+        state.crc = 0xFFFFFFFFu;
+        int32_t r = ACEExtractToSink(h, onBytes, &state);
+        if (r == ACE_ERR_PASSWORD_NEEDED) {
+            if (!(e.Flags & ACE_ENTRY_ENCRYPTED)) broken("password for a plain entry", r);
+            ACESetPassword(h, kPassword);
+            state.bytes = 0;
+            state.crc = 0xFFFFFFFFu;
+            r = ACEExtractToSink(h, onBytes, &state);
+            ACESetPassword(h, nullptr);
+        }
+        if (!knownCode(r) || r == ACE_END_ARCHIVE) broken("ACEExtractToSink", r);
+        if (r == ACE_OK && !(e.Flags & ACE_ENTRY_DIRECTORY) &&
+            (state.bytes != e.UnpackedSize || (state.bytes > 0 && state.crc != e.Crc32)))
+            broken("ACEExtractToSink: OK for bytes that do not match the record", r);
+        if (ACELastErrorText(h) == nullptr) broken("ACELastErrorText", r);
+    }
+    if (!knownCode(code)) broken("ACEReadEntryEx", code);
+    if (code == ACE_END_ARCHIVE || code == ACE_ERR_READ || code == ACE_ERR_BROKEN ||
+        code == ACE_ERR_VOLUME) {
+        const int32_t again = ACEReadEntryEx(h, &e);
+        if (again != code) broken("ACEReadEntryEx after the end", again);
+    }
+    ACECloseArchive(h);
+}
+
 }  // namespace
 
 void walk(const std::string& path, Pass pass, const std::string& dest) {
+    if (pass == Pass::Sink) {
+        walkSink(path);
+        return;
+    }
     static char comment[4096];
     static char entryComment[4096];
     ArchiveOpenRecord open;
@@ -65,7 +147,8 @@ void walk(const std::string& path, Pass pass, const std::string& dest) {
         if (++entries > 200000) broken("endless walk", entries);
         int32_t r = ACE_OK;
         switch (pass) {
-        case Pass::Open: r = ACEProcessFile(h, ACE_OP_SKIP, nullptr); break;
+        case Pass::Open:
+        case Pass::Sink: r = ACEProcessFile(h, ACE_OP_SKIP, nullptr); break;
         case Pass::Test:
             r = ACEProcessFile(h, ACE_OP_TEST, nullptr);
             if (r == ACE_ERR_PASSWORD_NEEDED) {

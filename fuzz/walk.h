@@ -14,6 +14,7 @@ enum class Pass {
     Open,     // ACE_OPEN_LIST, every header read, every entry skipped
     Test,     // ACE_OPEN_EXTRACT, every entry tested
     Extract,  // ACE_OPEN_EXTRACT, every entry extracted into dest
+    Sink,     // ACEOpenArchiveEx, ACEReadEntryEx, every entry decoded by ACEExtractToSink
 };
 
 // Walks the archive whose first volume is `path`. An entry that asks for a

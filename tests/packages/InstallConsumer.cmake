@@ -86,6 +86,10 @@ message(STATUS "${step_output}")
 if(NOT step_output MATCHES "readme.txt\n" OR NOT step_output MATCHES "entries: [1-9]")
   message(FATAL_ERROR "unace_consumer listed no entries")
 endif()
+if(NOT step_output MATCHES "extracted [^\n]* to memory: [1-9][0-9]* bytes, CRC matched\n"
+   OR NOT step_output MATCHES "expected failure: archive or volume cannot be opened \\(No such file or directory\\)\n")
+  message(FATAL_ERROR "unace_consumer: the extended interface did not work as expected")
+endif()
 
 step("vek_consumer" ${user_env} "${build}/vek_consumer" "${SAMPLE}")
 message(STATUS "${step_output}")

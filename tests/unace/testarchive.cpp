@@ -6,6 +6,7 @@
 #include <iterator>
 #include <algorithm>
 #include <stdexcept>
+#include <cstdio>
 #include <cstdlib>
 
 #include "codec.h"
@@ -52,7 +53,7 @@ std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t 
     std::string out = frame(main);
 
     for (const StoredEntry& e : entries) {
-        const std::uint64_t orig = e.claimedSize ? e.claimedSize : e.data.size();
+        const std::uint64_t orig = e.claimEmpty ? 0 : e.claimedSize ? e.claimedSize : e.data.size();
         const bool wide = orig > 0xFFFFFFFFu;
         std::string h;
         h += static_cast<char>(wide ? 3 : 1);
@@ -75,6 +76,99 @@ std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t 
         out += frame(h) + e.data;
     }
     return out;
+}
+
+std::vector<std::string> writeSplitStored(const std::string& first, const std::string& name,
+                                          const std::string& data, unsigned volumes,
+                                          const StoredEntry& after) {
+    const std::string base = first.substr(0, first.rfind('.'));
+    const std::uint32_t crcAll = unace::aceCrc32(data.data(), data.size());
+    std::vector<std::string> paths;
+    std::size_t at = 0;
+    for (unsigned v = 0; v < volumes; ++v) {
+        // The main header of buildArchive, with MULTIVOLUME and the number.
+        std::string vol = buildArchive({}, 0x0800);
+        std::string mainBody = vol.substr(4);
+        mainBody[13] = static_cast<char>(v & 0xFF);
+        vol = frame(mainBody);
+
+        const std::size_t size = v + 1 == volumes ? data.size() - at : data.size() / volumes;
+        const std::string piece = data.substr(at, size);
+        at += size;
+        std::string h;
+        h += static_cast<char>(1);
+        unsigned flags = 0x0001;
+        if (v > 0) flags |= 0x1000;
+        if (v + 1 < volumes) flags |= 0x2000;
+        put16(h, flags);
+        put32(h, static_cast<std::uint32_t>(piece.size()));
+        put32(h, static_cast<std::uint32_t>(data.size()));
+        put32(h, 0x5A2B3C4D);
+        put32(h, 0x20);
+        put32(h, v + 1 == volumes ? crcAll : unace::aceCrc32(data.data(), at));
+        h += '\0';
+        h += '\0';
+        put16(h, 0x000A);
+        put16(h, 0);
+        put16(h, static_cast<unsigned>(name.size()));
+        h += name;
+        vol += frame(h) + piece;
+        if (v + 1 == volumes) vol += buildArchive({after}).substr(4 + mainBody.size());
+
+        char ext[16];
+        if (v == 0) {
+            paths.push_back(first);
+        } else {
+            if (v - 1 < 100) std::snprintf(ext, sizeof ext, ".c%02u", v - 1);
+            else std::snprintf(ext, sizeof ext, ".%03u", v - 1);
+            paths.push_back(base + ext);
+        }
+        writeFile(paths.back(), vol);
+    }
+    return paths;
+}
+
+void writeLargeStoredArchive(const std::string& path, const std::string& name, std::uint64_t size) {
+    std::string chunk(1 << 20, '\0');
+    auto fill = [&](std::uint64_t at, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) chunk[i] = largeStoredByte(at + i);
+    };
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint64_t at = 0; at < size; at += chunk.size()) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - at));
+        fill(at, n);
+        crc = unace::aceCrc32(chunk.data(), n, crc);
+    }
+    // The frame of a one-entry archive, data left out, then the data.
+    StoredEntry e{name, ""};
+    std::string head = buildArchive({e});
+    // Patch PACK_SIZE, ORIG_SIZE and CRC32 of the file header, then its CRC.
+    const std::size_t fileBlock = head.size() - (4 + 31 + name.size());
+    std::string body = head.substr(fileBlock + 4);
+    auto set32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) body[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    if (size > 0xFFFFFFFFu) throw std::runtime_error("writeLargeStoredArchive: 32-bit sizes only");
+    set32(3, static_cast<std::uint32_t>(size));
+    set32(7, static_cast<std::uint32_t>(size));
+    set32(19, crc);
+    const std::uint16_t hcrc = unace::aceCrc16(body.data(), body.size());
+    head.resize(fileBlock);
+    head += static_cast<char>(hcrc & 0xFF);
+    head += static_cast<char>(hcrc >> 8);
+    head += static_cast<char>(body.size() & 0xFF);
+    head += static_cast<char>(body.size() >> 8);
+    head += body;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(head.data(), static_cast<std::streamsize>(head.size()));
+    for (std::uint64_t at = 0; at < size; at += chunk.size()) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - at));
+        fill(at, n);
+        f.write(chunk.data(), static_cast<std::streamsize>(n));
+    }
+    if (!f) throw std::runtime_error("writeLargeStoredArchive: cannot write " + path);
 }
 
 std::string makeTempDir() {

@@ -16,12 +16,27 @@ struct StoredEntry {
     bool badCrc = false;              // store a CRC that does not match the data
     std::uint64_t claimedSize = 0;    // ORIG_SIZE to store instead of the real one;
                                       // above 32 bits it takes a 64-bit header
+    bool claimEmpty = false;          // ORIG_SIZE 0, whatever the data
 };
 
 // A single-volume archive, host 2 (Win32), version 2.0. A non-empty
 // `packedComment` is stored as the archive comment's compressed bytes.
 std::string buildArchive(const std::vector<StoredEntry>& entries, std::uint16_t mainFlags = 0,
                          const std::string& packedComment = {});
+
+// Writes a volume set (NAME.ace, NAME.c00 ... NAME.c99, NAME.100 ...) that
+// holds one stored entry split into `volumes` pieces, then `after` in the
+// last volume. Volume numbers wrap after 255, as the u8 field does. Returns
+// the paths, first volume first.
+std::vector<std::string> writeSplitStored(const std::string& first, const std::string& name,
+                                          const std::string& data, unsigned volumes,
+                                          const StoredEntry& after);
+
+// Writes a single-volume archive of one stored entry of `size` bytes, each
+// byte (offset * 7) % 251, streamed (nothing of that size in memory).
+void writeLargeStoredArchive(const std::string& path, const std::string& name, std::uint64_t size);
+// The byte at `offset` of such an entry.
+inline char largeStoredByte(std::uint64_t offset) { return static_cast<char>((offset * 7) % 251); }
 
 // Helpers around the file system of a test.
 std::string makeTempDir();

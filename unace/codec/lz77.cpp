@@ -302,8 +302,10 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
 // On x86-64 the loop is built twice, for the baseline and for processors
 // with BMI2 (shifts by a register without the count register: 7 to 8 %
 // fewer instructions on text and binaries), and the better one is chosen
-// at start-up.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// at start-up. Not under the sanitizers, whose run-time is not yet up
+// when the choice is made.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 CodecStatus

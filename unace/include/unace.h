@@ -79,9 +79,9 @@ extern "C" {
  * error (9), so does a wrong password. */
 #define ACE_OK 0               /* go on */
 #define ACE_ERR_MEMORY 1       /* out of memory */
-#define ACE_ERR_OPEN 2         /* archive or volume cannot be opened */
+#define ACE_ERR_OPEN 2         /* archive or volume cannot be opened (ACELastErrorText) */
 #define ACE_ERR_READ 3         /* read error */
-#define ACE_ERR_NOT_ACE 4      /* not an ACE archive */
+#define ACE_ERR_NOT_ACE 4      /* not an ACE archive, or not a regular file */
 #define ACE_ERR_BROKEN 6       /* broken or truncated archive */
 #define ACE_ERR_UNSUPPORTED 7  /* unknown method, version or dictionary */
 #define ACE_ERR_WRITE 8        /* write error, e.g. disk full */
@@ -105,9 +105,11 @@ extern "C" {
  * stops: ACEReadHeader then returns ACE_STOP. Without a callback, or after 64
  * questions in a row, it returns ACE_ERR_VOLUME. The volume the walk starts
  * with (at the first ACEReadHeader) and each volume the library moves on to
- * are reported with ACE_VOLUME_CONTINUE; 0 stops as well. The
- * volumes are looked up while ACEReadHeader joins the pieces of an entry,
- * so that PackedSize covers all of them. */
+ * are reported with ACE_VOLUME_CONTINUE; 0 stops as well. A volume that
+ * is there but cannot be opened (permissions, too many open files) gives
+ * ACE_ERR_OPEN, with the reason in ACELastErrorText. The volumes are looked
+ * up while ACEReadHeader joins the pieces of an entry, so that PackedSize
+ * covers all of them; at most two volume files are open at a time. */
 #define ACE_VOLUME_ASK 0      /* the volume is missing: ask the user, answer 0 to stop */
 #define ACE_VOLUME_CONTINUE 1 /* the library goes on with this volume */
 
@@ -165,7 +167,8 @@ _Static_assert(sizeof(EntryHeaderRecord) == 568, "EntryHeaderRecord is 568 bytes
 #endif
 
 /* Opens an archive; OpenResult tells whether it worked (on failure the
- * handle is 0). The archive comment, as UTF-8, goes to CommentBuffer (at most
+ * handle is 0). Only a regular file is read: a FIFO, a device or a folder
+ * gives ACE_ERR_NOT_ACE at once, without waiting for data. The archive comment, as UTF-8, goes to CommentBuffer (at most
  * CommentBufferSize - 1 bytes and a zero); CommentSize is the bytes stored.
  * ACE_OPEN_LIST allows only ACE_OP_SKIP and decodes nothing; ACE_OPEN_EXTRACT
  * allows all operations. */
@@ -179,9 +182,15 @@ UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord* header);
  * test and skip). Names are made relative (root, UNC prefix, drive letters
  * removed); a ".." component or a symbolic link on the way gives
  * ACE_ERR_UNSAFE_NAME and nothing is written. A file appears under its name
- * only complete and with a matching CRC. Non-solid entries may be processed
- * again (after ACESetPassword, or with ACE_OP_EXTRACT_REPLACE after
- * ACE_ERR_EXISTS); an entry of a solid archive is decoded once. */
+ * only complete and with a matching CRC: it is written into an unnamed file
+ * in the target's folder and linked into place, so a process killed
+ * meanwhile leaves the old target intact and no other file (where the file
+ * system has no unnamed files, a hidden temporary file takes its place). A
+ * replaced file keeps its permission bits. The folders reached are kept
+ * open until the archive is closed or another dest_folder is given.
+ * Non-solid entries may be processed again (after ACESetPassword, or with
+ * ACE_OP_EXTRACT_REPLACE after ACE_ERR_EXISTS); an entry of a solid archive
+ * is decoded once. */
 UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char* dest_folder);
 /* Sets the password for the entries that follow, and for a retry of the
  * current one; NULL or "" clears it. Returns ACE_OK or ACE_ERR_PARAM. */
@@ -197,7 +206,9 @@ UNACE_API int32_t ACECloseArchive(ACEHandle handle);
  *
  * Threads: handles are independent of each other; two threads may each use
  * their own handles at the same time. One handle is used by one thread at a
- * time. The library keeps no mutable state outside its handles.
+ * time. The library keeps no mutable state outside its handles, apart from
+ * the table of handles (locked) and each thread's reason for its last failed
+ * open.
  *
  * A program that may write under a file-size limit (ulimit -f) should ignore
  * SIGXFSZ; a write beyond the limit then fails with ACE_ERR_WRITE and nothing

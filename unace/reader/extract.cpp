@@ -103,9 +103,9 @@ int renameNoReplace(int dirFd, const char* from, const char* to) {
     return 0;
 }
 
-void setTimes(int fd, std::uint32_t dosTime) {
+void setTimes(int fd, std::int64_t unixTime) {
     struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(dosTimeToUnix(dosTime));
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unixTime);
     times[0].tv_nsec = times[1].tv_nsec = 0;
     ::futimens(fd, times);
 }
@@ -132,6 +132,39 @@ std::int64_t dosTimeToUnix(std::uint32_t t) {
 }
 
 // --- Destination ------------------------------------------------------------
+
+std::int64_t Destination::unixTime(std::uint32_t dosTime) {
+    // mktime reads the time zone file's status on every call. Within a
+    // local hour that is an hour long, as are the hours on either side, the
+    // offset does not change: the result is the hour's start plus minutes
+    // and seconds. Hours next to a change of offset (the repeated and the
+    // skipped hour) are converted one value at a time.
+    const std::uint32_t minutes = (dosTime >> 5) & 0x3F;
+    const std::uint32_t seconds = (dosTime & 0x1F) * 2;
+    if (minutes > 59) return dosTimeToUnix(dosTime);
+    const std::uint32_t hour = dosTime >> 11;
+    HourStart& slot = hours_[hour % hours_.size()];
+    if (!slot.known || slot.hour != hour) {
+        std::tm tm{};
+        tm.tm_mday = static_cast<int>(hour >> 5 & 0x1F);
+        tm.tm_mon = static_cast<int>(hour >> 10 & 0x0F) - 1;
+        tm.tm_year = static_cast<int>(hour >> 14 & 0x7F) + 80;
+        const int h = static_cast<int>(hour & 0x1F);
+        const bool valid = tm.tm_mday >= 1 && tm.tm_mon >= 0 && tm.tm_mon <= 11 && h <= 23;
+        std::int64_t starts[3] = {0, 0, 0};
+        for (int i = 0; valid && i < 3; ++i) {
+            std::tm at = tm;
+            at.tm_hour = h - 1 + i;  // mktime carries -1 and 24 into the next field
+            at.tm_isdst = -1;
+            starts[i] = static_cast<std::int64_t>(std::mktime(&at));
+        }
+        const bool uniform =
+            valid && starts[1] - starts[0] == 3600 && starts[2] - starts[1] == 3600;
+        slot = {hour, starts[1], uniform, true};
+    }
+    if (!slot.uniform) return dosTimeToUnix(dosTime);
+    return slot.base + minutes * 60 + seconds;
+}
 
 Destination::~Destination() { closeFolders(); }
 
@@ -255,7 +288,7 @@ void Destination::finish() {
     for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
         int fd = -1;
         if (openFolder(it->dest, it->components, it->components.size(), false, fd) == ACE_OK)
-            setTimes(fd, it->time);
+            setTimes(fd, unixTime(it->time));
     }
     times_.clear();
     timeKeys_.clear();
@@ -362,7 +395,7 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
         discard();
         return ACE_ERR_WRITE;
     }
-    setTimes(fd_, dosTime);
+    setTimes(fd_, owner_.unixTime(dosTime));
     // A replaced file keeps its permissions; read-only takes the write bits.
     if (attributes & kAttrReadOnly) {
         struct stat st;

@@ -17,6 +17,7 @@
 // writing; a port to another system replaces it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,9 @@ public:
     const std::string& reason() const { return reason_; }
     void clearReason() { reason_.clear(); }
 
+    // dosTimeToUnix, with the start of each local hour remembered.
+    std::int64_t unixTime(std::uint32_t dosTime);
+
 private:
     friend class FileWriter;
 
@@ -99,6 +103,14 @@ private:
     };
     std::vector<DirectoryTime> times_;
     std::vector<std::string> timeKeys_;  // sorted: dest, '\0', joined components
+
+    struct HourStart {
+        std::uint32_t hour = 0;  // the DOS value above the minutes
+        std::int64_t base = 0;   // its start in Unix seconds
+        bool uniform = false;    // the offset does not change within the hour
+        bool known = false;
+    };
+    std::array<HourStart, 64> hours_{};
 
     enum class Unnamed { Unknown, Yes, No };
     Unnamed unnamed_ = Unnamed::Unknown;

@@ -109,7 +109,10 @@ InputFile::Opened InputFile::openFile() {
         ::close(fd);
         return Opened::Failed;
     }
-    std::setvbuf(file_, nullptr, _IOFBF, 64 * 1024);
+    // Headers and small entries come in many short reads.
+    constexpr std::size_t kBuffer = 64 * 1024;
+    if (!buffer_) buffer_.reset(new char[kBuffer]);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
     device_ = device;
     inode_ = inode;
     size_ = size;

@@ -64,6 +64,7 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer, larger than stdio's own
     std::uint64_t size_ = 0;
     std::uint64_t device_ = 0, inode_ = 0;
     bool known_ = false;  // device_ and inode_ hold the file first opened

@@ -1,0 +1,21 @@
+# Checks that a shared libunace exports exactly the C interface:
+#   cmake -DNM=nm -DLIBRARY=libunace.so.2 -DSYMBOLS=ACEOpenArchive,... -P CheckExports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "," ";" expected "${SYMBOLS}")
+list(SORT expected)
+set(found)
+string(REPLACE "\n" ";" lines "${out}")
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]* +[A-Za-z] +([^ ]+)$")
+    list(APPEND found ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT found)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "${LIBRARY} exports\n  ${found}\nexpected\n  ${expected}")
+endif()
+message(STATUS "${LIBRARY}: exactly ${expected}")
