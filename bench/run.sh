@@ -218,7 +218,7 @@ row() {
     case $* in *files*) runs=3 ;; esac
     rm -rf "$out" && mkdir -p "$out"
     # Every run extracts into an empty folder: nothing is replaced.
-    t=$("$btime" -c "$out" "$runs" "$vekunace" t "$a" :: "$vekunace" x -y "$a" "$out" \
+    t=$("$btime" -c "$out" "$runs" "$vekunace" t -j1 "$a" :: "$vekunace" x -j1 -y "$a" "$out" \
         :: libdeflate-gunzip -t "$gz" :: sh -c "libdeflate-gunzip -c '$gz' >'$out/gunzip.out'" \
         :: sh -c "cat ${vols:-'$a'}")
     ours_t=$(echo "$t" | sed -n 1p | cut -d' ' -f1)
@@ -227,7 +227,7 @@ row() {
     ld_x=$(echo "$t" | sed -n 4p | cut -d' ' -f1)
     rd=$(echo "$t" | sed -n 5p | cut -d' ' -f1)
     bad=$(echo "$t" | awk '$5 != 0' | wc -l)
-    peak=$(peak_kib "$vekunace" x -y "$a" "$out/peak")
+    peak=$(peak_kib "$vekunace" x -j1 -y "$a" "$out/peak")
     rm -rf "$out"
     mt=$(mbs "$n" "$ours_t") mx=$(mbs "$n" "$ours_x") lt=$(mbs "$n" "$ld_t") lx=$(mbs "$n" "$ld_x")
     table_line "$*" \
@@ -245,7 +245,7 @@ real_row() {
     runs=$(runs_for "$n")
     rm -rf "$out" && mkdir -p "$out"
     # Every run extracts into an empty folder: nothing is replaced.
-    t=$("$btime" -c "$out" "$runs" "$vekunace" t "$a" :: "$vekunace" x -y "$a" "$out" \
+    t=$("$btime" -c "$out" "$runs" "$vekunace" t -j1 "$a" :: "$vekunace" x -j1 -y "$a" "$out" \
         :: libdeflate-gunzip -t "$gz" :: sh -c "exec libdeflate-gunzip -c '$gz' >'$out/gunzip.out'" \
         :: igzip -t "$gz" :: sh -c "exec igzip -d -c '$gz' >'$out/igzip.out'")
     rm -rf "$out"
@@ -317,8 +317,8 @@ if command -v valgrind >/dev/null; then
     echo "|---|---:|---:|---:|---:|"
     for kind in text binary; do
         printf '| %s | %s | %s | %s | %s |\n' "$kind" \
-            "$(per "$(irs "$vekunace" t "$in/$kind-16M-lz77-fast.ace")")" \
-            "$(per "$(irs "$vekunace" t "$in/$kind-16M-lz77-best.ace")")" \
+            "$(per "$(irs "$vekunace" t -j1 "$in/$kind-16M-lz77-fast.ace")")" \
+            "$(per "$(irs "$vekunace" t -j1 "$in/$kind-16M-lz77-best.ace")")" \
             "$(per "$(irs libdeflate-gunzip -t "$in/$kind-16M.raw.gz")")" \
             "$(per "$(irs igzip -t "$in/$kind-16M.raw.gz")")"
     done
@@ -339,7 +339,7 @@ echo "|------------------------------|--------:|--------:|-------:|-------:|----
 printf 'start-up\n' >"$in/tiny.txt"
 (cd "$in" && "$mkace" --method lz77 tiny.ace tiny.txt >/dev/null)
 libdeflate-gzip -6 -c "$in/tiny.txt" >"$in/tiny.txt.gz"
-st=$("$btime" 20 "$vekunace" t "$in/tiny.ace" :: libdeflate-gunzip -t "$in/tiny.txt.gz")
+st=$("$btime" 20 "$vekunace" t -j1 "$in/tiny.ace" :: libdeflate-gunzip -t "$in/tiny.txt.gz")
 table_line "start-up (9 bytes), ms" \
     "$(ratio "$(echo "$st" | sed -n 2p | cut -d' ' -f1)" "$(echo "$st" | sed -n 1p | cut -d' ' -f1)")" "" \
     "$(echo "$st" | sed -n 1p | awk '{printf "%.2f", $1 * 1000}')" \
@@ -348,7 +348,7 @@ many_bytes=$(find "$in/many" -type f -printf '%s\n' | awk '{s += $1} END {print 
 row "$in/many.ace" "$in/many.tar.gz" "$many_bytes" "100,000 files lz77"
 # Test only: deflate's side has no one-command extraction of 100,000 files
 # into a fresh folder.
-t=$(cd "$in" && "$btime" 3 "$vekunace" t "$in/many.ace" :: xargs -0 -a "$in/many-gz.list" libdeflate-gunzip -t)
+t=$(cd "$in" && "$btime" 3 "$vekunace" t -j1 "$in/many.ace" :: xargs -0 -a "$in/many-gz.list" libdeflate-gunzip -t)
 ours_t=$(echo "$t" | sed -n 1p | cut -d' ' -f1)
 ld_t=$(echo "$t" | sed -n 2p | cut -d' ' -f1)
 mt=$(mbs "$many_bytes" "$ours_t") lt=$(mbs "$many_bytes" "$ld_t")

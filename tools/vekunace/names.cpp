@@ -9,6 +9,11 @@ namespace vekunace {
 std::string nameText(const std::string& name) {
     std::string out;
     out.reserve(name.size());
+    appendNameText(out, name);
+    return out;
+}
+
+void appendNameText(std::string& out, std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F) {
@@ -23,7 +28,6 @@ std::string nameText(const std::string& name) {
             out += static_cast<char>(c);
         }
     }
-    return out;
 }
 
 namespace {

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vekunace {
 
 // A name for a terminal or a line-oriented pipe: every control character,
 // line breaks included, in caret notation (^J), C1 controls as '?'.
 std::string nameText(const std::string& name);
+// The same, appended to `out`.
+void appendNameText(std::string& out, std::string_view name);
 
 // Text as the inside of a JSON string (quotes not included); bytes that are
 // not UTF-8 become U+FFFD.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -41,13 +42,6 @@ void wipe(std::string& s) {
     s.clear();
 }
 
-std::string formatDate(uint32_t t) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", ((t >> 25) & 0x7F) + 1980,
-                  (t >> 21) & 0x0F, (t >> 16) & 0x1F, (t >> 11) & 0x1F, (t >> 5) & 0x3F);
-    return buf;
-}
-
 std::string isoTime(int64_t t) {
     const std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
@@ -57,13 +51,54 @@ std::string isoTime(int64_t t) {
     return buf;
 }
 
+// The listing's columns appended to a line: a number right-aligned in
+// `width` characters (wider when it needs more), the ratio as "%3.0f%%"
+// prints it, the DOS time as "YYYY-MM-DD hh:mm". A listing writes a line
+// for every entry, so these build it in place rather than through printf.
+void appendNumber(std::string& out, unsigned long long v, std::size_t width) {
+    char digits[24];
+    std::size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (n < width) out.append(width - n, ' ');
+    while (n > 0) out += digits[--n];
+}
+
+void appendRatio(std::string& out, unsigned long long packed, unsigned long long unpacked) {
+    if (unpacked == 0) {
+        out += "  0%";
+        return;
+    }
+    // printf rounds the exact value of the double half to even; so does lrint.
+    const long long r =
+        std::llrint(100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
+    appendNumber(out, static_cast<unsigned long long>(r), 3);
+    out += '%';
+}
+
+void appendDate(std::string& out, uint32_t t) {
+    auto two = [&out](unsigned v) {
+        out += static_cast<char>('0' + v / 10 % 10);
+        out += static_cast<char>('0' + v % 10);
+    };
+    appendNumber(out, ((t >> 25) & 0x7F) + 1980, 4);
+    out += '-';
+    two((t >> 21) & 0x0F);
+    out += '-';
+    two((t >> 16) & 0x1F);
+    out += ' ';
+    two((t >> 11) & 0x1F);
+    out += ':';
+    two((t >> 5) & 0x3F);
+}
+
 // Packed size as a percentage of the unpacked size.
 std::string ratio(unsigned long long packed, unsigned long long unpacked) {
-    if (unpacked == 0) return "  0%";
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%3.0f%%",
-                  100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
-    return buf;
+    std::string s;
+    appendRatio(s, packed, unpacked);
+    return s;
 }
 
 std::string entries(std::uint64_t n) {
@@ -245,34 +280,43 @@ int Runner::list() {
     ACEEntryInfo info{};
     int32_t code;
     uint64_t count = 0, total = 0, packed = 0;
+    std::string row;
     while ((code = ACEReadEntryEx(a.handle(), &info)) == ACE_OK) {
         if (stopSignal()) break;
-        const std::string name = info.Name ? info.Name : "";
-        if (selection_.selectsAll() || selection_.take(name)) {
+        const std::string_view name = info.Name ? info.Name : "";
+        if (selection_.selectsAll() || selection_.take(std::string(name))) {
             ++count;
             total += info.UnpackedSize;
             packed += info.PackedSize;
-            if (o_.listStyle == ListStyle::Bare) {
-                std::cout << nameText(name) << '\n';
-            } else if (o_.listStyle == ListStyle::Json) {
+            if (o_.listStyle == ListStyle::Json) {
                 listJson(info);
             } else {
-                std::printf("%10llu %10llu %s %s ",
-                            static_cast<unsigned long long>(info.UnpackedSize),
-                            static_cast<unsigned long long>(info.PackedSize),
-                            ratio(info.PackedSize, info.UnpackedSize).c_str(),
-                            formatDate(info.FileTime).c_str());
-                if (volumes)
-                    std::printf(
-                        "%-15s ",
-                        nameText(std::filesystem::path(info.VolumeName ? info.VolumeName : "")
-                                     .filename()
-                                     .string())
-                            .c_str());
-                std::printf("%s%s\n", (info.Flags & ACE_ENTRY_ENCRYPTED) ? "*" : "",
-                            nameText(name).c_str());
-                if (info.Comment && info.Comment[0])
-                    std::printf("           %s\n", safeText(info.Comment).c_str());
+                row.clear();
+                if (o_.listStyle == ListStyle::Table) {
+                    appendNumber(row, info.UnpackedSize, 10);
+                    row += ' ';
+                    appendNumber(row, info.PackedSize, 10);
+                    row += ' ';
+                    appendRatio(row, info.PackedSize, info.UnpackedSize);
+                    row += ' ';
+                    appendDate(row, info.FileTime);
+                    row += ' ';
+                    if (volumes) {
+                        const std::size_t at = row.size();
+                        appendNameText(row,
+                                       std::filesystem::path(info.VolumeName ? info.VolumeName : "")
+                                           .filename()
+                                           .string());
+                        if (row.size() - at < 15) row.append(15 - (row.size() - at), ' ');
+                        row += ' ';
+                    }
+                    if (info.Flags & ACE_ENTRY_ENCRYPTED) row += '*';
+                }
+                appendNameText(row, name);
+                row += '\n';
+                if (o_.listStyle == ListStyle::Table && info.Comment && info.Comment[0])
+                    row += "           " + safeText(info.Comment) + "\n";
+                std::fwrite(row.data(), 1, row.size(), stdout);
             }
         }
         ACEProcessFile(a.handle(), ACE_OP_SKIP, nullptr);

@@ -220,7 +220,7 @@ UNACE_API int32_t ACEReadEntryEx(ACEHandle handle, ACEEntryInfo* info) {
         info->Comment = e.comment.c_str();
         info->PackedSize = e.packedTotal;
         info->UnpackedSize = h.origSize;
-        info->ModificationTime = unace::dosTimeToUnix(h.time);
+        info->ModificationTime = a->unixTime(h.time);
         info->FileTime = h.time;
         info->Attributes = h.attributes;
         if (h.isDirectory()) info->Flags |= ACE_ENTRY_DIRECTORY;

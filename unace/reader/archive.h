@@ -77,6 +77,9 @@ public:
     int32_t decodeTo(ByteSink& out);
     // The number of the volume that holds the current entry's first piece.
     std::uint32_t entryVolume() const;
+    // An entry's DOS time as Unix seconds (local time), the start of each hour
+    // remembered: listings convert every entry's time.
+    std::int64_t unixTime(std::uint32_t dosTime) { return destination_.unixTime(dosTime); }
     bool solid() const { return first_->main.solid(); }
     // The system's text for the last failure to open, create or write, or "".
     const std::string& reason() const { return reason_; }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Measures vekunace itself: -j scaling (20,000 small files of real text and
-# 16 entries of 64 MiB of shared libraries, test and extract) and what the
-# progress line costs on 100,000 tiny entries (stderr a terminal under
-# script(1) against stderr to a file). Prints one table; each figure is the
-# median wall time of RUNS runs.
+# Measures vekunace as a whole: 20,000 small files of real text extracted
+# by `vekunace x -j1` against the same files as one .tar.gz through
+# `libdeflate-gunzip -c | tar x` and `tar xzf`; -j scaling (those files and
+# 16 entries of 64 MiB of shared libraries, test and extract, -j 1, 2, 4, 8
+# and all cores); what the progress line costs on 100,000 tiny entries
+# (stderr a terminal under script(1) against stderr to a file). Prints one
+# table; each figure is the median wall time of RUNS runs, outputs on tmpfs.
 #
-#   tools/vekunace/measure.sh [BUILD_DIR]     (RUNS=5, WORK=/dev/shm/vekunace-measure)
+#   bench/jobs.sh [BUILD_DIR]     (RUNS=5, WORK=/dev/shm/vekunace-measure)
 set -euo pipefail
 build=${1:-build}
 V=$(realpath "$build/tools/vekunace/vekunace")
@@ -25,6 +27,7 @@ if [ ! -f small.ace ]; then
   done
   "$M" --level fast small.ace small >/dev/null
 fi
+[ -f small.tar.gz ] || tar cf - -C small . | libdeflate-gzip -6 -c > small.tar.gz
 if [ ! -f big16.ace ]; then
   rm -rf big16 && mkdir big16
   find /usr/lib/x86_64-linux-gnu -name '*.so*' -type f -size +1M | sort | xargs cat \
@@ -69,7 +72,17 @@ tty_median() {
 }
 
 cores=$(nproc)
-printf '%-34s %8s %8s\n' "run" "seconds" "speed-up"
+printf '%-44s %8s %8s\n' "run" "seconds" "ratio"
+# 20,000 small files, one process each way; ratio = theirs / ours (above 1:
+# ours is faster).
+ours=$(median "$V" x -q -j1 -y small.ace out)
+printf '%-44s %8.3f\n' "x -j1 small.ace" "$ours"
+ldef=$(median sh -c 'mkdir -p out && libdeflate-gunzip -c small.tar.gz | tar xf - -C out')
+printf '%-44s %8.3f %8.2f\n' "libdeflate-gunzip -c small.tar.gz | tar x" "$ldef" \
+  "$(awk "BEGIN { print $ldef / $ours }")"
+targz=$(median sh -c 'mkdir -p out && tar xzf small.tar.gz -C out')
+printf '%-44s %8.3f %8.2f\n' "tar xzf small.tar.gz" "$targz" "$(awk "BEGIN { print $targz / $ours }")"
+# -j scaling; ratio = the -j1 time / this one.
 for archive in small big16; do
   for verb in t x; do
     base=""
@@ -77,7 +90,7 @@ for archive in small big16; do
       if [ "$verb" = x ]; then extra=(-y "$archive.ace" out); else extra=("$archive.ace"); fi
       s=$(median "$V" "$verb" -q -j"$j" "${extra[@]}")
       [ -n "$base" ] || base=$s
-      printf '%-34s %8.3f %8.2f\n' "$verb -j$j $archive.ace" "$s" "$(awk "BEGIN { print $base / $s }")"
+      printf '%-44s %8.3f %8.2f\n' "$verb -j$j $archive.ace" "$s" "$(awk "BEGIN { print $base / $s }")"
     done
   done
 done
@@ -85,8 +98,8 @@ for verb in t x; do
   if [ "$verb" = x ]; then extra="-y tiny.ace out"; else extra="tiny.ace"; fi
   file=$(tty_median file "$V" "$verb" -j1 $extra)
   term=$(tty_median tty "$V" "$verb" -j1 $extra)
-  printf '%-34s %8.3f\n' "$verb -j1 tiny.ace, stderr to a file" "$file"
-  printf '%-34s %8.3f %7.1f%%\n' "$verb -j1 tiny.ace, stderr a terminal" "$term" \
+  printf '%-44s %8.3f\n' "$verb -j1 tiny.ace, stderr to a file" "$file"
+  printf '%-44s %8.3f %7.1f%%\n' "$verb -j1 tiny.ace, stderr a terminal" "$term" \
     "$(awk "BEGIN { print ($term - $file) * 100 / $file }")"
 done
 rm -rf out err.txt
