@@ -4,7 +4,7 @@
 TFormVEKUnACT* FormVEKUnACT = nullptr;
 
 TFormVEKUnACT::TFormVEKUnACT(vcl::TComponent* owner) : TForm(owner, ":/VEKUAPkg/VEKUnACT.ui") {
-    Bind(MemoComment, "MemoComment");
+    VCL_BIND(MemoComment);
 }
 
 TFormVEKUnACT::~TFormVEKUnACT() {

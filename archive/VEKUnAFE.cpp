@@ -4,11 +4,11 @@
 TFormVEKUnAFE* FormVEKUnAFE = nullptr;
 
 TFormVEKUnAFE::TFormVEKUnAFE(vcl::TComponent* owner) : TForm(owner, ":/VEKUAPkg/VEKUnAFE.ui") {
-    Bind(BitBtn1, "BitBtn1");
-    Bind(BitBtn3, "BitBtn3");
-    Bind(BitBtn4, "BitBtn4");
-    Bind(LabelCaption, "LabelCaption");
-    Publish("FormShow", &TFormVEKUnAFE::FormShow);
+    VCL_BIND(BitBtn1);
+    VCL_BIND(BitBtn3);
+    VCL_BIND(BitBtn4);
+    VCL_BIND(LabelCaption);
+    VCL_PUBLISH(FormShow);
 }
 
 TFormVEKUnAFE::~TFormVEKUnAFE() {

@@ -4,10 +4,10 @@
 TFormVEKUnAPa* FormVEKUnAPa = nullptr;
 
 TFormVEKUnAPa::TFormVEKUnAPa(vcl::TComponent* owner) : TForm(owner, ":/VEKUAPkg/VEKUnAPa.ui") {
-    Bind(Label1, "Label1");
-    Bind(EditPwd, "EditPwd");
-    Bind(BitBtnOk, "BitBtnOk");
-    Bind(BitBtnCancel, "BitBtnCancel");
+    VCL_BIND(Label1);
+    VCL_BIND(EditPwd);
+    VCL_BIND(BitBtnOk);
+    VCL_BIND(BitBtnCancel);
 }
 
 TFormVEKUnAPa::~TFormVEKUnAPa() {

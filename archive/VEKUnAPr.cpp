@@ -17,16 +17,16 @@ void SetCancelFlags(bool value) {
 }  // namespace
 
 TFormVEKUnAPr::TFormVEKUnAPr(vcl::TComponent* owner) : TForm(owner, ":/VEKUAPkg/VEKUnAPr.ui") {
-    Bind(Label1, "Label1");
-    Bind(LabelCurrArc, "LabelCurrArc");
-    Bind(Label2, "Label2");
-    Bind(LabelCurrFile, "LabelCurrFile");
-    Bind(ProgressBarMain, "ProgressBarMain");
-    Bind(Label3, "Label3");
-    Bind(LabelExtractTo, "LabelExtractTo");
-    Bind(BitBtnCancel, "BitBtnCancel");
-    Publish("BitBtnCancelClick", &TFormVEKUnAPr::BitBtnCancelClick);
-    Publish("FormShow", &TFormVEKUnAPr::FormShow);
+    VCL_BIND(Label1);
+    VCL_BIND(LabelCurrArc);
+    VCL_BIND(Label2);
+    VCL_BIND(LabelCurrFile);
+    VCL_BIND(ProgressBarMain);
+    VCL_BIND(Label3);
+    VCL_BIND(LabelExtractTo);
+    VCL_BIND(BitBtnCancel);
+    VCL_PUBLISH(BitBtnCancelClick);
+    VCL_PUBLISH(FormShow);
 }
 
 TFormVEKUnAPr::~TFormVEKUnAPr() {

@@ -1,38 +1,41 @@
 #!/bin/sh
-# bench/run.sh - the decoder benchmark: vekunace against libdeflate, in one
-# run, as one table.
+# bench/run.sh - the decoder benchmark: vekunace against libdeflate-gunzip
+# and igzip (ISA-L) on the same content, in one run, as tables.
 #
-#   bench/run.sh                  everything (inputs up to 1 GiB of unpacked data)
+#   bench/run.sh                  everything (64 MiB and 512 MiB of each content)
 #   BENCH_MAX=64M bench/run.sh    quick mode: nothing larger than 64 MiB
 #
 # Builds what it needs (Release, in $VEK_BENCH_BUILD, default build-bench),
-# makes its inputs with the project's writer (mkace) in $BENCH_DIR (default
-# $TMPDIR/vek-bench, never inside the repository; reused while the writer
-# and the generator stay the same; BENCH_FRESH=1 remakes them, BENCH_REUSE=1
-# keeps them although the writer changed, BENCH_INPUTS_ONLY=1 stops once
-# they are made), and prints:
+# makes its inputs in $BENCH_DIR (default $TMPDIR/vek-bench, never inside
+# the repository; reused while the writer and the generator stay the same;
+# BENCH_FRESH=1 remakes them, BENCH_REUSE=1 keeps them although the writer
+# changed, BENCH_INPUTS_ONLY=1 stops once they are made), and prints:
 #
-#   - per content (text, binary, incompressible), type (1 LZ77, 2 blocked)
-#     and size: test and extract throughput of vekunace in MB/s of unpacked
-#     data, libdeflate-gunzip -t and -c on the same content gzipped at level
-#     6, reading the archive file (the I/O ceiling), the ratios ours /
-#     libdeflate, and the peak resident memory of vekunace (/usr/bin/time);
+#   - real content: text (the files of /usr/include and /usr/share/doc that
+#     are not compressed already) and binaries (the shared libraries under
+#     /usr/lib), read in a fixed order and repeated up to 64 MiB and
+#     512 MiB; archives by mkace (LZ77 at the fast and the best level and
+#     blocked at the fast level, 4 MiB dictionary), the same bytes gzipped
+#     by libdeflate-gzip -6. Per row: CPU time (user + system, /usr/bin/time
+#     style accounting of the child) and wall time of vekunace t and x,
+#     libdeflate-gunzip -t and -c, igzip -t and -d -c, all on the same
+#     bytes, the ratios (their time over ours: above 1 is faster) first,
+#     and the peak resident memory of each;
+#   - instructions per unpacked byte (valgrind --tool=callgrind, when
+#     installed) for the three decoders on 16 MiB of each content;
 #   - a 100,100-entry archive and a solid one of 5,005 entries: listing
 #     time per entry, test and extract throughput against a .tar.gz of the
 #     same files, and test against the files each in its own .gz;
-#   - a multi-volume set against the same content in one volume;
-#   - the cost of a progress callback that pumps a Qt event loop, and the
-#     longest gap between callbacks (a stall at a volume change shows here).
+#   - the cost of a progress callback that pumps a Qt event loop.
 #
-# Every figure is the median of several whole-process runs (bench_time, A B
-# A B ... in turn after a warm-up). Takes about 15 minutes with fresh inputs
-# on 15 cores, a few minutes when they are reused.
+# Every time is the median of several whole-process runs (bench_time, A B
+# A B ... in turn after a warm-up).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEK_BENCH_BUILD:-$root/build-bench}
 work=${BENCH_DIR:-${TMPDIR:-/tmp}/vek-bench}
-max=${BENCH_MAX:-1G}
+max=${BENCH_MAX:-512M}
 
 bytes_of() {
     case $1 in
@@ -45,8 +48,8 @@ bytes_of() {
 maxbytes=$(bytes_of "$max")
 case $work in "$root"|"$root"/*) echo "BENCH_DIR must be outside the repository" >&2; exit 2 ;; esac
 
-for tool in libdeflate-gzip libdeflate-gunzip /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install libdeflate-tools time)" >&2; exit 2; }
+for tool in libdeflate-gzip libdeflate-gunzip igzip /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install libdeflate-tools isal time)" >&2; exit 2; }
 done
 
 # --- build -----------------------------------------------------------------
@@ -84,24 +87,56 @@ else
 fi
 
 sizes=""
-for s in 1M 16M 256M 1G; do
+for s in 64M 512M; do
     [ "$(bytes_of $s)" -le "$maxbytes" ] && sizes="$sizes $s"
 done
-case " $sizes " in *" $max "*) ;; *) [ "$maxbytes" -lt $((1 << 30)) ] && sizes="$sizes $max" ;; esac
-# Incompressible content stops at 256 MiB: its rows only show the
-# stored-block path, and 1 GiB of it adds minutes and no information.
-random_cap=$((256 << 20))
+[ -n "$sizes" ] || sizes=" $max"
 big=$(echo "$sizes" | awk '{print $NF}')
-volsize=$(( $(bytes_of "$big") / 12 ))
-[ "$volsize" -lt 65536 ] && volsize=65536
+
+# The files of one kind of real content, NUL-separated, in a fixed order
+# (by file name, so that the folders mix).
+content_list() {  # text|binary
+    case $1 in
+    text) find /usr/include /usr/share/doc -type f ! -name '*.gz' ! -name '*.bz2' ! -name '*.xz' \
+              ! -name '*.zst' ! -name '*.png' ! -name '*.jpg' ! -name '*.gif' ! -name '*.zip' \
+              -printf '%f/%p\0' ;;
+    binary) find /usr/lib -type f -name '*.so*' -printf '%f/%p\0' ;;
+    esac | LC_ALL=C sort -z | sed -z 's@^[^/]*/@/@'
+}
+
+# FILE of BYTES bytes: the content, repeated as often as needed.
+make_content() {  # kind bytes file
+    content_list "$1" >"$3.list"
+    [ -s "$3.list" ] || { echo "no $1 content found" >&2; exit 1; }
+    : >"$3"
+    while [ "$(stat -c %s "$3")" -lt "$2" ]; do
+        xargs -0 cat <"$3.list" 2>/dev/null >>"$3" || true
+    done
+    truncate -s "$2" "$3"
+    rm -f "$3.list"
+}
 
 make_one() {  # kind size
     raw=$in/$1-$2.raw
     [ -f "$raw.done" ] && return 0
-    "$gendata" "$1" "$2" "$raw"
+    make_content "$1" "$(bytes_of "$2")" "$raw"
     libdeflate-gzip -6 -c "$raw" >"$raw.gz"
-    for m in lz77 blocked; do
-        (cd "$in" && "$mkace" --method $m --level fast "$1-$2-$m.ace" "$1-$2.raw" >/dev/null)
+    for v in lz77-fast lz77-best blocked-fast; do
+        (cd "$in" && "$mkace" --method "${v%-*}" --level "${v#*-}" --dictionary 4M \
+            "$1-$2-$v.ace" "$1-$2.raw" >/dev/null)
+    done
+    touch "$raw.done"
+}
+
+# 16 MiB of each content for the instruction counts.
+make_small() {  # kind
+    raw=$in/$1-16M.raw
+    [ -f "$raw.done" ] && return 0
+    head -c $((16 << 20)) "$in/$1-$(echo "$sizes" | awk '{print $1}').raw" >"$raw"
+    libdeflate-gzip -6 -c "$raw" >"$raw.gz"
+    for v in lz77-fast lz77-best; do
+        (cd "$in" && "$mkace" --method "${v%-*}" --level "${v#*-}" --dictionary 4M \
+            "$1-16M-$v.ace" "$1-16M.raw" >/dev/null)
     done
     touch "$raw.done"
 }
@@ -130,31 +165,22 @@ make_many_gz() {
     touch "$in/many-gz.done"
 }
 
-make_volumes() {  # the largest text input in volumes of a twelfth of its unpacked size
-    # The set depends on BENCH_MAX: its marker names the input it was made from.
-    [ "$(cat "$in/multi.done" 2>/dev/null)" = "text-$big.raw" ] && return 0
-    rm -f "$in"/multi.*
-    (cd "$in" && "$mkace" --method lz77 --level fast --volume-size "$volsize" multi.ace "text-$big.raw" >/dev/null)
-    echo "text-$big.raw" >"$in/multi.done"
-}
-
 echo "making inputs in $work ..." >&2
 start=$(date +%s)
 jobs=0
-for kind in text binary random; do
+for kind in text binary; do
     for s in $sizes; do
-        [ "$kind" = random ] && [ "$(bytes_of "$s")" -gt "$random_cap" ] && continue
         make_one "$kind" "$s" &
         jobs=$((jobs + 1))
-        # The writer keeps an entry in memory several times over: at most
-        # three at once.
-        if [ "$jobs" -ge 3 ]; then wait; jobs=0; fi
+        # The writer keeps an entry in memory several times over: two at once.
+        if [ "$jobs" -ge 2 ]; then wait; jobs=0; fi
     done
 done
 make_many &
 wait
+make_small text
+make_small binary
 make_many_gz
-make_volumes
 for f in "$in"/*.raw; do
     [ -f "$f.done" ] || { echo "could not make the inputs of $f" >&2; exit 1; }
 done
@@ -209,28 +235,107 @@ row() {
         "$peak" "$([ "$bad" -gt 0 ] && echo ' FAILED')"
 }
 
+# One measured row of the real-content tables: ARCHIVE GZ UNPACKED LABEL.
+# Appends "label|cpu wall peak (six times: ours t, ours x, ldef t, ldef x,
+# igzip t, igzip x)|failed" to $rows.
+rows=$work/rows
+real_row() {
+    a=$1 gz=$2 n=$3
+    shift 3
+    runs=$(runs_for "$n")
+    rm -rf "$out" && mkdir -p "$out"
+    # Every run extracts into an empty folder: nothing is replaced.
+    t=$("$btime" -c "$out" "$runs" "$vekunace" t "$a" :: "$vekunace" x -y "$a" "$out" \
+        :: libdeflate-gunzip -t "$gz" :: sh -c "exec libdeflate-gunzip -c '$gz' >'$out/gunzip.out'" \
+        :: igzip -t "$gz" :: sh -c "exec igzip -d -c '$gz' >'$out/igzip.out'")
+    rm -rf "$out"
+    bad=$(echo "$t" | awk '$5 != 0' | wc -l)
+    echo "$*|$(echo "$t" | awk '{printf "%s %s %s ", $6, $1, $4}')|$bad" >>"$rows"
+}
+
+cpu_of() { echo "$2" | awk -v k="$1" '{print $(3 * k + 1)}'; }   # k-th command's CPU
+wall_of() { echo "$2" | awk -v k="$1" '{print $(3 * k + 2)}'; }
+peak_of() { echo "$2" | awk -v k="$1" '{print $(3 * k + 3)}'; }
+
 echo
-echo "# vekunace against libdeflate-gunzip"
+echo "# vekunace against libdeflate-gunzip and igzip"
 echo
 echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB RAM, Linux $(uname -r); $(date -u +%Y-%m-%d)"
-echo
-echo "MB/s of unpacked data (10^6 bytes/s), medians of whole-process runs; ratio = ours / libdeflate;"
+echo "libdeflate-gunzip $(libdeflate-gunzip -V 2>&1 | head -n 1 | awk '{print $NF}'), igzip $(igzip -V 2>&1 | head -n 1 | awk '{print $NF}')"
 mkdir -p "$out"
-echo "t = test (decode, check, no output), x = extract to $out ($(df -P "$out" | awk 'NR==2 {print $1}'));"
-echo "read = reading the archive file (cat, page cache): the I/O ceiling; peak = max RSS of vekunace x in KiB."
-echo
-echo "| input                        | ratio t | ratio x | ours t | ldef t | ours x | ldef x |  read | peak KiB |"
-echo "|------------------------------|--------:|--------:|-------:|-------:|-------:|-------:|------:|---------:|"
-for kind in text binary random; do
-    for m in lz77 blocked; do
-        for s in $sizes; do
-            [ "$kind" = random ] && [ "$(bytes_of "$s")" -gt "$random_cap" ] && continue
-            row "$in/$kind-$s-$m.ace" "$in/$kind-$s.raw.gz" "$(bytes_of "$s")" "$kind $m $s"
+echo "t = test (decode, check, no output), x = extract to $out ($(df -P "$out" | awk 'NR==2 {print $1}'))."
+: >"$rows"
+for kind in text binary; do
+    for s in $sizes; do
+        for v in lz77-fast lz77-best blocked-fast; do
+            real_row "$in/$kind-$s-$v.ace" "$in/$kind-$s.raw.gz" "$(bytes_of "$s")" "$kind $s $v"
         done
     done
 done
+
+echo
+echo "## Real content: ratios"
+echo
+echo "Their time over ours, medians of whole-process runs (above 1: ours is faster). CPU = user + system."
+echo
+echo "| input | CPU t / libdeflate | CPU t / igzip | CPU x / libdeflate | CPU x / igzip | wall t / libdeflate | wall x / libdeflate |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+while IFS='|' read -r label f bad; do
+    printf '| %s | %s | %s | %s | %s | %s | %s |%s\n' "$label" \
+        "$(ratio "$(cpu_of 2 "$f")" "$(cpu_of 0 "$f")")" "$(ratio "$(cpu_of 4 "$f")" "$(cpu_of 0 "$f")")" \
+        "$(ratio "$(cpu_of 3 "$f")" "$(cpu_of 1 "$f")")" "$(ratio "$(cpu_of 5 "$f")" "$(cpu_of 1 "$f")")" \
+        "$(ratio "$(wall_of 2 "$f")" "$(wall_of 0 "$f")")" "$(ratio "$(wall_of 3 "$f")" "$(wall_of 1 "$f")")" \
+        "$([ "$bad" -gt 0 ] && echo ' FAILED')"
+done <"$rows"
+
+echo
+echo "## Real content: seconds and memory"
+echo
+echo "CPU / wall seconds, medians; peak = max resident memory in MiB (ours x, libdeflate -c, igzip -d -c)."
+echo
+echo "| input | ours t | libdeflate t | igzip t | ours x | libdeflate x | igzip x | peak ours | peak libdeflate | peak igzip |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+while IFS='|' read -r label f bad; do
+    cw() { printf '%.3f / %.3f' "$(cpu_of "$1" "$f")" "$(wall_of "$1" "$f")"; }
+    mib() { awk -v k="$(peak_of "$1" "$f")" 'BEGIN {printf "%.1f", k / 1024}'; }
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$label" "$(cw 0)" "$(cw 2)" "$(cw 4)" \
+        "$(cw 1)" "$(cw 3)" "$(cw 5)" "$(mib 1)" "$(mib 3)" "$(mib 5)"
+done <"$rows"
+
+echo
+echo "## Instructions per unpacked byte"
+echo
+if command -v valgrind >/dev/null; then
+    irs() {  # command...: instructions the whole process executes
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            sed -n 's/.*Collected : *//p'
+    }
+    per() { awk -v i="$1" -v n=$((16 << 20)) 'BEGIN {printf "%.2f", i / n}'; }
+    echo "valgrind --tool=callgrind, whole process, 16 MiB of each content (start-up included)."
+    echo
+    echo "| content | ours lz77 fast | ours lz77 best | libdeflate-gunzip -t | igzip -t |"
+    echo "|---|---:|---:|---:|---:|"
+    for kind in text binary; do
+        printf '| %s | %s | %s | %s | %s |\n' "$kind" \
+            "$(per "$(irs "$vekunace" t "$in/$kind-16M-lz77-fast.ace")")" \
+            "$(per "$(irs "$vekunace" t "$in/$kind-16M-lz77-best.ace")")" \
+            "$(per "$(irs libdeflate-gunzip -t "$in/$kind-16M.raw.gz")")" \
+            "$(per "$(irs igzip -t "$in/$kind-16M.raw.gz")")"
+    done
+else
+    echo "(valgrind is not installed)"
+fi
+
+echo
+echo "## Many small entries, start-up"
+echo
+echo "MB/s of unpacked data, medians; ratio = ours / libdeflate; read = cat of the archive (page cache);"
+echo "peak = max RSS of vekunace x in KiB."
+echo
+echo "| input                        | ratio t | ratio x | ours t | ldef t | ours x | ldef x |  read | peak KiB |"
+echo "|------------------------------|--------:|--------:|-------:|-------:|-------:|-------:|------:|---------:|"
 # Start-up: a one-entry archive of a few bytes, against a gzip file of
-# the same bytes; the 1 MiB rows carry this cost.
+# the same bytes.
 printf 'start-up\n' >"$in/tiny.txt"
 (cd "$in" && "$mkace" --method lz77 tiny.ace tiny.txt >/dev/null)
 libdeflate-gzip -6 -c "$in/tiny.txt" >"$in/tiny.txt.gz"
@@ -252,10 +357,6 @@ table_line "100,000 files, .gz each" \
 solid_bytes=$(find "$in/many/d0" "$in/many/d1" "$in/many/d2" "$in/many/d3" "$in/many/d4" -type f -printf '%s\n' |
     awk '{s += $1} END {print s}')
 row "$in/solid.ace" "$in/solid.tar.gz" "$solid_bytes" "5,000 files lz77 solid"
-nvol=$(ls "$in"/multi.* | grep -v done | wc -l)
-vols=$(ls "$in"/multi.* | grep -v done | tr '\n' ' ')
-row "$in/multi.ace" "$in/text-$big.raw.gz" "$(bytes_of "$big")" "text lz77 $big, $nvol volumes"
-vols=
 
 echo
 echo "## Listing"
@@ -280,7 +381,7 @@ echo "QCoreApplication::processEvents() (a 10 ms QTimer running); gaps are betwe
 echo
 echo "| archive | volumes | MB/s none | MB/s processEvents | overhead | callbacks | median gap | longest gap |"
 echo "|---|---:|---:|---:|---:|---:|---:|---:|"
-for a in "text-$big-lz77.ace" "text-$big-blocked.ace" multi.ace many.ace; do
+for a in "text-$big-lz77-fast.ace" "binary-$big-lz77-fast.ace" many.ace; do
     p=$("$bprogress" "$in/$a" 3)
     get() { echo "$p" | sed -n "s/^$1 //p"; }
     printf '| %s | %s | %s | %s | %s | %s | %s ms | %s ms |\n' "$a" \

@@ -87,22 +87,22 @@ std::string ResultText(std::int32_t code) {
 }
 
 TFormDemoMain::TFormDemoMain(vcl::TComponent* owner) : TForm(owner, ":/VEKDemo/DemoMain.ui") {
-    Bind(LabelArchive, "LabelArchive");
-    Bind(EditArchive, "EditArchive");
-    Bind(ButtonOpen, "ButtonOpen");
-    Bind(ButtonList, "ButtonList");
-    Bind(ButtonTest, "ButtonTest");
-    Bind(ButtonExtractAll, "ButtonExtractAll");
-    Bind(ButtonExtractSelected, "ButtonExtractSelected");
-    Bind(ButtonRecent, "ButtonRecent");
-    Bind(StringGridEntries, "StringGridEntries");
-    Bind(LabelLog, "LabelLog");
-    Bind(MemoLog, "MemoLog");
-    Publish("ButtonOpenClick", &TFormDemoMain::ButtonOpenClick);
-    Publish("ButtonListClick", &TFormDemoMain::ButtonListClick);
-    Publish("ButtonTestClick", &TFormDemoMain::ButtonTestClick);
-    Publish("ButtonExtractAllClick", &TFormDemoMain::ButtonExtractAllClick);
-    Publish("ButtonExtractSelectedClick", &TFormDemoMain::ButtonExtractSelectedClick);
+    VCL_BIND(LabelArchive);
+    VCL_BIND(EditArchive);
+    VCL_BIND(ButtonOpen);
+    VCL_BIND(ButtonList);
+    VCL_BIND(ButtonTest);
+    VCL_BIND(ButtonExtractAll);
+    VCL_BIND(ButtonExtractSelected);
+    VCL_BIND(ButtonRecent);
+    VCL_BIND(StringGridEntries);
+    VCL_BIND(LabelLog);
+    VCL_BIND(MemoLog);
+    VCL_PUBLISH(ButtonOpenClick);
+    VCL_PUBLISH(ButtonListClick);
+    VCL_PUBLISH(ButtonTestClick);
+    VCL_PUBLISH(ButtonExtractAllClick);
+    VCL_PUBLISH(ButtonExtractSelectedClick);
 
     // Room for the names; the numbers need less.
     StringGridEntries->SetColWidths(0, 200);

@@ -17,6 +17,7 @@
 #include "DemoMain.h"
 #include "archive/VEKUnACT.h"
 #include "archive/VEKUnAPr.h"
+#include "vcl/FormRender.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 

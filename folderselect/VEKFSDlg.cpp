@@ -7,15 +7,15 @@
 // TVEKFSDlg
 
 TVEKFSDlg::TVEKFSDlg(vcl::TComponent* owner) : TForm(owner, ":/VEKFSPkg/VEKFSDlg.ui") {
-    Bind(Label1, "Label1");
-    Bind(DirectoryListBoxFolderSelected, "DirectoryListBoxFolderSelected");
-    Bind(Panel1, "Panel1");
-    Bind(DriveComboBox1, "DriveComboBox1");
-    Bind(BitBtnNewFolder, "BitBtnNewFolder");
-    Bind(BitBtnExtractTo, "BitBtnExtractTo");
-    Bind(Cancel, "Cancel");
-    Publish("BitBtnNewFolderClick", &TVEKFSDlg::BitBtnNewFolderClick);
-    Publish("DirectoryListBoxFolderSelectedClick", &TVEKFSDlg::DirectoryListBoxFolderSelectedClick);
+    VCL_BIND(Label1);
+    VCL_BIND(DirectoryListBoxFolderSelected);
+    VCL_BIND(Panel1);
+    VCL_BIND(DriveComboBox1);
+    VCL_BIND(BitBtnNewFolder);
+    VCL_BIND(BitBtnExtractTo);
+    VCL_BIND(Cancel);
+    VCL_PUBLISH(BitBtnNewFolderClick);
+    VCL_PUBLISH(DirectoryListBoxFolderSelectedClick);
 }
 
 // The new-folder dialogs are owned and go with the form (FormVEKNFDlg is

@@ -5,6 +5,7 @@
 #include "folderselect/VEKFSPkg.h"
 
 #include "folderselect/VEKFSDlg.h"
+#include "vcl/Forms.h"
 #include "vcl/Resources.h"
 #include "vcl/Streaming.h"
 
@@ -24,22 +25,19 @@ struct TPublishedTables {
              vcl::StringProperty<C>("NewFolderName", &C::NewFolderName, &C::SetNewFolderName),
              vcl::BooleanProperty<C>("SingleClick", &C::SingleClick, &C::SetSingleClick),
              vcl::StringProperty<C>("Version", &C::Version, &C::SetVersion),
-             vcl::SetProperty<C, vcl::TBorderIcon>(
-                 "BorderIcons", &C::BorderIcons, &C::SetBorderIcons,
-                 {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}),
+             vcl::SetProperty<C, vcl::TBorderIcon>("BorderIcons", &C::BorderIcons,
+                                                   &C::SetBorderIcons,
+                                                   vcl::NameList(vcl::BorderIconNames)),
              vcl::EnumerationProperty<C, vcl::TFormBorderStyle>(
                  "BorderStyle", &C::BorderStyle, &C::SetBorderStyle,
-                 {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}),
+                 vcl::NameList(vcl::FormBorderStyleNames)),
              vcl::IntegerProperty<C>("BorderWidth", &C::BorderWidth, &C::SetBorderWidth),
              vcl::StringProperty<C>("Caption", &C::Caption, &C::SetCaption),
              vcl::EnumerationProperty<C, vcl::TFormStyle>(
-                 "FormStyle", &C::FormStyle, &C::SetFormStyle,
-                 {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}),
+                 "FormStyle", &C::FormStyle, &C::SetFormStyle, vcl::NameList(vcl::FormStyleNames)),
              vcl::IntegerProperty<C>("Height", &C::Height, &C::SetHeight),
-             vcl::EnumerationProperty<C, vcl::TPosition>(
-                 "Position", &C::Position, &C::SetPosition,
-                 {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                  "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}),
+             vcl::EnumerationProperty<C, vcl::TPosition>("Position", &C::Position, &C::SetPosition,
+                                                         vcl::NameList(vcl::PositionNames)),
              vcl::IntegerProperty<C>("Width", &C::Width, &C::SetWidth)});
     }
     ~TPublishedTables() { vcl::UnregisterPublishedProperties("TVEKFolderSelectDlg"); }

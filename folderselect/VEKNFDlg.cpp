@@ -5,11 +5,11 @@
 TFormVEKNFDlg* FormVEKNFDlg = nullptr;
 
 TFormVEKNFDlg::TFormVEKNFDlg(vcl::TComponent* owner) : TForm(owner, ":/VEKFSPkg/VEKNFDlg.ui") {
-    Bind(Label1, "Label1");
-    Bind(EditNewFolderName, "EditNewFolderName");
-    Bind(BitBtn1, "BitBtn1");
-    Bind(BitBtn2, "BitBtn2");
-    Publish("FormShow", &TFormVEKNFDlg::FormShow);
+    VCL_BIND(Label1);
+    VCL_BIND(EditNewFolderName);
+    VCL_BIND(BitBtn1);
+    VCL_BIND(BitBtn2);
+    VCL_PUBLISH(FormShow);
 }
 
 TFormVEKNFDlg::~TFormVEKNFDlg() {

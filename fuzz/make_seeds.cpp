@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "scratch.h"
 #include "walk.h"
 

@@ -6,10 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev
-  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-base-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools libxcb1-dev
   libgl-dev fonts-dejavu-core
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format-14
   libdeflate-tools time
+  xvfb openbox x11-utils x11-apps
+  libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
+  isal
 )
 
 missing=()

@@ -5,7 +5,8 @@
 // Runs the commands in turn (A B A B ...), RUNS times each after one
 // warm-up round, with empty input and output thrown away, and prints one
 // line per command: median, min and max wall seconds, the median peak
-// resident memory of the child in KiB, and the exit status of the last run.
+// resident memory of the child in KiB, the exit status of the last run, and
+// the median CPU seconds (user + system, the child and what it waited for).
 // The median is the figure to quote; min and max show the spread.
 // "%RUN%" inside an argument becomes the number of the run (0 for the
 // warm-up). With -c, DIR is emptied before every run, outside the timing,
@@ -28,6 +29,7 @@ namespace {
 
 struct Run {
     double seconds = 0;
+    double cpu = 0;
     long peakKiB = 0;
     int status = -1;
 };
@@ -71,6 +73,8 @@ Run runOnce(const std::vector<std::string>& args, int number) {
     wait4(pid, &status, 0, &ru);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.peakKiB = ru.ru_maxrss;
+    r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
 }
@@ -113,13 +117,16 @@ int main(int argc, char** argv) {
             results[k].push_back(runOnce(commands[k], i + 1));
     for (const auto& rs : results) {
         std::vector<double> t;
+        std::vector<double> cpu;
         std::vector<long> m;
         for (const auto& r : rs) {
             t.push_back(r.seconds);
+            cpu.push_back(r.cpu);
             m.push_back(r.peakKiB);
         }
-        std::printf("%.6f %.6f %.6f %ld %d\n", median(t), *std::min_element(t.begin(), t.end()),
-                    *std::max_element(t.begin(), t.end()), median(m), rs.back().status);
+        std::printf("%.6f %.6f %.6f %ld %d %.6f\n", median(t),
+                    *std::min_element(t.begin(), t.end()), *std::max_element(t.begin(), t.end()),
+                    median(m), rs.back().status, median(cpu));
     }
     return 0;
 }

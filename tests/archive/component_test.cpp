@@ -12,6 +12,7 @@
 #include "Fixtures.h"
 #include "VclTest.h"
 #include "vcl/Classes.h"
+#include "vcl/FormRender.h"
 #include "vcl/Grids.h"
 #include "vcl/Resources.h"
 

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include <acewriter.h>
+#include <acewriter/acewriter.h>
 
 #include "ArchiveTestUtil.h"
 #include "Fixtures.h"

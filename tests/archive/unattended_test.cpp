@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include <acewriter.h>
+#include <acewriter/acewriter.h>
 
 #include "ArchiveTestUtil.h"
 #include "Fixtures.h"

@@ -29,7 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "unace.h"
 
 namespace fs = std::filesystem;

@@ -334,6 +334,86 @@ TEST(SolidHistory, GrowingTheWindowKeepsTheHistory) {
     EXPECT_EQ(r.out, std::vector<std::uint8_t>(data.begin(), data.begin() + 10));
 }
 
+// Short codes: literals 'a' and 'b' take 2 bits, so two of them fit the
+// 4-bit index of the widest code and decode as a pair; 'c' takes 3, the
+// matches and TYPECODE 4. Blocks of random symbols under these codes, some
+// long enough for pairs, some of a single symbol, the same widths sent
+// again (a table used again) and other widths in between, decode like a
+// byte-by-byte model of the format at every chunking of the input.
+TEST(Lz77, ShortCodesPairsAndTablesUsedAgain) {
+    std::vector<std::uint8_t> mainWidths(unace::kMainSymbols, 0);
+    for (unsigned s : {unsigned{'a'}, unsigned{'b'}}) mainWidths[s] = 2;
+    mainWidths['c'] = 3;
+    for (unsigned s : {256u, 260u, 261u, 262u, unsigned{'x'}, unace::kSymTypeCode})
+        mainWidths[s] = 4;
+    const std::vector<std::uint8_t> lengthWidths = {2, 2, 2, 2};
+    const std::vector<std::uint8_t> otherWidths(unace::kMainSymbols, 9);
+
+    std::uint32_t seed = 12345;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::string expected;
+    std::uint32_t hist[4] = {0, 0, 0, 0};
+    auto copy = [&](std::uint32_t raw, unsigned len) {
+        for (unsigned i = 0; i < len; ++i) expected += expected[expected.size() - raw - 1];
+    };
+    auto push = [&hist](std::uint32_t raw) {
+        for (int k = 3; k > 0; --k) hist[k] = hist[k - 1];
+        hist[0] = raw;
+    };
+    // One block of n random symbols, written with writer w.
+    auto block = [&](LzWriter& w, unsigned n, bool records) {
+        w.block(n);
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned pick = expected.size() < 4 ? rnd(3) : rnd(records ? 9 : 8);
+            const unsigned l = rnd(4);
+            if (pick < 3) {
+                const char c = "abc"[pick];
+                w.literal(static_cast<std::uint8_t>(c));
+                expected += c;
+            } else if (pick == 3) {
+                w.literal('x');
+                expected += 'x';
+            } else if (pick <= 6) {
+                const std::uint32_t raw = pick == 4 ? 0 : pick == 5 ? 1 : 2 + rnd(2);
+                w.match(raw, l);
+                push(raw);
+                copy(raw, l + 2);
+            } else if (pick == 7) {
+                w.repeat(0, l);
+                copy(hist[0], l + 2);
+            } else {
+                w.record(0);
+            }
+        }
+    };
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        expected.clear();
+        std::fill(hist, hist + 4, 0);
+        LzWriter shortCodes(mainWidths, lengthWidths);
+        block(shortCodes, 6000, type == 2);
+        block(shortCodes, 1, type == 2);
+        block(shortCodes, 5000, type == 2);
+        // Other widths in between, then the short ones once more.
+        LzWriter other(otherWidths, std::vector<std::uint8_t>(unace::kLengthSymbols, 8));
+        other.bits = shortCodes.bits;
+        block(other, 300, false);
+        shortCodes.bits = other.bits;
+        block(shortCodes, 4500, type == 2);
+        shortCodes.literal('a');  // past the last block: never read
+        const auto packed = shortCodes.bytes();
+        for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
+            unace::Decoder d;
+            const auto r = codectest::decode(d, type, packed, expected.size(), 15, step);
+            ASSERT_EQ(r.status, CodecStatus::Ok) << step;
+            EXPECT_EQ(asString(r.out), expected) << step;
+        }
+    }
+}
+
 TEST(Decoder, OutputArrivesInBlocksOfTheFlushSize) {
     // 600 KiB of one repeated byte: blocks of exactly the flush size but the
     // last, the default being 256 KiB.

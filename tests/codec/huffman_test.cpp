@@ -26,8 +26,8 @@ unsigned symbolFor(const std::vector<std::uint16_t>& table, const std::string& c
     unsigned index = 0;
     for (const char c : code) index = index * 2 + (c == '1');
     index <<= kMax - code.size();
-    consumed = table[index] >> 9;
-    return table[index] & 0x1FFu;
+    consumed = unace::entryWidth(table[index]);
+    return unace::entrySymbol(table[index]);
 }
 
 // The compressor's sort and table fill, written out plainly over two arrays
@@ -71,7 +71,7 @@ std::vector<std::uint16_t> referenceTable(std::vector<std::uint8_t> widths, unsi
     std::vector<std::uint16_t> table;
     for (int j = used - 1; j >= 0; --j)
         table.insert(table.end(), std::size_t{1} << (maxWidth - key[j]),
-                     static_cast<std::uint16_t>(sym[j] | (widths[sym[j]] << 9)));
+                     unace::makeEntry(sym[j], widths[sym[j]]));
     table.resize(std::size_t{1} << maxWidth, unace::kInvalidEntry);
     return table;
 }
@@ -155,10 +155,10 @@ TEST(HuffmanOrder, DegenerateCodesConsumeOneBit) {
                                              kMax, table.data()));
         for (std::size_t i = 0; i < table.size(); ++i) {
             if (i < c.validEntries) {
-                EXPECT_EQ(table[i] & 0x1FFu, c.symbol);
-                EXPECT_EQ(table[i] >> 9, 1u);
+                EXPECT_EQ(unace::entrySymbol(table[i]), c.symbol);
+                EXPECT_EQ(unace::entryWidth(table[i]), 1u);
             } else {
-                EXPECT_EQ(table[i] & 0x1FFu, unace::kInvalidSymbol);
+                EXPECT_EQ(unace::entrySymbol(table[i]), unace::kInvalidSymbol);
             }
         }
     }
@@ -196,7 +196,7 @@ TEST(HuffmanTransmission, DifferencesModuloUpperAndZeroRunsCutAtTheEnd) {
     for (unsigned sym = 0; sym < 6; ++sym) {
         unsigned width = 0;
         for (const auto e : table)
-            if ((e & 0x1FFu) == sym) width = e >> 9;
+            if (unace::entrySymbol(e) == sym) width = unace::entryWidth(e);
         EXPECT_EQ(width, expected[sym]) << sym;
     }
 }

@@ -3,6 +3,7 @@
 // tests can make valid and broken streams on demand.
 #pragma once
 
+#include "alphabet.h"
 #include "huffman.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ public:
         codes_.assign(widths_.size(), 0);
         consumed_ = w;
         for (std::size_t i = table.size(); i-- > 0;) {
-            const unsigned sym = table[i] & 0x1FFu;
+            const unsigned sym = unace::entrySymbol(table[i]);
             if (sym < codes_.size()) codes_[sym] = static_cast<std::uint32_t>(i);
         }
     }
@@ -70,11 +71,11 @@ private:
 // Transmits widths (each <= 14) with lower = 0, upper = 15 and a flat 4-bit
 // code for the width alphabet.
 inline void putTable(BitWriter& out, const std::vector<std::uint8_t>& widths) {
-    out.put(static_cast<std::uint32_t>(widths.size() - 1), 9);
-    out.put(0, 4);
-    out.put(15, 4);
-    for (int i = 0; i < 16; ++i) out.put(4, 3);
-    const Code flat(std::vector<std::uint8_t>(16, 4), 7);
+    out.put(static_cast<std::uint32_t>(widths.size() - 1), unace::kTableCountBits);
+    out.put(0, unace::kTableBoundBits);
+    out.put(15, unace::kTableBoundBits);
+    for (int i = 0; i < 16; ++i) out.put(4, unace::kWidthWidthBits);
+    const Code flat(std::vector<std::uint8_t>(16, 4), unace::kWidthCodeWidth);
     unsigned prev = 0;
     for (const std::uint8_t w : widths) {
         flat.put(out, (w + 15u - prev) % 15u);
@@ -90,17 +91,23 @@ inline std::vector<std::uint8_t> flatWidths(unsigned n, const std::vector<unsign
     return w;
 }
 
-// Writes LZ77 symbol streams with codes where every main symbol is 9 bits
-// and every length symbol 8 bits wide, so any symbol can be written.
+// Writes LZ77 symbol streams, by default with codes where every main symbol
+// is 9 bits and every length symbol 8 bits wide, so any symbol can be
+// written; or with the codes of the given widths.
 class LzWriter {
 public:
     BitWriter bits;
+
+    LzWriter() = default;
+    LzWriter(std::vector<std::uint8_t> mainWidths, std::vector<std::uint8_t> lengthWidths)
+        : main_(std::move(mainWidths), unace::kLz77CodeWidth),
+          lengths_(std::move(lengthWidths), unace::kLz77CodeWidth) {}
 
     // A block header announcing `count` main symbols.
     void block(unsigned count) {
         putTable(bits, main_.widths());
         putTable(bits, lengths_.widths());
-        bits.put(count, 15);
+        bits.put(count, unace::kBlockCountBits);
     }
     void symbol(unsigned s) { main_.put(bits, s); }
     void literal(std::uint8_t b) { symbol(b); }
@@ -112,33 +119,33 @@ public:
         unsigned n = 0;
         while ((raw >> n) > 1) ++n;
         if (raw >= 2) {
-            symbol(260 + n + 1);
+            symbol(unace::kSymNewDistance + n + 1);
             bits.put(raw - (1u << n), n);
         } else {
-            symbol(260 + raw);
+            symbol(unace::kSymNewDistance + raw);
         }
         lengths_.put(bits, l);
     }
     void repeat(unsigned k, unsigned l) {
-        symbol(256 + k);
+        symbol(unace::kSymRepeat + k);
         lengths_.put(bits, l);
     }
     // TYPECODE and a mode record.
     void record(unsigned mode, unsigned a = 0, unsigned b = 0) {
-        symbol(283);
-        bits.put(mode, 8);
-        if (mode == 1) {
-            bits.put(a, 8);
-            bits.put(b, 17);
-        } else if (mode == 2) {
-            bits.put(a, 8);
+        symbol(unace::kSymTypeCode);
+        bits.put(mode, unace::kModeBits);
+        if (mode == unace::kModeDelta) {
+            bits.put(a, unace::kDeltaDistBits);
+            bits.put(b, unace::kDeltaLenBits);
+        } else if (mode == unace::kModeExe) {
+            bits.put(a, unace::kExeParamBits);
         }
     }
     std::vector<std::uint8_t> bytes() const { return bits.bytes(); }
 
 private:
-    Code main_{std::vector<std::uint8_t>(285, 9), 11};
-    Code lengths_{std::vector<std::uint8_t>(256, 8), 11};
+    Code main_{std::vector<std::uint8_t>(unace::kMainSymbols, 9), unace::kLz77CodeWidth};
+    Code lengths_{std::vector<std::uint8_t>(unace::kLengthSymbols, 8), unace::kLz77CodeWidth};
 };
 
 // Golomb-Rice code with parameter k.

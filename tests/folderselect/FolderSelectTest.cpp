@@ -15,6 +15,7 @@
 #include "VclTest.h"
 #include "folderselect/VEKFSDlg.h"
 #include "folderselect/VEKNFDlg.h"
+#include "vcl/FormRender.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 

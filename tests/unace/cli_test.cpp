@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sys/wait.h>
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "testarchive.h"
 
 using namespace testace;
@@ -94,10 +94,12 @@ TEST(CliStatus, ExitCodes) {
     };
     for (const Case& c : {Case{"l " + f + "/v1/ZGFX2.ace", 0}, Case{"t " + f + "/v1/zdir.ace", 0},
                           Case{"t -p 1234 " + f + "/v2/passwd2.ace", 0},
-                          Case{"t " + f + "/v2/passwd2.ace", 1},  // password needed, no terminal
+                          Case{"t " + f + "/v2/passwd2.ace", 3},  // password needed, no terminal
                           Case{"t -p nope " + f + "/v2/passwd2.ace", 1},
-                          Case{"l " + f + "/v1/dirtraversal1.ace", 1},
-                          Case{"l /nonexistent.ace", 1}, Case{"q x", 2}, Case{"x onlyone", 2}})
+                          Case{"l " + f + "/v1/dirtraversal1.ace", 5},  // broken archive
+                          Case{"l /nonexistent.ace", 4}, Case{"q x", 2},
+                          // The destination is optional: an archive that is not there.
+                          Case{"x onlyone", 4}})
         EXPECT_EQ(run(c.args), c.exitCode) << c.args;
 }
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <set>
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "codec.h"
 #include "testarchive.h"
 #include "unace.h"

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <memory>
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "archive.h"
 #include "extract.h"
 #include "testarchive.h"

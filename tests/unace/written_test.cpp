@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "testarchive.h"
 #include "walk.h"
 

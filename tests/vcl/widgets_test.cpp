@@ -18,6 +18,7 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/FormRender.h"
 #include "vcl/Forms.h"
 #include "vcl/Grids.h"
 #include "vcl/StdCtrls.h"
@@ -661,3 +662,30 @@ TEST(Forms, TitleBarBoxesFollowStyleAndIcons) {
 }
 
 }  // namespace
+
+// The VCL's closing on top of Qt's modal loop: a click handler may take the
+// modal result back, OnClose may keep the form up (caNone), and OnHide fires
+// when the loop ends.
+TEST(ShowModal, ClickHandlerAndOnCloseCanKeepTheFormUp) {
+    TTestDlg f(nullptr);
+    int closes = 0, hides = 0;
+    f.BitBtnRetry->OnClick = [&](TObject*) { f.SetModalResult(mrNone); };
+    f.OnClose = [&](TObject*, TCloseAction& action) {
+        if (++closes == 1) action = caNone;
+    };
+    f.OnHide = [&](TObject*) { ++hides; };
+    // The first two clicks leave the form up; the answer's click closes it.
+    t::ModalAnswerer answer({t::Inspect(t::Click("BitBtnOk"), [&](QWidget* d) {
+        for (const char* button : {"BitBtnRetry", "BitBtnOk"}) {
+            t::ClickWidget(t::FindWidget(d, button));
+            QCoreApplication::processEvents();  // the deferred end of the loop
+            EXPECT_TRUE(f.Visible()) << button;
+            EXPECT_EQ(f.ModalResult(), mrNone) << button;
+        }
+    })});
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_TRUE(answer.Done()) << answer.Error();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(hides, 1);
+    EXPECT_FALSE(f.Visible());
+}

@@ -2,7 +2,7 @@
 // error code from the reader, leave no half-written file under the entry's
 // name, and never write outside the destination. They double as the
 // reader's bad-input fixtures.
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "support.h"
 #include "unace.h"
 

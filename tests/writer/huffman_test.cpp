@@ -1,6 +1,6 @@
 // The code builder: widths within their limit and codes in the order the
 // reader hands them out (equal widths are not in symbol order).
-#include "huffman.h"
+#include "acewriter/huffman.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The writer's bytes where every field is chosen by hand: headers compared
 // with values worked out independently, volume naming, the structure of a
 // volume set, and comments through the reader's comment decoder.
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "codec.h"
 #include "support.h"
 #include "unace.h"

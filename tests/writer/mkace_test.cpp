@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace writertest;
 namespace fs = std::filesystem;
@@ -56,6 +57,12 @@ TEST_F(Mkace, ExitStatus) {
         {"--volume-size 60 ../m.ace docs", false},
         {"../k.ace", false},
         {"--bogus ../l.ace docs", false},
+        {"--dictionary 32K ../n.ace docs", true},
+        {"--dictionary 4M ../o.ace docs", true},
+        {"--dictionary 16K ../q.ace docs", false},
+        {"--dictionary 8M ../r.ace docs", false},
+        {"--dictionary 48K ../s.ace docs", false},
+        {"--dictionary big ../t.ace docs", false},
     };
     for (const auto& c : cases) {
         const int status = run(c.args);
@@ -93,6 +100,32 @@ TEST_F(Mkace, LeavesTheArchiveItWritesOut) {
     EXPECT_EQ(r.firstError, 0);
     EXPECT_EQ(r.tree.files.count("self.ace"), 0u);
     EXPECT_EQ(r.tree.files.size(), 3u);
+}
+
+// PARAMS of the first file header: the block after the main header, body
+// offset 25.
+unsigned firstEntryParams(const std::string& archive) {
+    std::ifstream f(archive, std::ios::binary);
+    const Bytes b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t file = 4u + (b.at(2) | (b.at(3) << 8));
+    return b.at(file + 29) | (b.at(file + 30) << 8);
+}
+
+TEST_F(Mkace, DictionarySizeGoesIntoEveryEntry) {
+    const struct {
+        const char* option;
+        unsigned code;  // 2^(10 + code) bytes
+    } cases[] = {
+        {"", 10}, {"--dictionary 32K", 5}, {"--dictionary 256k", 8}, {"--dictionary 4M", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(run(std::string(c.option) + " --method blocked ../dict.ace docs/a.txt"), 0);
+        EXPECT_EQ(firstEntryParams(path("dict.ace")) & 15u, c.code);
+        const ReadBack r = extractAll(path("dict.ace"), path("out"));
+        EXPECT_EQ(r.firstError, 0);
+        EXPECT_EQ(r.tree.files.at("docs/a.txt"), text(30000, 1));
+        fs::remove_all(path("out"));
+    }
 }
 
 TEST_F(Mkace, SplitsIntoVolumes) {

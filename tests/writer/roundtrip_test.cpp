@@ -1,7 +1,7 @@
 // Archives made by the writer, read back through libunace's C interface:
 // every method, level, solid, comments, password, volume split and type-2
 // mode must give back the tree that went in, byte for byte.
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "support.h"
 #include "unace.h"
 

@@ -3,15 +3,15 @@
 // build() codes every entry in order (carrying the window from entry to
 // entry in a solid archive), encrypts where asked, then lays the headers and
 // packed data out over one volume or a set of volumes of a given size.
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 
-#include "bit_writer.h"
-#include "blocked.h"
-#include "codec.h"
-#include "comment.h"
-#include "headers.h"
-#include "lz77_encoder.h"
-#include "volumes.h"
+#include "acewriter/bit_writer.h"
+#include "acewriter/blocked.h"
+#include "codec/codec.h"
+#include "acewriter/comment.h"
+#include "acewriter/headers.h"
+#include "acewriter/lz77_encoder.h"
+#include "acewriter/volumes.h"
 
 #include <algorithm>
 #include <cerrno>

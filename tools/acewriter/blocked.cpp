@@ -11,15 +11,15 @@
 // holds back at the end of an EXE run. Two SOUND or PIC runs of the same
 // mode get an empty LZ77 run between them, since a record naming the
 // current mode would not restart the model.
-#include "blocked.h"
+#include "acewriter/blocked.h"
 
-#include "delta_mode.h"
-#include "exe_mode.h"
-#include "lz77_encoder.h"
-#include "match_finder.h"
-#include "pic_mode.h"
-#include "plan.h"
-#include "sound_mode.h"
+#include "acewriter/delta_mode.h"
+#include "acewriter/exe_mode.h"
+#include "acewriter/lz77_encoder.h"
+#include "acewriter/match_finder.h"
+#include "acewriter/pic_mode.h"
+#include "acewriter/plan.h"
+#include "acewriter/sound_mode.h"
 
 namespace acewriter {
 namespace {

@@ -1,9 +1,10 @@
 // comment.cpp - the comment coder: a reader's model run forwards.
-#include "comment.h"
+#include "acewriter/comment.h"
 
-#include "acewriter.h"
-#include "bit_writer.h"
-#include "huffman.h"
+#include "acewriter/acewriter.h"
+#include "acewriter/bit_writer.h"
+#include "acewriter/huffman.h"
+#include "codec/alphabet.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +12,9 @@
 namespace acewriter {
 namespace {
 
-constexpr unsigned kMaxWidth = 11;
-constexpr std::size_t kSymbols = 285;
-constexpr std::size_t kMinCopy = 2;
+constexpr unsigned kMaxWidth = unace::kLz77CodeWidth;
+constexpr std::size_t kSymbols = unace::kCommentSymbols;
+constexpr std::size_t kMinCopy = unace::kCommentMinCopy;
 constexpr std::size_t kMaxCopy = 30;
 
 }  // namespace
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> encodeComment(std::string_view text) {
             while (len < maxLen && b[src + len] == b[pos + len]) ++len;
         }
         if (len >= kMinCopy) {
-            syms.push_back(static_cast<std::uint16_t>(256 + len - kMinCopy));
+            syms.push_back(static_cast<std::uint16_t>(unace::kLiteralSymbols + len - kMinCopy));
             pos += len;
         } else {
             syms.push_back(b[pos]);
@@ -50,7 +51,7 @@ std::vector<std::uint8_t> encodeComment(std::string_view text) {
     std::vector<std::uint32_t> freq(kSymbols, 0);
     for (auto s : syms) ++freq[s];
     BitWriter bits;
-    bits.put(static_cast<std::uint32_t>(n), 15);
+    bits.put(static_cast<std::uint32_t>(n), unace::kCommentSizeBits);
     const CodeBook codes = writeTableFor(bits, freq, kMaxWidth);
     for (auto s : syms) codes.put(bits, s);
     return bits.finish();

@@ -1,5 +1,5 @@
 // delta_mode.cpp - forward DELTA transform and the choice of distance.
-#include "delta_mode.h"
+#include "acewriter/delta_mode.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // exe_mode.cpp - forward EXE transform.
-#include "exe_mode.h"
+#include "acewriter/exe_mode.h"
 
 namespace acewriter {
 

@@ -1,8 +1,8 @@
 // faults.cpp - each fault changes one field and, unless the fault is the
 // checksum itself, reseals the header so the reader gets past the CRC.
-#include "faults.h"
+#include "acewriter/faults.h"
 
-#include "headers.h"
+#include "acewriter/headers.h"
 
 namespace acewriter {
 namespace {

@@ -1,8 +1,8 @@
 // headers.cpp - header serialisation.
-#include "headers.h"
+#include "acewriter/headers.h"
 
-#include "acewriter.h"
-#include "codec.h"
+#include "acewriter/acewriter.h"
+#include "codec/codec.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 // huffman.cpp - length-limited code widths, the reader's code order and the
 // table format.
-#include "huffman.h"
+#include "acewriter/huffman.h"
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "codec/huffman.h"
 
 #include <algorithm>
@@ -89,9 +89,9 @@ CodeBook assignCodes(const std::vector<std::uint8_t>& widths, unsigned maxWidth)
                                   table.data()))
         throw Error("code widths the reader does not accept");
     for (std::size_t pos = table.size(); pos-- > 0;) {
-        const unsigned sym = table[pos] & 0x1FFu;
+        const unsigned sym = unace::entrySymbol(table[pos]);
         if (sym >= widths.size()) continue;
-        const unsigned width = table[pos] >> 9;
+        const unsigned width = unace::entryWidth(table[pos]);
         book.width[sym] = static_cast<std::uint8_t>(width);
         book.code[sym] = static_cast<std::uint16_t>(pos >> (maxWidth - width));
     }

@@ -1,8 +1,9 @@
 // lz77_encoder.cpp - symbol coding, block tables and the parse.
-#include "lz77_encoder.h"
+#include "acewriter/lz77_encoder.h"
 
-#include "acewriter.h"
-#include "huffman.h"
+#include "acewriter/acewriter.h"
+#include "acewriter/huffman.h"
+#include "codec/alphabet.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,21 +11,21 @@
 namespace acewriter {
 namespace {
 
-constexpr unsigned kMaxWidth = 11;
-constexpr std::size_t kMainSymbols = 285;
-constexpr std::size_t kLengthSymbols = 256;
+using namespace unace;  // the alphabet's names (alphabet.h)
+
+constexpr unsigned kMaxWidth = kLz77CodeWidth;
 constexpr std::size_t kBlockSymbols = 8192;
-constexpr std::uint16_t kTypeCode = 283;
+constexpr std::uint16_t kTypeCode = kSymTypeCode;
 
 }  // namespace
 
 void writeModeRecord(BitWriter& bits, const ModeRecord& record) {
-    bits.put(record.mode, 8);
-    if (record.mode == 1) {
-        bits.put(record.deltaDistance, 8);
-        bits.put(record.deltaLength, 17);
-    } else if (record.mode == 2) {
-        bits.put(record.exeParam, 8);
+    bits.put(record.mode, unace::kModeBits);
+    if (record.mode == unace::kModeDelta) {
+        bits.put(record.deltaDistance, unace::kDeltaDistBits);
+        bits.put(record.deltaLength, unace::kDeltaLenBits);
+    } else if (record.mode == unace::kModeExe) {
+        bits.put(record.exeParam, unace::kExeParamBits);
     }
 }
 
@@ -54,14 +55,14 @@ void SymbolWriter::match(std::uint32_t distance, std::uint32_t length) {
     if (k >= 0) {
         const std::uint32_t minLen = k <= 1 ? 2 : 3;
         hist_.use(raw);
-        push({static_cast<std::uint16_t>(256 + k), 0, static_cast<std::uint8_t>(length - minLen), 0,
-              -1});
+        push({static_cast<std::uint16_t>(kSymRepeat + k), 0,
+              static_cast<std::uint8_t>(length - minLen), 0, -1});
         return;
     }
     const unsigned n = static_cast<unsigned>(std::bit_width(raw));
-    const std::uint32_t minLen = raw <= 255 ? 2 : raw <= 8191 ? 3 : 4;
-    Sym s{static_cast<std::uint16_t>(260 + n), 0, static_cast<std::uint8_t>(length - minLen), 0,
-          -1};
+    const std::uint32_t minLen = raw <= kShortDistanceMax ? 2 : raw <= kMiddleDistanceMax ? 3 : 4;
+    Sym s{static_cast<std::uint16_t>(kSymNewDistance + n), 0,
+          static_cast<std::uint8_t>(length - minLen), 0, -1};
     if (n >= 2) {
         s.extraBits = static_cast<std::uint8_t>(n - 1);
         s.extra = raw - (1u << (n - 1));
@@ -88,16 +89,16 @@ void SymbolWriter::endBlock() {
     std::vector<std::uint32_t> mainFreq(kMainSymbols, 0), lenFreq(kLengthSymbols, 0);
     for (const auto& s : syms_) {
         ++mainFreq[s.main];
-        if (s.main >= 256 && s.main < kTypeCode) ++lenFreq[s.lengthSym];
+        if (s.main >= kSymRepeat && s.main < kTypeCode) ++lenFreq[s.lengthSym];
     }
     const CodeBook mainCodes = writeTableFor(bits_, mainFreq, kMaxWidth);
     const CodeBook lenCodes = writeTableFor(bits_, lenFreq, kMaxWidth);
-    bits_.put(static_cast<std::uint32_t>(syms_.size()), 15);
+    bits_.put(static_cast<std::uint32_t>(syms_.size()), kBlockCountBits);
     for (const auto& s : syms_) {
         mainCodes.put(bits_, s.main);
         if (s.main == kTypeCode) {
             writeModeRecord(bits_, records_[static_cast<std::size_t>(s.record)]);
-        } else if (s.main >= 256) {
+        } else if (s.main >= kSymRepeat) {
             bits_.put(s.extra, s.extraBits);
             lenCodes.put(bits_, s.lengthSym);
         }

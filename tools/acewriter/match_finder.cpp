@@ -1,7 +1,7 @@
 // match_finder.cpp - hash chains with a per-level chain budget.
-#include "match_finder.h"
+#include "acewriter/match_finder.h"
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // pic_mode.cpp - the reader's image model run forwards.
-#include "pic_mode.h"
+#include "acewriter/pic_mode.h"
 
 #include <array>
 #include <bit>

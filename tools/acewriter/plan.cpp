@@ -1,8 +1,8 @@
 // plan.cpp - sniffing WAV, BMP and executables; cutting runs.
-#include "plan.h"
+#include "acewriter/plan.h"
 
-#include "delta_mode.h"
-#include "pic_mode.h"
+#include "acewriter/delta_mode.h"
+#include "acewriter/pic_mode.h"
 
 #include <algorithm>
 #include <cstring>

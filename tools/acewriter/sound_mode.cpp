@@ -1,7 +1,8 @@
 // sound_mode.cpp - the reader's predictor run forwards, then the symbols.
-#include "sound_mode.h"
+#include "acewriter/sound_mode.h"
 
-#include "huffman.h"
+#include "acewriter/huffman.h"
+#include "codec/alphabet.h"
 
 #include <array>
 #include <cstdlib>
@@ -10,10 +11,10 @@
 namespace acewriter {
 namespace {
 
-constexpr unsigned kMaxWidth = 10;
-constexpr std::size_t kSymbols = 290;
-constexpr std::size_t kBlockSymbols = 32767;
-constexpr unsigned kRecordSymbol = 288;
+constexpr unsigned kMaxWidth = unace::kSoundCodeWidth;
+constexpr std::size_t kSymbols = unace::kSoundSymbols;
+constexpr std::size_t kBlockSymbols = (1u << unace::kBlockCountBits) - 1;
+constexpr unsigned kRecordSymbol = unace::kSoundSymRecord;
 constexpr unsigned kMaxRun = 32;
 
 constexpr std::uint8_t kChannel[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 0, 2}, {1, 0, 2, 0}};
@@ -172,7 +173,7 @@ void encodeSound(BitWriter& bits, const std::uint8_t* data, std::size_t n, unsig
         for (std::size_t s = start; s < end; ++s) ++freq[syms[s].table][syms[s].sym];
         std::vector<CodeBook> books;
         for (auto& f : freq) books.push_back(writeTableFor(bits, f, kMaxWidth));
-        bits.put(static_cast<std::uint32_t>(end - start), 15);
+        bits.put(static_cast<std::uint32_t>(end - start), unace::kBlockCountBits);
         for (std::size_t s = start; s < end; ++s) books[syms[s].table].put(bits, syms[s].sym);
     }
     if (next) writeModeRecord(bits, *next);

@@ -2,10 +2,10 @@
 //
 // Names: NAME.ace, NAME.c00, NAME.c01, ..., NAME.c99, NAME.100, ... (upper
 // case when the first volume's extension is upper case).
-#include "volumes.h"
+#include "acewriter/volumes.h"
 
-#include "codec.h"
-#include "faults.h"
+#include "codec/codec.h"
+#include "acewriter/faults.h"
 
 #include <algorithm>
 #include <cctype>

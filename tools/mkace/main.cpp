@@ -1,14 +1,17 @@
 // mkace - makes ACE archives with the project's writer.
 //
 //   mkace [--method stored|lz77|blocked] [--level fast|best] [--solid]
-//         [--comment TEXT] [--password PASSWORD] [--volume-size BYTES]
-//         [--submode lz77|delta|exe|sound|pic] ARCHIVE PATH...
+//         [--dictionary SIZE] [--comment TEXT] [--password PASSWORD]
+//         [--volume-size BYTES] [--submode lz77|delta|exe|sound|pic]
+//         ARCHIVE PATH...
+//
+// --dictionary takes a power of two from 32K to 4M (default 1M).
 //
 // Each PATH is stored under its name relative to the working directory,
 // '\' separated; folders are stored with their contents. The password may
 // also come from the environment variable MKACE_PASSWORD, which keeps it
 // out of the process list.
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 #include "collect.h"
 
 #include <cstdlib>
@@ -22,8 +25,9 @@ namespace {
 
 const char kUsage[] =
     "usage: mkace [--method stored|lz77|blocked] [--level fast|best] [--solid]\n"
-    "             [--comment TEXT] [--password PASSWORD] [--volume-size BYTES]\n"
-    "             [--submode lz77|delta|exe|sound|pic] ARCHIVE PATH...\n"
+    "             [--dictionary 32K..4M] [--comment TEXT] [--password PASSWORD]\n"
+    "             [--volume-size BYTES] [--submode lz77|delta|exe|sound|pic]\n"
+    "             ARCHIVE PATH...\n"
     "The password can also be given in the environment as MKACE_PASSWORD.\n";
 
 [[noreturn]] void usage(const std::string& message) {
@@ -31,20 +35,29 @@ const char kUsage[] =
     std::exit(2);
 }
 
-std::uint64_t parseSize(const std::string& s) {
+// A byte count with an optional K or M suffix; `what` names it in errors.
+std::uint64_t parseSize(const std::string& s, const std::string& what) {
     std::size_t used = 0;
     unsigned long long v = 0;
     try {
         v = std::stoull(s, &used);
     } catch (const std::exception&) {
-        usage("bad volume size: " + s);
+        usage("bad " + what + ": " + s);
     }
     std::string suffix = s.substr(used);
     if (suffix == "k" || suffix == "K") v <<= 10;
     else if (suffix == "m" || suffix == "M") v <<= 20;
-    else if (!suffix.empty()) usage("bad volume size: " + s);
-    if (v == 0) usage("volume size must be positive");
+    else if (!suffix.empty()) usage("bad " + what + ": " + s);
+    if (v == 0) usage(what + " must be positive");
     return v;
+}
+
+// The dictionary: a power of two from 32 KiB to 4 MiB, as its bit count.
+unsigned parseDictionary(const std::string& s) {
+    const std::uint64_t v = parseSize(s, "dictionary size");
+    for (unsigned bits = 15; bits <= 22; ++bits)
+        if (v == std::uint64_t{1} << bits) return bits;
+    usage("dictionary size must be a power of two from 32K to 4M: " + s);
 }
 
 }  // namespace
@@ -82,7 +95,9 @@ int main(int argc, char** argv) {
             opt.password = value();
             passwordGiven = true;
         } else if (a == "--volume-size") {
-            archiveOpt.volumeSize = parseSize(value());
+            archiveOpt.volumeSize = parseSize(value(), "volume size");
+        } else if (a == "--dictionary") {
+            opt.dictBits = parseDictionary(value());
         } else if (a == "--submode") {
             const std::string v = value();
             submodeGiven = true;

@@ -1,4 +1,4 @@
-// messages.cpp - result codes as text.
+// messages.cpp - result codes as text and as exit status.
 #include "messages.h"
 
 #include "unace.h"
@@ -25,10 +25,52 @@ std::string resultMessage(int32_t code) {
     case ACE_ERR_SOLID_CHAIN:
         return "an earlier entry of this solid archive failed, this one cannot be decoded";
     case ACE_END_ARCHIVE: return "end of archive";
-    case ACE_ERR_PASSWORD_NEEDED: return "encrypted, a password is needed (-p)";
+    case ACE_ERR_PASSWORD_NEEDED:
+        return "encrypted, a password is needed (--password-file, VEKUNACE_PASSWORD or -p)";
     case ACE_STOP: return "stopped";
     default: return "error " + std::to_string(code);
     }
+}
+
+int exitStatusFor(int32_t code) {
+    switch (code) {
+    case ACE_OK:
+    case ACE_END_ARCHIVE: return kExitOk;
+    case ACE_ERR_OPEN:
+    case ACE_ERR_READ: return kExitOpen;
+    case ACE_ERR_NOT_ACE:
+    case ACE_ERR_BROKEN:
+    case ACE_ERR_UNSUPPORTED: return kExitBroken;
+    case ACE_ERR_VOLUME: return kExitVolume;
+    case ACE_ERR_WRITE:
+    case ACE_ERR_CREATE: return kExitWrite;
+    case ACE_ERR_PASSWORD_NEEDED: return kExitPassword;
+    default: return kExitEntries;
+    }
+}
+
+namespace {
+
+// Higher is more serious: a signal, then what stopped the whole run, then
+// what failed entries.
+int rank(int status) {
+    if (status >= kExitSignal) return 100;
+    switch (status) {
+    case kExitUsage: return 90;
+    case kExitOpen: return 80;
+    case kExitBroken: return 70;
+    case kExitVolume: return 60;
+    case kExitWrite: return 50;
+    case kExitPassword: return 40;
+    case kExitEntries: return 30;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void RunStatus::note(int status) {
+    if (rank(status) > rank(status_)) status_ = status;
 }
 
 }  // namespace vekunace

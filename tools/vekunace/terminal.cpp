@@ -1,10 +1,12 @@
-// terminal.cpp - prompts, progress bar, safe text.
+// terminal.cpp - prompts, the progress line, safe text.
 #include "terminal.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,32 +19,28 @@ bool interactive() {
     return tty;
 }
 
-namespace {
-bool stderrIsTerminal() {
-    static const bool tty = ::isatty(STDERR_FILENO) == 1;
-    return tty;
-}
-}  // namespace
-
-std::string askLine(const std::string& prompt) {
+bool askLine(const std::string& prompt, std::string& line) {
     std::cerr << prompt << std::flush;
-    std::string line;
-    if (!std::getline(std::cin, line)) return {};
-    return line;
+    line.clear();
+    if (!std::getline(std::cin, line)) {
+        std::cerr << "\n";
+        return false;
+    }
+    return true;
 }
 
-std::string askPassword(const std::string& prompt) {
+bool askPassword(const std::string& prompt, std::string& line) {
     termios old{};
     const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
     if (tty) {
         termios quiet = old;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
         quiet.c_lflag |= ECHONL;
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
-    std::string line = askLine(prompt);
-    if (tty) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
-    return line;
+    const bool ok = askLine(prompt, line);
+    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    return ok;
 }
 
 std::string safeText(const std::string& text) {
@@ -68,34 +66,92 @@ std::string safeText(const std::string& text) {
     return out;
 }
 
-void ProgressBar::start(const std::string& name, std::uint32_t total) {
-    active_ = stderrIsTerminal();
-    name_ = safeText(name);
-    if (name_.size() > 40) name_ = "..." + name_.substr(name_.size() - 37);
-    total_ = total;
-    done_ = 0;
-    lastPercent_ = -1;
+int terminalWidth() {
+    winsize ws{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        const int n = std::atoi(columns);
+        if (n > 0) return n;
+    }
+    return 80;
 }
 
-void ProgressBar::advance(std::int32_t bytes) {
-    if (!active_ || bytes <= 0) return;
-    done_ += static_cast<std::uint64_t>(bytes);
-    const int percent =
-        total_ ? static_cast<int>(std::min<std::uint64_t>(100, done_ * 100 / total_)) : 100;
-    if (percent == lastPercent_) return;
-    lastPercent_ = percent;
-    constexpr int kWidth = 30;
-    const int filled = percent * kWidth / 100;
-    std::fprintf(stderr, "\r%3d%% [%s%s] %s", percent,
-                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(kWidth - filled), ' ').c_str(),
-                 name_.c_str());
+void Progress::begin(bool enabled) {
+    enabled_ = enabled && ::isatty(STDERR_FILENO) == 1;
+    start_ = last_ = std::chrono::steady_clock::now();
+}
+
+void Progress::setTotals(std::uint64_t entries, std::uint64_t bytes) {
+    totalBytes_.store(bytes, std::memory_order_relaxed);
+    totalEntries_.store(entries, std::memory_order_release);
+}
+
+void Progress::tickSlow() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    draw(now);
+}
+
+namespace {
+
+std::string size(std::uint64_t bytes) {
+    char buf[32];
+    const double b = static_cast<double>(bytes);
+    if (bytes < 1024)
+        std::snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
+    else if (bytes < (1ull << 20)) std::snprintf(buf, sizeof buf, "%.1f KiB", b / 1024);
+    else if (bytes < (1ull << 30)) std::snprintf(buf, sizeof buf, "%.1f MiB", b / (1 << 20));
+    else std::snprintf(buf, sizeof buf, "%.2f GiB", b / (1 << 30));
+    return buf;
+}
+
+std::string duration(double seconds) {
+    const auto s = static_cast<long long>(seconds + 0.5);
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
+    return buf;
+}
+
+}  // namespace
+
+void Progress::draw(std::chrono::steady_clock::time_point now) {
+    const std::uint64_t entries = entries_.load(std::memory_order_relaxed);
+    const std::uint64_t bytes = bytes_.load(std::memory_order_relaxed);
+    const std::uint64_t totalEntries = totalEntries_.load(std::memory_order_acquire);
+    const std::uint64_t totalBytes = totalBytes_.load(std::memory_order_relaxed);
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+
+    // Most important first, so that cutting at the width loses the least.
+    std::string line = std::to_string(entries);
+    if (totalEntries) line += "/" + std::to_string(totalEntries);
+    line += " entries  " + size(bytes);
+    if (totalEntries) line += "/" + size(totalBytes);
+    if (totalEntries && totalBytes) {
+        const std::uint64_t percent = std::min<std::uint64_t>(100, bytes * 100 / totalBytes);
+        line = std::to_string(percent) + "%  " + line;
+    }
+    if (elapsed >= 1.0) {
+        const double rate = static_cast<double>(bytes) / elapsed;
+        line += "  " + size(static_cast<std::uint64_t>(rate)) + "/s";
+        if (totalEntries && rate > 0 && totalBytes > bytes)
+            line += "  " + duration(static_cast<double>(totalBytes - bytes) / rate) + " left";
+    }
+    // The last column stays empty: some terminals wrap on writing it.
+    const std::size_t width = static_cast<std::size_t>(std::max(terminalWidth() - 1, 1));
+    if (line.size() > width) line.resize(width);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
+    shown_ = true;
 }
 
-void ProgressBar::finish() {
-    if (active_ && lastPercent_ >= 0) std::fprintf(stderr, "\r\033[K");
-    active_ = false;
+void Progress::clear() {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    shown_ = false;
 }
 
 }  // namespace vekunace

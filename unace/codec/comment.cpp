@@ -14,9 +14,9 @@ std::optional<std::string> decodeComment(const std::uint8_t* data, std::size_t n
     std::uint8_t buf[4096 + BitReader::kSlack];
     BitReader bits(src, buf, 4096);
 
-    const std::size_t size = bits.read(15);
-    HuffmanTable<11> table;
-    if (table.read(bits, 285) != CodecStatus::Ok) return std::nullopt;
+    const std::size_t size = bits.read(kCommentSizeBits);
+    HuffmanTable<kLz77CodeWidth> table;
+    if (table.read(bits, kCommentSymbols) != CodecStatus::Ok) return std::nullopt;
 
     std::string out;
     out.reserve(size + 30);
@@ -32,10 +32,10 @@ std::optional<std::string> decodeComment(const std::uint8_t* data, std::size_t n
         }
         bits.refill();
         const unsigned sym = table.decode(bits);
-        if (sym < 256) {
+        if (sym < kLiteralSymbols) {
             out.push_back(static_cast<char>(sym));
-        } else if (sym < 285) {
-            for (unsigned k = sym - 256 + 2; k > 0; --k) {
+        } else if (sym < kCommentSymbols) {
+            for (unsigned k = sym - kLiteralSymbols + kCommentMinCopy; k > 0; --k) {
                 if (from >= out.size()) return std::nullopt;
                 out.push_back(out[from++]);
             }

@@ -29,6 +29,8 @@ constexpr std::size_t kMinWindow = std::size_t{512} << 10;
 constexpr std::size_t kMaxWindow = std::size_t{4} << 20;
 constexpr std::size_t kDefaultFlush = std::size_t{256} << 10;
 
+bool isSound(unsigned mode) { return mode >= kModeSound8 && mode <= kModeSound32B; }
+
 std::size_t roundUpPow2(std::size_t n) {
     std::size_t p = 1;
     while (p < n) p <<= 1;
@@ -73,8 +75,9 @@ struct Decoder::Impl {
     }
     // Runs stop here to hand out a block. Between runs less than a block is
     // pending (EXE may keep four bytes more), and a run always decodes at
-    // least one symbol.
-    std::uint64_t softLimit() const {
+    // least one symbol. The pending bytes stay in the window.
+    std::uint64_t softLimit() {
+        win.pin(mark_);
         return std::min(end_, std::max(mark_ + block_, win.total() + 1));
     }
 };
@@ -142,18 +145,18 @@ CodecStatus Decoder::Impl::switchMode(BitReader& bits, const ModeRecord& next) {
     // Pending bytes of a plain run go out before a transform could touch
     // them. Bytes an EXE run held back go out as they are unless an LZ77
     // run follows to take them.
-    if (old != 2 || (next.mode != 0 && next.mode != 2)) {
+    if (old != kModeExe || (next.mode != kModeLz77 && next.mode != kModeExe)) {
         const CodecStatus st = emitPlain(true);
         if (st != CodecStatus::Ok) return st;
     }
     if (next.mode != old) {
-        if (next.mode >= 3 && next.mode <= 6) sound.start(next.mode);
-        if (next.mode == 7) {
+        if (isSound(next.mode)) sound.start(next.mode);
+        if (next.mode == kModePic) {
             const CodecStatus st = pic.start(bits);
             if (st != CodecStatus::Ok) return st;
         }
     }
-    if (next.mode >= 3 && next.mode <= 6) sound.startRun();
+    if (isSound(next.mode)) sound.startRun();
     mode_ = next;
     return CodecStatus::Ok;
 }
@@ -162,6 +165,7 @@ CodecStatus Decoder::Impl::deltaBlock(BitReader& bits, ModeRecord& next, bool& g
     const std::size_t n = mode_.deltaLen;
     if (n == 0) return CodecStatus::Corrupt;
     const std::uint64_t blockStart = win.total();
+    win.pin(mark_);
     const std::uint64_t limit = blockStart + std::min<std::uint64_t>(n, end_ - blockStart);
     CodecStatus st = lz.run(bits, win, limit, limit, true, next, gotRecord);
     if (st == CodecStatus::Ok) st = checkInput(bits);
@@ -191,16 +195,16 @@ CodecStatus Decoder::Impl::decodeType2(BitReader& bits) {
         }
         bool gotRecord = false;
         switch (mode_.mode) {
-        case 0:
-        case 2: st = lz.run(bits, win, softLimit(), end_, true, next, gotRecord); break;
-        case 1: st = deltaBlock(bits, next, gotRecord); break;
-        case 7: st = pic.run(bits, win, softLimit(), end_, next, gotRecord); break;
+        case kModeLz77:
+        case kModeExe: st = lz.run(bits, win, softLimit(), end_, true, next, gotRecord); break;
+        case kModeDelta: st = deltaBlock(bits, next, gotRecord); break;
+        case kModePic: st = pic.run(bits, win, softLimit(), end_, next, gotRecord); break;
         default: st = sound.run(bits, win, softLimit(), next, gotRecord); break;
         }
         if (st == CodecStatus::Ok) st = checkInput(bits);
-        if (st == CodecStatus::Ok && mode_.mode != 1)
-            st = mode_.mode == 2 ? emitExe(gotRecord ? ExeCut::RunEnd : ExeCut::Open)
-                                 : emitPlain(false);
+        if (st == CodecStatus::Ok && mode_.mode != kModeDelta)
+            st = mode_.mode == kModeExe ? emitExe(gotRecord ? ExeCut::RunEnd : ExeCut::Open)
+                                        : emitPlain(false);
         if (st != CodecStatus::Ok) return st;
         pending = gotRecord;
     }
@@ -213,7 +217,7 @@ CodecStatus Decoder::Impl::finish(const BitReader& bits) {
     CodecStatus st = checkInput(bits);
     if (st == CodecStatus::Ok && bits.pastEnd()) st = CodecStatus::Truncated;
     if (st != CodecStatus::Ok) return st;
-    return mode_.mode == 2 ? emitExe(ExeCut::EntryEnd) : emitPlain(true);
+    return mode_.mode == kModeExe ? emitExe(ExeCut::EntryEnd) : emitPlain(true);
 }
 
 Decoder::Decoder() : impl_(std::make_unique<Impl>()) {}
@@ -232,13 +236,14 @@ void Decoder::appendHistory(const std::uint8_t* data, std::size_t n) {
     if (!win.reserve(std::max({need, kMinWindow, win.capacity()}))) {
         if (win.capacity() == 0) return;
     }
+    win.pin(win.total());
     win.append(data, n);
 }
 
 CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t size,
                                  ByteSource& in, ByteSink& out) {
     if (compType != 1 && compType != 2) return CodecStatus::Unsupported;
-    if (dictBits < 10 || dictBits > 22) return CodecStatus::Unsupported;
+    if (dictBits < 10 || dictBits > kMaxDictionaryBits) return CodecStatus::Unsupported;
     if (size == 0) return CodecStatus::Ok;
     Impl& d = *impl_;
     CodecStatus st = d.prepare(dictBits);

@@ -8,12 +8,12 @@
 namespace unace {
 namespace {
 
-constexpr unsigned kMaxSymbols = 290;
+constexpr unsigned kMaxSymbols = kMaxTableSymbols;
 
-// Entries being sorted pack a width (bits 9 and up) with its symbol, so an
-// exchange moves one value and comparing widths is comparing the packed
-// value with the pivot width's bounds.
-inline std::uint16_t widthBound(unsigned width) { return static_cast<std::uint16_t>(width << 9); }
+// Entries being sorted are packed like table entries, width above symbol,
+// so an exchange moves one value and comparing widths is comparing the
+// packed value with the pivot width's bounds.
+inline std::uint16_t widthBound(unsigned width) { return makeEntry(0, width); }
 
 // The sort of a range whose widths are all equal. It only moves symbols,
 // and how depends on nothing but the length: the partition exchanges the
@@ -36,7 +36,7 @@ void sortEqual(std::uint16_t* v, int lo, int hi) {
 // length. A range of one width takes the short way above, a range of
 // unused symbols no way at all.
 void sortDescending(std::uint16_t* v, int lo, int hi) {
-    const std::uint16_t pivotLow = static_cast<std::uint16_t>(v[hi] & ~0x1FFu);
+    const std::uint16_t pivotLow = static_cast<std::uint16_t>(v[hi] & ~kEntrySymbolMask);
     const std::uint16_t pivotHigh = static_cast<std::uint16_t>(pivotLow + widthBound(1));
     {
         int i = lo;
@@ -62,7 +62,7 @@ void sortDescending(std::uint16_t* v, int lo, int hi) {
     }
     if (r - lo >= 2) {
         sortDescending(v, lo, r);
-    } else if (r - lo == 1 && (v[lo] >> 9) < (v[r] >> 9)) {
+    } else if (r - lo == 1 && entryWidth(v[lo]) < entryWidth(v[r])) {
         std::swap(v[lo], v[r]);
     }
     if (hi - l >= 2) {
@@ -71,71 +71,52 @@ void sortDescending(std::uint16_t* v, int lo, int hi) {
         // sort of the left part) may be another one.
         const bool allUnused = pivotLow == 0 && (l > r || v[l] < widthBound(1));
         if (!allUnused) sortDescending(v, l, hi);
-    } else if (hi - l == 1 && (v[l] >> 9) < (v[hi] >> 9)) {
+    } else if (hi - l == 1 && entryWidth(v[l]) < entryWidth(v[hi])) {
         std::swap(v[l], v[hi]);
     }
 }
 
-// Fills count entries: sixteen at a time while sixteen are left (runs of
-// codes are powers of two long), then eight, then one by one.
-void fillEntries(std::uint16_t* at, std::size_t count, std::uint16_t entry) {
-    std::uint16_t block[8];
-    std::fill(block, block + 8, entry);
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        std::memcpy(at + i, block, sizeof block);
-        std::memcpy(at + i + 8, block, sizeof block);
-    }
-    if (i + 8 <= count) {
-        std::memcpy(at + i, block, sizeof block);
-        i += 8;
-    }
-    for (; i < count; ++i) at[i] = entry;
-}
-
 }  // namespace
 
-bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* table) {
-    const std::size_t size = std::size_t{1} << maxWidth;
-    if (n == 0 || n > kMaxSymbols) return false;
-    unsigned widest = 0;
-    for (unsigned i = 0; i < n; ++i) widest = std::max<unsigned>(widest, widths[i]);
-    if (widest > maxWidth) return false;  // no order makes such a code valid
-    std::uint16_t v[kMaxSymbols];
-    for (unsigned i = 0; i < n; ++i) v[i] = static_cast<std::uint16_t>(widthBound(widths[i]) | i);
+unsigned orderCodes(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* v,
+                    unsigned& widest) {
+    if (n == 0 || n > kMaxSymbols) return 0;
+    std::uint8_t w = 0;  // a byte, so the compiler can take the maximum sixteen at a time
+    for (unsigned i = 0; i < n; ++i) w = std::max(w, widths[i]);
+    widest = w;
+    if (widest > maxWidth) return 0;  // no order makes such a code valid
+    for (unsigned i = 0; i < n; ++i) v[i] = makeEntry(i, widths[i]);
     if (n > 1) sortDescending(v, 0, static_cast<int>(n) - 1);
 
     unsigned used = 0;
     while (used < n && v[used] >= widthBound(1)) ++used;
     if (used < 2) {
-        widths[v[0] & 0x1FFu] = 1;
+        widths[entrySymbol(v[0])] = 1;
         if (used == 0) used = 1;
     }
-
-    std::size_t pos = 0;
-    for (unsigned j = used; j-- > 0;) {
-        const unsigned w = v[j] >> 9;
-        const unsigned sym = v[j] & 0x1FFu;
-        const std::size_t count = size >> w;
-        if (pos + count > size) return false;
-        fillEntries(table + pos, count, static_cast<std::uint16_t>(sym | (widths[sym] << 9)));
-        pos += count;
-    }
-    fillEntries(table + pos, size - pos, kInvalidEntry);
-    return true;
+    return used;
 }
 
-CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSymbols,
-                             std::uint16_t* table) {
-    unsigned count = bits.read(9) + 1;
-    if (count > maxSymbols) count = maxSymbols;
-    const unsigned lower = bits.read(4);
-    const unsigned upper = bits.read(4);
+bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* table) {
+    std::uint16_t v[kMaxSymbols];
+    unsigned widest = 0;
+    const unsigned used = orderCodes(widths, n, maxWidth, v, widest);
+    if (used == 0) return false;
+    return fillTable(v, used, widths, maxWidth, kInvalidEntry, makeEntry, table);
+}
 
-    std::uint8_t widthWidths[16];
-    for (unsigned i = 0; i <= upper; ++i) widthWidths[i] = static_cast<std::uint8_t>(bits.read(3));
-    std::uint16_t widthTable[1u << 7];
-    if (!buildHuffmanTable(widthWidths, upper + 1, 7, widthTable))
+CodecStatus readCodeWidths(BitReader& bits, unsigned maxSymbols, std::uint8_t* widths,
+                           unsigned& sent) {
+    unsigned count = bits.read(kTableCountBits) + 1;
+    if (count > maxSymbols) count = maxSymbols;
+    const unsigned lower = bits.read(kTableBoundBits);
+    const unsigned upper = bits.read(kTableBoundBits);
+
+    std::uint8_t widthWidths[1u << kTableBoundBits];
+    for (unsigned i = 0; i <= upper; ++i)
+        widthWidths[i] = static_cast<std::uint8_t>(bits.read(kWidthWidthBits));
+    HuffmanTable<kWidthCodeWidth> widthTable;
+    if (!buildHuffmanTable(widthWidths, upper + 1, kWidthCodeWidth, widthTable.entries.data()))
         return bits.failure(CodecStatus::Corrupt);
 
     // Each value sent is the difference modulo upper to the previous raw
@@ -144,28 +125,25 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
     // values come (both terms are below upper, so it wraps at most once),
     // and a run becomes one fill. The widths are byte stores, which may
     // alias the reader: its registers stay in a local for the loop. A width
-    // code takes at most 7 bits and a run 4 more, well within what one
-    // refill guarantees.
+    // code and a run length fit in what one refill guarantees.
     const auto widthOf = [lower](unsigned raw) {
         return static_cast<std::uint8_t>(raw ? raw + lower : 0);
     };
-    std::uint8_t widths[kMaxSymbols];
     unsigned len = 0;
     unsigned prev = 0;
+    static_assert(kWidthCodeWidth + kRunLengthBits <= BitReader::kRefillBits);
     BitRegs r = bits.regs();
     while (len < count) {
-        bits.refill(r);
-        const std::uint16_t e = widthTable[r.peek(7)];
-        r.skip(e >> 9);
-        const unsigned c = e & 0x1FFu;
+        if (r.count < kWidthCodeWidth + kRunLengthBits) bits.refill(r);
+        const unsigned c = widthTable.decode(r);
         if (c < upper) {
             unsigned sum = c + prev;
             if (sum >= upper) sum -= upper;
             prev = sum;
             widths[len++] = widthOf(sum);
         } else if (c == upper) {
-            const unsigned run = std::min(r.peek(4) + 4, count - len);
-            r.skip(4);
+            const unsigned run = std::min(r.peek(kRunLengthBits) + kRunMin, count - len);
+            r.skip(kRunLengthBits);
             std::memset(widths + len, widthOf(prev), run);
             len += run;
         } else {
@@ -174,6 +152,16 @@ CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSym
         }
     }
     bits.setRegs(r);
+    sent = count;
+    return CodecStatus::Ok;
+}
+
+CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSymbols,
+                             std::uint16_t* table) {
+    std::uint8_t widths[kMaxSymbols];
+    unsigned count = 0;
+    const CodecStatus st = readCodeWidths(bits, maxSymbols, widths, count);
+    if (st != CodecStatus::Ok) return st;
     if (!buildHuffmanTable(widths, count, maxWidth, table))
         return bits.failure(CodecStatus::Corrupt);
     if (bits.overrun()) return bits.failure(CodecStatus::Truncated);

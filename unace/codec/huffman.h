@@ -1,27 +1,22 @@
 // huffman.h - ACE code tables: transmission and direct lookup decoding.
 //
-// A table is indexed by the next MaxWidth bits of the stream. Each entry
-// packs a symbol and the number of bits its code consumes:
-//
-//     bit 15..9   width (1..MaxWidth)
-//     bit  8..0   symbol
-//
-// Entries no code reaches hold kInvalidSymbol with width 1, so a decoder
-// always makes progress and meets the bad code as an out-of-range symbol.
+// A table is indexed by the next MaxWidth bits of the stream; each entry
+// packs a symbol and the number of bits its code consumes (alphabet.h).
 #pragma once
 
+#include "alphabet.h"
 #include "bitreader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace unace {
 
-inline constexpr unsigned kInvalidSymbol = 511;
-inline constexpr std::uint16_t kInvalidEntry = kInvalidSymbol | (1u << 9);
-
 // Fills table[0 .. 2^maxWidth) from the code widths of symbols 0..n-1
-// (n <= 290). Codes are handed out shortest first, equal widths in the order
+// (n <= kMaxTableSymbols). Codes are handed out shortest first, equal widths in the order
 // of ACE's own sort. A degenerate code (fewer than two used symbols) makes
 // the first symbol after the sort consume one bit. Returns false for a width
 // above maxWidth or an over-full code.
@@ -31,6 +26,63 @@ bool buildHuffmanTable(std::uint8_t* widths, unsigned n, unsigned maxWidth, std:
 // alphabet's own code, difference-coded widths) and builds it.
 CodecStatus readHuffmanTable(BitReader& bits, unsigned maxWidth, unsigned maxSymbols,
                              std::uint16_t* table);
+
+// The transmitted part alone: widths[0..sent) of the first
+// min(count, maxSymbols) symbols.
+CodecStatus readCodeWidths(BitReader& bits, unsigned maxSymbols, std::uint8_t* widths,
+                           unsigned& sent);
+
+// The order in which the codes of widths[0..n) are handed out: v[used - 1]
+// gets the first (shortest) code, v[0] the last. Entries are packed as
+// makeEntry(symbol, width as sent); widths[] gets the degenerate case's
+// width 1. Returns used (>= 1), or 0 for n outside 1..kMaxTableSymbols or
+// a width above maxWidth; `widest` is the largest width sent.
+unsigned orderCodes(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* v,
+                    unsigned& widest);
+
+// Fills count entries: sixteen at a time while sixteen are left (runs of
+// codes are powers of two long), then eight, then one by one.
+template <class Entry>
+void fillEntries(Entry* at, std::size_t count, Entry entry) {
+    Entry block[8];
+    std::fill(block, block + 8, entry);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        std::memcpy(at + i, block, sizeof block);
+        std::memcpy(at + i + 8, block, sizeof block);
+    }
+    if (i + 8 <= count) {
+        std::memcpy(at + i, block, sizeof block);
+        i += 8;
+    }
+    for (; i < count; ++i) at[i] = entry;
+}
+
+// Fills a lookup table of 2^bits entries (bits at least the widest code)
+// from codes in the order of orderCodes: each symbol's entries are
+// make(symbol, width it consumes), the rest `invalid`. False for an
+// over-full code.
+template <class Entry, class Make>
+bool fillTable(const std::uint16_t* v, unsigned used, const std::uint8_t* widths, unsigned bits,
+               Entry invalid, Make make, Entry* table) {
+    const std::size_t size = std::size_t{1} << bits;
+    std::size_t pos = 0;
+    for (unsigned j = used; j-- > 0;) {
+        const unsigned sym = entrySymbol(v[j]);
+        const std::size_t count = size >> entryWidth(v[j]);
+        if (pos + count > size) return false;
+        const auto entry = static_cast<Entry>(make(sym, widths[sym]));
+        if (count <= 4) {
+            // The longest codes, which are most of them, fill one to four.
+            for (std::size_t k = 0; k < count; ++k) table[pos + k] = entry;
+        } else {
+            fillEntries(table + pos, count, entry);
+        }
+        pos += count;
+    }
+    fillEntries(table + pos, size - pos, invalid);
+    return true;
+}
 
 template <unsigned MaxWidth>
 struct HuffmanTable {
@@ -45,8 +97,8 @@ struct HuffmanTable {
     template <class Bits>
     unsigned decode(Bits& bits) const {
         const std::uint16_t e = entries[bits.peek(MaxWidth)];
-        bits.skip(e >> 9);
-        return e & 0x1FFu;
+        bits.skip(entryWidth(e));
+        return entrySymbol(e);
     }
 };
 

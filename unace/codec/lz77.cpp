@@ -2,11 +2,14 @@
 #include "lz77.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
 namespace unace {
 namespace {
+
+using namespace lzentry;
 
 inline void copy8(std::uint8_t* d, const std::uint8_t* s) {
     std::uint64_t v;
@@ -14,119 +17,256 @@ inline void copy8(std::uint8_t* d, const std::uint8_t* s) {
     std::memcpy(d, &v, 8);
 }
 
-inline void copy4(std::uint8_t* d, const std::uint8_t* s) {
-    std::uint32_t v;
-    std::memcpy(&v, s, 4);
-    std::memcpy(d, &v, 4);
+inline void copy16(std::uint8_t* d, const std::uint8_t* s) {
+    std::uint8_t v[16];
+    std::memcpy(v, s, 16);
+    std::memcpy(d, v, 16);
 }
 
-// Appends len bytes, each the byte dist positions before it, exactly as a
-// byte-by-byte copy would (dist < len repeats a pattern). Never writes
-// outside [pos, pos + len): the oldest history must survive.
-inline void copyMatch(std::uint8_t* w, std::size_t mask, std::uint64_t pos, std::size_t dist,
-                      std::size_t len) {
-    const std::size_t cap = mask + 1;
-    const std::size_t d = static_cast<std::size_t>(pos) & mask;
-    const std::size_t s = static_cast<std::size_t>(pos - dist) & mask;
-    if (d + len <= cap && s + len <= cap) {
-        std::uint8_t* dp = w + d;
-        const std::uint8_t* sp = w + s;
-        // Neither end wraps, so source and destination lie dist apart, or
-        // cap - dist when the source is the older lap of the ring.
-        if (dist >= 8 && dist <= cap - 8) {
-            // Chunks of 8 read nothing an earlier chunk of this copy wrote
-            // too late; the last chunk overlaps the one before it.
-            if (len >= 8) {
-                std::size_t i = 0;
-                for (; i + 8 <= len; i += 8) copy8(dp + i, sp + i);
-                if (i < len) copy8(dp + len - 8, sp + len - 8);
-                return;
-            }
-            if (len >= 4) {
-                copy4(dp, sp);
-                copy4(dp + len - 4, sp + len - 4);
-                return;
-            }
-        } else if (dist == 1) {
-            std::memset(dp, *sp, len);
-            return;
+// The most a match copy writes past its end.
+constexpr std::size_t kCopyOvershoot = 15;
+static_assert(kCopyOvershoot + 1 <= Window::kSlack);
+
+// Appends len bytes at d, each the byte dist positions before it, exactly as
+// a byte-by-byte copy would (dist < len repeats a pattern). May write up to
+// kCopyOvershoot bytes past d + len, which the window's slack takes.
+inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
+    const std::uint8_t* s = d - dist;
+    std::uint8_t* const end = d + len;
+    if (__builtin_expect(dist >= 16, 1)) {
+        // A chunk reads nothing this copy has yet to write.
+        copy16(d, s);
+        while (d + 16 < end) {
+            d += 16;
+            s += 16;
+            copy16(d, s);
         }
-        for (std::size_t i = 0; i < len; ++i) dp[i] = sp[i];
         return;
     }
-    for (std::size_t i = 0; i < len; ++i) w[(pos + i) & mask] = w[(pos + i - dist) & mask];
+    if (dist >= 8) {
+        copy8(d, s);
+        copy8(d + 8, s + 8);
+        while (d + 16 < end) {
+            d += 16;
+            s += 16;
+            copy8(d, s);
+            copy8(d + 8, s + 8);
+        }
+        return;
+    }
+    if (dist == 1) {
+        const std::uint64_t v = 0x0101010101010101ull * *s;
+        do {
+            std::memcpy(d, &v, 8);
+            d += 8;
+        } while (d < end);
+        return;
+    }
+    for (std::size_t i = 0; i < len; ++i) d[i] = s[i];
+}
+
+// Writes an entry's literal, and its second one (or a byte past the
+// literal, in the slack) after it.
+inline void storeLiterals(std::uint8_t* out, std::uint32_t e) {
+    auto v = static_cast<std::uint16_t>(e >> kByteShift);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap16(v);
+#endif
+    std::memcpy(out, &v, 2);
+}
+
+// What each main symbol means, as a main-table entry without its width.
+constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
+    std::array<std::uint32_t, kMainSymbols> m{};
+    for (unsigned s = 0; s < kMainSymbols; ++s) {
+        if (s < kLiteralSymbols) {
+            m[s] = kLiteral | (s << kByteShift);
+        } else if (s < kSymNewDistance) {
+            const unsigned slot = s - kSymRepeat;
+            const unsigned adjust = slot < 2 ? 2 : 3;
+            m[s] = kRepeat | (adjust << kAdjustShift) | (slot << kSlotShift);
+        } else if (s < kSymTypeCode) {
+            // Class n: raw = n for n < 2, else a leading one and n - 1 bits,
+            // so raw <= 255 exactly for n <= 8 and raw <= 8191 for n <= 13.
+            const unsigned n = s - kSymNewDistance;
+            const unsigned extra = n < 2 ? 0 : n - 1;
+            const unsigned top = n >= 1 ? 1 : 0;
+            const std::uint32_t maxRaw = n < 2 ? n : (2u << extra) - 1;
+            const unsigned adjust = maxRaw <= kShortDistanceMax    ? 2
+                                    : maxRaw <= kMiddleDistanceMax ? 3
+                                                                   : 4;
+            m[s] = (extra << kExtraShift) | (top << kTopShift) | (adjust << kAdjustShift);
+        } else {
+            m[s] = kSpecial | (s << kSymbolShift);
+        }
+    }
+    return m;
+}
+constexpr std::array<std::uint32_t, kMainSymbols> kMeanings = makeMeanings();
+
+constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
+
+std::uint32_t mainEntry(unsigned sym, unsigned width) {
+    const std::uint32_t m = kMeanings[sym];
+    return m | width | (m >= kLiteral ? width << kFirstWidthShift : 0);
+}
+
+std::uint16_t lengthEntry(unsigned sym, unsigned width) {
+    return static_cast<std::uint16_t>((sym << kLengthShift) | width);
+}
+constexpr std::uint16_t kNoLengthCode = static_cast<std::uint16_t>((kNoLength << kLengthShift) | 1);
+static_assert(kNoLength >= kLengthSymbols);
+
+// A block this long gets its literal pairs: the pass over the table costs
+// about as much as a few thousand literals gain.
+constexpr std::uint32_t kPairBlock = 4096;
+
+// Where a literal's code leaves room for a second literal's code within the
+// index, the entry decodes both. The entry at the index shifted by the first
+// code holds the second symbol exactly when that code fits in what is left
+// (a degenerate code, whose one symbol consumes fewer bits than its slot
+// spans, never gets here). Codes fill aligned runs of 2^(index - width)
+// entries, so the pass steps over whole runs of symbols that cannot pair,
+// and stops at the entries no code reaches (they are all at the end). Pairs
+// keep the first literal alone, so the pass can run over a table that has
+// pairs already.
+void pairLiterals(LzTable<std::uint32_t>& t) {
+    const unsigned bits = t.indexBits();
+    const std::size_t size = std::size_t{1} << bits;
+    unsigned shortest = kLz77CodeWidth + 1;
+    for (unsigned s = 0; s < std::min(t.count, kLiteralSymbols); ++s)
+        if (t.widths[s]) shortest = std::min<unsigned>(shortest, t.widths[s]);
+    std::uint32_t* const e = t.entries.data();
+    for (std::size_t i = 0; i < size;) {
+        const std::uint32_t first = e[i];
+        if (first == kNoMainCode) break;
+        const unsigned w1 =
+            first >= kLiteral ? (first >> kFirstWidthShift) & kWidthMask : first & kWidthMask;
+        const std::size_t run = size >> w1;
+        if (first < kLiteral || w1 + shortest > bits) {
+            i += run;
+            continue;
+        }
+        for (std::size_t k = 0; k < run; ++k) {
+            const std::uint32_t here = e[i + k];
+            const std::uint32_t second = e[k << w1];
+            const unsigned w2 = (second >> kFirstWidthShift) & kWidthMask;
+            if (second < kLiteral || w1 + w2 > bits) continue;
+            e[i + k] = (here & ~(kWidthMask | kLiteral | kPair | (0xFFu << kSecondByteShift))) |
+                       kPair | (w1 + w2) | (((second >> kByteShift) & 0xFFu) << kSecondByteShift);
+        }
+        i += run;
+    }
+    t.paired = true;
+}
+
+// Reads a table's widths and builds its entries, unless the same widths
+// built the table already.
+template <class Entry, class Make>
+CodecStatus readTable(BitReader& bits, unsigned maxSymbols, LzTable<Entry>& t, Entry invalid,
+                      Make make) {
+    std::uint8_t widths[kMainSymbols];
+    unsigned count = 0;
+    const CodecStatus st = readCodeWidths(bits, maxSymbols, widths, count);
+    if (st != CodecStatus::Ok) return st;
+    if (!t.built || count != t.count || std::memcmp(widths, t.widths, count) != 0) {
+        t.built = false;
+        t.count = count;
+        std::memcpy(t.widths, widths, count);
+        std::uint16_t order[kMainSymbols];
+        unsigned widest = 0;
+        const unsigned used = orderCodes(widths, count, kLz77CodeWidth, order, widest);
+        const unsigned indexBits = std::max(widest, 1u);
+        if (used == 0 ||
+            !fillTable(order, used, widths, indexBits, invalid, make, t.entries.data()))
+            return bits.failure(CodecStatus::Corrupt);
+        t.shift = 64 - indexBits;
+        t.built = true;
+        t.paired = false;
+        t.degenerate = used < 2;
+    }
+    if (bits.overrun()) return bits.failure(CodecStatus::Truncated);
+    return CodecStatus::Ok;
 }
 
 }  // namespace
 
-bool Window::reserve(std::size_t size) {
-    std::size_t want = 1;
-    while (want < size) want <<= 1;
-    if (want <= cap_) return true;
-    std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[want]);
+bool Window::resize(std::size_t size) {
+    std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[size]);
     if (!grown) return false;
-    const std::uint64_t keep = history();
-    for (std::uint64_t p = total_ - keep; p < total_;) {
-        const std::size_t from = static_cast<std::size_t>(p) & (cap_ - 1);
-        const std::size_t to = static_cast<std::size_t>(p) & (want - 1);
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>({cap_ - from, want - to, total_ - p}));
-        std::memcpy(grown.get() + to, buf_.get() + from, n);
-        p += n;
-    }
+    const auto used = static_cast<std::size_t>(total_ - base_);
+    if (used) std::memcpy(grown.get(), buf_.get(), used);
     buf_ = std::move(grown);
-    cap_ = want;
+    size_ = size;
     return true;
 }
 
+bool Window::reserve(std::size_t size) {
+    std::size_t want = 1;
+    while (want < size) want <<= 1;
+    if (want <= keep_) return true;
+    // Twice and a half the history: a slide then moves at most one byte
+    // for every byte decoded since the last.
+    const std::size_t bytes = 2 * want + want / 2 + 2 * kMaxMatch + kSlack;
+    if (bytes > size_ && !resize(bytes)) return false;
+    keep_ = want;
+    return true;
+}
+
+std::uint8_t* Window::room(std::size_t n) {
+    auto used = static_cast<std::size_t>(total_ - base_);
+    if (used + n + kSlack > size_) {
+        // Keep the newest keep_ bytes and everything from the pin on.
+        std::uint64_t from = total_ - std::min<std::uint64_t>(used, keep_);
+        if (pin_ < from) from = std::max(pin_, base_);
+        const auto drop = static_cast<std::size_t>(from - base_);
+        std::memmove(buf_.get(), buf_.get() + drop, used - drop);
+        base_ = from;
+        used -= drop;
+        if (used + n + kSlack > size_ && !resize(used + n + kSlack)) return nullptr;
+    }
+    return buf_.get() + used;
+}
+
 void Window::append(const std::uint8_t* p, std::size_t n) {
-    if (n > cap_) {  // only the newest cap_ bytes can matter
-        total_ += n - cap_;
-        p += n - cap_;
-        n = cap_;
+    if (n > keep_ && pin_ >= total_) {
+        // Only the newest keep_ bytes can matter, and nothing held before.
+        total_ += n - keep_;
+        p += n - keep_;
+        n = keep_;
+        base_ = pin_ = total_;
     }
-    while (n) {
-        const std::size_t at = static_cast<std::size_t>(total_) & (cap_ - 1);
-        const std::size_t k = std::min(n, cap_ - at);
-        std::memcpy(buf_.get() + at, p, k);
-        p += k;
-        n -= k;
-        total_ += k;
-    }
+    std::uint8_t* at = room(n);
+    if (!at) return;
+    std::memcpy(at, p, n);
+    total_ += n;
 }
 
 void Window::copyOut(std::uint64_t from, std::uint8_t* dst, std::size_t n) const {
-    while (n) {
-        const std::size_t at = static_cast<std::size_t>(from) & (cap_ - 1);
-        const std::size_t k = std::min(n, cap_ - at);
-        std::memcpy(dst, buf_.get() + at, k);
-        dst += k;
-        from += k;
-        n -= k;
-    }
+    if (n) std::memcpy(dst, buf_.get() + (from - base_), n);
 }
 
 CodecStatus Window::emit(std::uint64_t from, std::size_t n, ByteSink& sink,
                          std::size_t piece) const {
+    const std::uint8_t* p = buf_.get() + (from - base_);
     while (n) {
-        const std::size_t at = static_cast<std::size_t>(from) & (cap_ - 1);
-        const std::size_t k = std::min({n, cap_ - at, piece});
-        const CodecStatus st = sink.write(buf_.get() + at, k);
+        const std::size_t k = std::min(n, piece);
+        const CodecStatus st = sink.write(p, k);
         if (st != CodecStatus::Ok) return st;
-        from += k;
+        p += k;
         n -= k;
     }
     return CodecStatus::Ok;
 }
 
 CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec) {
-    rec.mode = bits.read(8);
-    if (rec.mode > 7) return bits.failure(CodecStatus::Corrupt);
-    if (rec.mode == 1) {
-        rec.deltaDist = bits.read(8);
-        rec.deltaLen = bits.read(17);
-    } else if (rec.mode == 2) {
-        rec.exeParam = bits.read(8);
+    rec.mode = bits.read(kModeBits);
+    if (rec.mode > kLastMode) return bits.failure(CodecStatus::Corrupt);
+    if (rec.mode == kModeDelta) {
+        rec.deltaDist = bits.read(kDeltaDistBits);
+        rec.deltaLen = bits.read(kDeltaLenBits);
+    } else if (rec.mode == kModeExe) {
+        rec.exeParam = bits.read(kExeParamBits);
     }
     if (bits.overrun()) return bits.failure(CodecStatus::Truncated);
     return CodecStatus::Ok;
@@ -138,55 +278,85 @@ void Lz77::startEntry() {
 }
 
 CodecStatus Lz77::readBlock(BitReader& bits) {
-    CodecStatus st = main_.read(bits, 285);
-    if (st == CodecStatus::Ok) st = lengths_.read(bits, 256);
+    CodecStatus st = readTable(bits, kMainSymbols, main_, kNoMainCode, mainEntry);
+    if (st == CodecStatus::Ok)
+        st = readTable(bits, kLengthSymbols, lengths_, kNoLengthCode, lengthEntry);
     if (st != CodecStatus::Ok) return st;
-    left_ = bits.read(15);
+    left_ = bits.read(kBlockCountBits);
     if (left_ == 0) return bits.failure(CodecStatus::Corrupt);
+    if (left_ >= kPairBlock && !main_.paired && !main_.degenerate) pairLiterals(main_);
     return CodecStatus::Ok;
 }
 
-CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard,
-                      bool records, ModeRecord& rec, bool& gotRecord) {
-    // The reader's registers, the window position, the block count and the
+// The loop runs in two gears. The fast one takes as many steps as the
+// margins allow without a check: input for that many refills before the
+// end of what the reader holds, output for that many of the longest steps
+// before the run's soft and hard limits, and main symbols for that many of
+// the longest steps in the block. A step is one refill and up to two
+// lookups: a literal entry (one or two literals), then another literal
+// entry or a match. The careful one takes a single symbol with every check: refills
+// through the reader, block headers, TYPECODE and invalid codes, the hard
+// limit. The checks of the stream itself (a valid length code, a distance
+// within the history) are made in both.
+//
+// On x86-64 the loop is built twice, for the baseline and for processors
+// with BMI2 (shifts by a register without the count register: 7 to 8 %
+// fewer instructions on text and binaries), and the better one is chosen
+// at start-up. Not under the sanitizers, whose run-time is not yet up
+// when the choice is made.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+CodecStatus
+Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, bool records,
+          ModeRecord& rec, bool& gotRecord) {
+    // One refill covers a step: a literal code, then a whole match (its
+    // code, extra bits and length code).
+    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+    constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
+    constexpr std::uint32_t kStepSymbols = 4;
+    // Stretches shorter than this are left to the careful gear, which needs
+    // no margins worked out; it takes this many symbols before looking again.
+    constexpr std::uint64_t kMinStretch = 8;
+    constexpr unsigned kCarefulSteps = 32;
+    constexpr unsigned kSymbolBits = 2 * kLz77CodeWidth + kMaxDistanceExtraBits;
+
+    gotRecord = false;
+    const std::uint64_t pos0 = win.total();
+    if (pos0 >= soft) return CodecStatus::Ok;
+    // Room for everything the run writes: a step begins before soft.
+    std::uint8_t* const start =
+        win.room(static_cast<std::size_t>(std::min(hard, soft - 1 + kStepOutput) - pos0));
+    if (!start) return CodecStatus::NoMemory;
+    const std::uint64_t softLeft = soft - pos0;
+    const std::uint64_t hardLeft = hard - pos0;
+
+    // The reader's registers, the output pointer, the block count and the
     // distance history live in locals for the loop: stores into the window
     // are byte stores, which may alias any member, so members would be
     // reloaded after every literal.
     BitRegs b = bits.regs();
-    std::uint8_t* const w = win.data();
-    const std::size_t mask = win.mask();
-    const std::uint64_t cap = mask + 1;
-    const std::uint16_t* const mainTable = main_.entries.data();
-    const std::uint16_t* const lengthTable = lengths_.entries.data();
-    std::uint64_t pos = win.total();
+    const std::uint8_t* const held = win.held();
+    const std::size_t keep = win.capacity();
+    std::uint8_t* out = start;
+    LzView<std::uint32_t> mainTable = main_.view();
+    LzView<std::uint16_t> lengthTable = lengths_.view();
     std::uint32_t left = left_;
     std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
     CodecStatus st = CodecStatus::Ok;
-    gotRecord = false;
+    // Distances within the history at the start of the run are good for
+    // the whole run; only longer ones need the full test.
+    const std::size_t safeRaw = std::min(static_cast<std::size_t>(start - held), keep);
 
-    while (pos < soft) {
-        if (__builtin_expect(left == 0, 0)) {
-            bits.setRegs(b);
-            st = readBlock(bits);
-            b = bits.regs();
-            left = left_;
-            if (st != CodecStatus::Ok) break;
-        }
-        --left;
-        bits.refill(b);
-        std::uint16_t e = mainTable[b.peek(11)];
-        b.skip(e >> 9);
-        const unsigned s = e & 0x1FFu;
-        if (__builtin_expect(s < 256, 1)) {
-            w[pos & mask] = static_cast<std::uint8_t>(s);
-            ++pos;
-            continue;
-        }
+    // A match after its main code (e) has been looked up; false when the
+    // stream is corrupt.
+    const auto match = [&](std::uint32_t e, bool checkHard) {
+        b.skip(e & kWidthMask);
         std::uint32_t raw;
-        unsigned len;
-        if (s < 260) {
+        if (e & kRepeat) {
             // Move to front: the used distance becomes the most recent.
-            switch (s - 256) {
+            switch ((e >> kSlotShift) & 3u) {
             case 0: raw = d0; break;
             case 1:
                 raw = d1;
@@ -205,54 +375,116 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
                 break;
             }
             d0 = raw;
-            e = lengthTable[b.peek(11)];  // 22 bits are still buffered
-            b.skip(e >> 9);
-            const unsigned l = e & 0x1FFu;
-            if (l > 255) {
-                st = CodecStatus::Corrupt;
-                break;
-            }
-            len = l + (s <= 257 ? 2 : 3);
-        } else if (s < 283) {
-            const unsigned n = s - 260;
-            if (n < 2) {
-                raw = n;
-            } else {
-                raw = (1u << (n - 1)) + b.peek(n - 1);  // n - 1 <= 21 bits still buffered
-                b.skip(n - 1);
-            }
-            bits.refill(b);
-            e = lengthTable[b.peek(11)];
-            b.skip(e >> 9);
-            const unsigned l = e & 0x1FFu;
-            if (l > 255) {
-                st = CodecStatus::Corrupt;
-                break;
-            }
-            len = l + (raw <= 255 ? 2 : raw <= 8191 ? 3 : 4);
+        } else {
+            const unsigned extra = (e >> kExtraShift) & kExtraMask;
+            raw = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
+            b.skip(extra);
             d3 = d2;
             d2 = d1;
             d1 = d0;
             d0 = raw;
-        } else if (s == 283 && records) {
-            bits.setRegs(b);
-            st = readModeRecord(bits, rec);
-            b = bits.regs();
-            if (st == CodecStatus::Ok) gotRecord = true;
-            break;
-        } else {
-            st = CodecStatus::Corrupt;
-            break;
         }
-        const std::uint64_t dist = std::uint64_t{raw} + 1;
-        if (__builtin_expect(dist > pos || dist > cap || pos + len > hard, 0)) {
-            st = CodecStatus::Corrupt;
-            break;
-        }
-        copyMatch(w, mask, pos, static_cast<std::size_t>(dist), len);
-        pos += len;
-    }
+        const std::uint16_t le = lengthTable.lookup(b);
+        b.skip(le & kWidthMask);
+        const unsigned l = le >> kLengthShift;
+        if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
+        const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
+        if (__builtin_expect(raw >= safeRaw, 0) &&
+            (raw >= static_cast<std::size_t>(out - held) || raw >= keep))
+            return false;
+        if (checkHard && len > hardLeft - static_cast<std::uint64_t>(out - start)) return false;
+        copyMatch(out, std::size_t{raw} + 1, len);
+        out += len;
+        return true;
+    };
 
+    for (;;) {
+        const auto done = static_cast<std::uint64_t>(out - start);
+        if (done >= softLeft) break;
+        std::uint64_t n = 0;
+        const std::ptrdiff_t in = bits.fastEnd() - b.pos;
+        if (hardLeft - done >= kMinStretch * kStepOutput && in >= 8 &&
+            left >= kMinStretch * kStepSymbols) {
+            n = std::min((softLeft - done - 1) / kStepOutput + 1, (hardLeft - done) / kStepOutput);
+            n = std::min<std::uint64_t>(
+                n, static_cast<std::uint64_t>(in - 8) / BitReader::kRefillAdvance + 1);
+            n = std::min<std::uint64_t>(n, left / kStepSymbols);
+            if (n < kMinStretch) n = 0;
+        }
+        bool special = false;
+        for (; n > 0; --n) {
+            b.refillFast();
+            std::uint32_t e = mainTable.lookup(b);
+            if (__builtin_expect(e >= kLiteral, 1)) {
+                b.skip(e & kShiftMask);
+                storeLiterals(out, e);
+                const unsigned k = e >> kCountShift;
+                out += k;
+                left -= k;
+                e = mainTable.lookup(b);
+                if (e >= kLiteral) {
+                    b.skip(e & kShiftMask);
+                    storeLiterals(out, e);
+                    const unsigned k2 = e >> kCountShift;
+                    out += k2;
+                    left -= k2;
+                    continue;
+                }
+            }
+            if (__builtin_expect(e & kSpecial, 0)) {
+                special = true;
+                break;
+            }
+            --left;
+            if (!match(e, false)) {
+                st = CodecStatus::Corrupt;
+                goto end;
+            }
+        }
+        if (!special && out - start > static_cast<std::ptrdiff_t>(done)) continue;
+
+        // The careful gear: single symbols, a few of them before the margins
+        // are looked at again (near the end of an entry or of a block they
+        // stay too narrow for the fast gear).
+        for (unsigned c = 0; c < kCarefulSteps; ++c) {
+            if (static_cast<std::uint64_t>(out - start) >= softLeft) goto end;
+            if (__builtin_expect(left == 0, 0)) {
+                bits.setRegs(b);
+                st = readBlock(bits);
+                b = bits.regs();
+                left = left_;
+                mainTable = main_.view();
+                lengthTable = lengths_.view();
+                if (st != CodecStatus::Ok) goto end;
+                break;
+            }
+            --left;
+            if (b.count < kSymbolBits) bits.refill(b);
+            const std::uint32_t e = mainTable.lookup(b);
+            if (e >= kLiteral) {
+                b.skip((e >> kFirstWidthShift) & kWidthMask);
+                *out++ = static_cast<std::uint8_t>(e >> kByteShift);
+                continue;
+            }
+            if (e & kSpecial) {
+                b.skip(e & kWidthMask);
+                if (((e >> kSymbolShift) & kEntrySymbolMask) == kSymTypeCode && records) {
+                    bits.setRegs(b);
+                    st = readModeRecord(bits, rec);
+                    b = bits.regs();
+                    if (st == CodecStatus::Ok) gotRecord = true;
+                    goto end;
+                }
+                st = CodecStatus::Corrupt;
+                goto end;
+            }
+            if (!match(e, true)) {
+                st = CodecStatus::Corrupt;
+                goto end;
+            }
+        }
+    }
+end:
     bits.setRegs(b);
     left_ = left;
     dist_[0] = d0;
@@ -260,7 +492,7 @@ CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uin
     dist_[2] = d2;
     dist_[3] = d3;
     if (st == CodecStatus::Corrupt) st = bits.failure(st);
-    win.setTotal(pos);
+    win.setTotal(pos0 + static_cast<std::uint64_t>(out - start));
     return st;
 }
 

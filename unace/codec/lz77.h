@@ -1,5 +1,5 @@
 // lz77.h - the LZ77 engine shared by compression types 1 and 2: the window
-// (a ring buffer that is also the output buffer), the symbol decoder and
+// (a flat buffer that is also the output buffer), the symbol decoder and
 // the match copy.
 #pragma once
 
@@ -13,33 +13,55 @@
 namespace unace {
 
 // The history of output bytes. Positions are absolute (bytes appended since
-// the chain began); position p lives at index p & mask. The newest
-// capacity() bytes are readable.
+// the chain began). The bytes live in one flat buffer: [base, total) is
+// held, and when the buffer is full the oldest bytes are slid out, keeping
+// the newest capacity() bytes and everything from pin() on. So a match
+// copy never wraps, and a run that asked for room() can write past its end
+// without a check.
 class Window {
 public:
-    // Makes the ring at least `size` bytes (rounded up to a power of two),
-    // keeping the history. False when the memory cannot be had.
+    // Bytes that may be written beyond the room a run asked for.
+    static constexpr std::size_t kSlack = 64;
+
+    // Makes the history at least `size` bytes (rounded up to a power of two),
+    // keeping what is held. False when the memory cannot be had.
     bool reserve(std::size_t size);
-    void clear() { total_ = 0; }
+    void clear() { base_ = total_ = pin_ = 0; }
 
     std::uint64_t total() const { return total_; }
     void setTotal(std::uint64_t t) { total_ = t; }
-    std::size_t capacity() const { return cap_; }
-    std::size_t mask() const { return cap_ - 1; }
-    std::uint8_t* data() { return buf_.get(); }
-    std::uint64_t history() const { return total_ < cap_ ? total_ : cap_; }
+    // The history that matches may reach: min(total(), capacity()).
+    std::size_t capacity() const { return keep_; }
+    std::uint64_t history() const { return total_ < keep_ ? total_ : keep_; }
+    // Bytes from p on stay until the pin moves (output not handed out yet).
+    void pin(std::uint64_t p) { pin_ = p; }
 
-    void put(std::uint8_t b) { buf_[total_++ & (cap_ - 1)] = b; }
+    // Room for n more bytes plus kSlack at the end; returns where byte
+    // total() goes. Slides (or, for a request beyond the buffer, grows it),
+    // so pointers taken before are stale. Null when memory runs out.
+    std::uint8_t* room(std::size_t n);
+    // The held bytes start here (position total() - held()).
+    std::uint8_t* held() { return buf_.get(); }
+
+    void put(std::uint8_t b) {
+        if (total_ - base_ + kSlack >= size_ && !room(1)) return;
+        buf_[static_cast<std::size_t>(total_++ - base_)] = b;
+    }
     void append(const std::uint8_t* p, std::size_t n);
-    // Copies [from, from + n) (inside the history) to dst.
+    // Copies [from, from + n) (held, from >= the pin) to dst.
     void copyOut(std::uint64_t from, std::uint8_t* dst, std::size_t n) const;
     // Hands [from, from + n) to the sink in pieces of at most `piece` bytes.
     CodecStatus emit(std::uint64_t from, std::size_t n, ByteSink& sink, std::size_t piece) const;
 
 private:
+    bool resize(std::size_t size);
+
     std::unique_ptr<std::uint8_t[]> buf_;
-    std::size_t cap_ = 0;
+    std::size_t size_ = 0;    // bytes of buf_
+    std::size_t keep_ = 0;    // history kept when sliding, a power of two
+    std::uint64_t base_ = 0;  // position of buf_[0]
     std::uint64_t total_ = 0;
+    std::uint64_t pin_ = 0;
 };
 
 // A type-2 mode record: the mode of the next run and its parameters.
@@ -54,12 +76,80 @@ struct ModeRecord {
 // Modes above 7 are Corrupt.
 CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 
+// The entries of the LZ77 loop's tables say what the symbol means, so the
+// loop needs no second lookup and no compare chain.
+//
+// Main table (32 bits):
+//   bits 0..3    bits the entry consumes: its code, or both codes of a pair
+//                (bits 4..5 stay clear, so the entry's low six bits are a
+//                shift count)
+//   bit  6       special: TYPECODE, symbol 284 or no code at all
+//   bit  7       match at a recent distance (repeat)
+//   bits 28..29  literals: 0 for none, 1, or 2 for a pair; an entry is a
+//                literal exactly when it is at least kLiteral
+//   literal:     bits 8..15 the byte, 16..23 the second byte of a pair,
+//                24..27 the width of the first code alone
+//   match:       bits 8..12 extra distance bits, bit 13 the raw distance's
+//                leading one (every class but 0), bits 14..16 the length
+//                adjustment (2..4), bits 17..18 the repeat slot
+//   special:     bits 16..24 the symbol (kInvalidSymbol for no code)
+// Length table (16 bits): bits 0..3 the width, bits 4..15 the length
+// symbol, 0xFFF for no code.
+namespace lzentry {
+inline constexpr std::uint32_t kWidthMask = 0xF;
+inline constexpr std::uint32_t kShiftMask = 0x3F;  // width plus the clear bits above it
+inline constexpr unsigned kCountShift = 28;
+inline constexpr std::uint32_t kLiteral = 1u << kCountShift;
+inline constexpr std::uint32_t kPair = 2u << kCountShift;
+inline constexpr std::uint32_t kSpecial = 1u << 6;
+inline constexpr std::uint32_t kRepeat = 1u << 7;
+inline constexpr unsigned kByteShift = 8;
+inline constexpr unsigned kSecondByteShift = 16;
+inline constexpr unsigned kFirstWidthShift = 24;
+inline constexpr unsigned kExtraShift = 8;
+inline constexpr std::uint32_t kExtraMask = 0x1F;
+inline constexpr unsigned kTopShift = 13;
+inline constexpr unsigned kAdjustShift = 14;
+inline constexpr std::uint32_t kAdjustMask = 0x7;
+inline constexpr unsigned kSlotShift = 17;
+inline constexpr unsigned kSymbolShift = 16;
+inline constexpr unsigned kLengthShift = 4;
+inline constexpr std::uint16_t kNoLength = 0xFFF;
+static_assert(kLz77CodeWidth <= kWidthMask, "a width fits its field");
+static_assert(kMaxDistanceExtraBits <= kExtraMask, "an extra-bit count fits its field");
+}  // namespace lzentry
+
+// What the loop looks up with: a copy held in locals, since the loop's byte
+// stores into the window could alias the table's members. A lookup through
+// the table itself reloads its shift after every literal: measured, 0.4 %
+// more instructions on text, 1 % on binaries.
+template <class Entry>
+struct LzView {
+    const Entry* entries;
+    unsigned shift;
+    Entry lookup(const BitRegs& b) const { return entries[b.acc >> shift]; }
+};
+
+// A table of the loop, as wide as its longest code, and the widths it was
+// built from: the next block (or entry) sending the same widths reuses it.
+template <class Entry>
+struct LzTable {
+    std::array<Entry, std::size_t{1} << kLz77CodeWidth> entries;
+    unsigned shift = 63;  // 64 - the index width
+    bool built = false;
+    bool paired = false;
+    bool degenerate = false;  // fewer than two codes
+    unsigned count = 0;
+    std::uint8_t widths[kMainSymbols];
+
+    LzView<Entry> view() const { return {entries.data(), shift}; }
+    unsigned indexBits() const { return 64 - shift; }
+};
+
 // Symbol decoding state of one entry: the two code tables, the count of main
 // symbols left in the block and the four most recent distances.
 class Lz77 {
 public:
-    static constexpr unsigned kMaxMatch = 259;
-
     void startEntry();
 
     // Decodes into the window until its total reaches `soft` or, with
@@ -72,8 +162,8 @@ public:
 private:
     CodecStatus readBlock(BitReader& bits);
 
-    HuffmanTable<11> main_;
-    HuffmanTable<11> lengths_;
+    LzTable<std::uint32_t> main_;
+    LzTable<std::uint16_t> lengths_;
     std::uint32_t left_ = 0;
     std::uint32_t dist_[4] = {0, 0, 0, 0};
 };

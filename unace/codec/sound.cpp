@@ -12,7 +12,6 @@ namespace {
 // Channel of byte i of a run, by variant, indexed by i mod 4.
 constexpr unsigned kChannelOf[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 0, 2}, {1, 0, 2, 0}};
 constexpr unsigned kChannels[4] = {1, 2, 3, 3};
-constexpr unsigned kSymbolRecord = 288;
 
 // Q[0] = 0, Q[i] = Q[256 - i] = bit length of i for i in 1..128.
 constexpr std::array<int, 256> makeQ() {
@@ -37,10 +36,10 @@ void Sound::start(unsigned mode) {
 
 CodecStatus Sound::readBlock(BitReader& bits) {
     for (unsigned t = 0; t < 3 * channels_; ++t) {
-        const CodecStatus st = tables_[t].read(bits, 290);
+        const CodecStatus st = tables_[t].read(bits, kSoundSymbols);
         if (st != CodecStatus::Ok) return st;
     }
-    left_ = bits.read(15);
+    left_ = bits.read(kBlockCountBits);
     if (left_ == 0) return bits.failure(CodecStatus::Corrupt);
     return CodecStatus::Ok;
 }
@@ -53,7 +52,7 @@ CodecStatus Sound::symbol(BitReader& bits, unsigned table, unsigned& sym) {
     --left_;
     bits.refill();
     sym = tables_[table].decode(bits);
-    if (sym > kSymbolRecord) return bits.failure(CodecStatus::Corrupt);
+    if (sym > kSoundSymRecord) return bits.failure(CodecStatus::Corrupt);
     return CodecStatus::Ok;
 }
 
@@ -65,7 +64,7 @@ CodecStatus Sound::next(BitReader& bits, Channel& ch, unsigned c, unsigned& err,
         unsigned code = 0;
         CodecStatus st = symbol(bits, 3 * c + model, code);
         if (st != CodecStatus::Ok) return st;
-        if (code == kSymbolRecord) {
+        if (code == kSoundSymRecord) {
             st = readModeRecord(bits, rec);
             err = kRecord;
             return st;

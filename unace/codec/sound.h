@@ -43,7 +43,7 @@ private:
     std::uint32_t left_ = 0;
     std::uint32_t index_ = 0;
     Channel ch_[3];
-    HuffmanTable<10> tables_[9];
+    HuffmanTable<kSoundCodeWidth> tables_[9];
 };
 
 }  // namespace unace

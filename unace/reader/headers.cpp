@@ -162,20 +162,34 @@ bool parseMainHeader(const Block& b, MainHeader& out) {
     return true;
 }
 
-// File header (body offsets; type 1 with 32-bit sizes, type 3 with 64-bit):
+// File header (body offsets; type 1 with 32-bit sizes, type 3 with 64-bit
+// ones, whose offsets are in brackets):
 //
-//   type 1:  0 TYPE | 1 FLAGS u16 | 3 PACK u32 | 7 ORIG u32 | 11 TIME | 15 ATTR |
-//            19 CRC32 | 23 COMP | 24 QUAL | 25 PARAMS u16 | 27 res u16 |
-//            29 NAME_SIZE u16 | 31 NAME ...
-//   type 3:  0 TYPE | 1 FLAGS u16 | 3 PACK u64 | 11 ORIG u64 | 19 TIME | 23 ATTR |
-//            27 CRC32 | 31 COMP | 32 QUAL | 33 PARAMS u16 | 35 res u16 |
-//            37 NAME_SIZE u16 | 39 NAME ...
+//   0      1       3        7 (11)   11 (19)  15 (23)  19 (27)  23 (31)
+//   +------+-------+--------+--------+--------+--------+--------+
+//   | TYPE | FLAGS | PACK   | ORIG   | TIME   | ATTR   | CRC32  | ...
+//   +------+-------+--------+--------+--------+--------+--------+
+//
+//   23 (31) 24 (32) 25 (33)  27 (35)  29 (37)    31 (39)
+//   +------+-------+--------+--------+----------+------------+
+//   | COMP | QUAL  | PARAMS | res    | NAME_SIZE| NAME ...   |
+//   +------+-------+--------+--------+----------+------------+
+//
 //   then COMMENT_SIZE u16 + comment (flag 0x0002), SECURITY_SIZE u16 +
-//   descriptor (flag 0x0400), reserved rest.
+//   descriptor (flag 0x0400), reserved rest. The fields from TIME on are
+//   the same in both kinds; they are named by their offset from TIME.
 namespace filehdr {
 constexpr std::size_t kPack = 3;
-constexpr std::size_t kFixed32 = 31;
-constexpr std::size_t kFixed64 = 39;
+constexpr std::size_t kTime = 0;
+constexpr std::size_t kAttributes = 4;
+constexpr std::size_t kCrc = 8;
+constexpr std::size_t kCompType = 12;
+constexpr std::size_t kQuality = 13;
+constexpr std::size_t kParams = 14;
+constexpr std::size_t kNameSize = 18;                            // after the reserved u16 at 16
+constexpr std::size_t kFixed32 = kPack + 2 * 4 + kNameSize + 2;  // up to NAME
+constexpr std::size_t kFixed64 = kPack + 2 * 8 + kNameSize + 2;
+static_assert(kFixed32 == 31 && kFixed64 == 39);
 }  // namespace filehdr
 
 bool parseFileHeader(const Block& b, FileHeader& out) {
@@ -200,13 +214,13 @@ bool parseFileHeader(const Block& b, FileHeader& out) {
         out.origSize = get32(&body[p + 4]);
         p += 8;
     }
-    out.time = get32(&body[p]);
-    out.attributes = get32(&body[p + 4]);
-    out.crc = get32(&body[p + 8]);
-    out.compType = body[p + 12];
-    out.quality = body[p + 13];
-    out.params = get16(&body[p + 14]);
-    p += 18;  // past the reserved u16
+    out.time = get32(&body[p + filehdr::kTime]);
+    out.attributes = get32(&body[p + filehdr::kAttributes]);
+    out.crc = get32(&body[p + filehdr::kCrc]);
+    out.compType = body[p + filehdr::kCompType];
+    out.quality = body[p + filehdr::kQuality];
+    out.params = get16(&body[p + filehdr::kParams]);
+    p += filehdr::kNameSize;
     std::vector<std::uint8_t> name;
     if (!takeSized(body, p, &name)) return false;
     out.name.assign(name.begin(), name.end());

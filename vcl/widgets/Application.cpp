@@ -50,6 +50,7 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), impl_(
     impl_->app = std::make_unique<VclQApplication>(argc, argv);
     impl_->app->setQuitOnLastWindowClosed(false);
     qt::InstallFontSubstitutions();
+    qt::InstallScreenColormaps(impl_->app.get());
     TFont defaultFont;
     QApplication::setFont(qt::ToQFont(defaultFont));
     exeName_ = argc > 0 && argv && argv[0] ? argv[0] : "";

@@ -1,9 +1,12 @@
-// Message boxes as forms built in code.
+// Message boxes: forms built in code on Qt's layouts.
 #include "vcl/Dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <memory>
 
@@ -38,6 +41,11 @@ const char* const kCaptions[] = {"Warning", "Error", "Information", "Confirm"};
 
 }  // namespace
 
+// The icon and the message side by side above a row of buttons, laid out by
+// Qt. The metrics are those of the classic message box: 8-pixel margins, 10
+// between icon and text and above the buttons, buttons of 75 x 25 pixels 8
+// apart, the text wrapped at 360 pixels. The buttons keep the order of
+// TMsgDlgBtn (one button-box role for all, so the style does not reorder them).
 TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons) {
     auto form = std::make_unique<TForm>(Application);
     form->SetBorderStyle(bsDialog);
@@ -45,41 +53,41 @@ TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type, TMsgDlgButt
     form->SetPosition(poScreenCenter);
     form->SetCaption(type == mtCustom ? (Application ? Application->Title() : std::string())
                                       : kCaptions[type]);
+    QWidget* w = form->Widget();
+    auto* grid = new QGridLayout(w);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
-    const int margin = 8, spacing = 10, buttonW = 75, buttonH = 25, buttonGap = 8;
-    int left = margin;
     if (type != mtCustom) {
         static const QStyle::StandardPixmap icons[] = {
             QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
             QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion};
-        auto* image = new QLabel(form->Widget());
+        auto* image = new QLabel(w);
         image->setObjectName("Image");
         image->setPixmap(QApplication::style()->standardIcon(icons[type]).pixmap(32, 32));
-        image->setGeometry(margin, margin, 32, 32);
-        left += 32 + spacing;
+        image->setFixedSize(32, 32);
+        grid->addWidget(image, 0, 0, Qt::AlignTop);
     }
 
     auto* label = new TLabel(form.get());
     label->SetName("Message");
     label->SetShowAccelChar(false);
     label->SetParent(form.get());
+    label->SetWordWrap(true);
+    label->SetAutoSize(false);
+    label->SetCaption(msg);
     QFontMetrics fm(label->Widget()->font());
     QRect text = fm.boundingRect(QRect(0, 0, 360, 100000), Qt::TextWordWrap,
                                  qt::ToQ(msg.empty() ? " " : msg));
-    label->SetWordWrap(true);
-    label->SetAutoSize(false);
-    label->SetBounds(left, margin, text.width() + 2, text.height());
-    label->SetCaption(msg);
+    label->Widget()->setFixedSize(text.width() + 2, text.height());
+    grid->addWidget(label->Widget(), 0, type != mtCustom ? 1 : 0, Qt::AlignTop);
 
-    int count = 0;
-    for (int b = mbYes; b <= mbHelp; ++b)
-        if (buttons.Contains(static_cast<TMsgDlgBtn>(b))) ++count;
-    int buttonsW = count * buttonW + std::max(0, count - 1) * buttonGap;
-    int contentH = std::max(text.height(), type != mtCustom ? 32 : 0);
-    int clientW = std::max(left + text.width() + 2 + margin, buttonsW + 2 * margin);
-    int clientH = margin + contentH + spacing + buttonH + margin;
-    form->SetClientWidth(clientW);
-    form->SetClientHeight(clientH);
+    auto* box = new QDialogButtonBox(Qt::Horizontal, w);
+    box->setCenterButtons(true);
+    box->layout()->setSpacing(8);
+    grid->addWidget(box, 1, 0, 1, grid->columnCount());
 
     TMsgDlgBtn defaultBtn = buttons.Contains(mbOK)    ? mbOK
                             : buttons.Contains(mbYes) ? mbYes
@@ -87,7 +95,6 @@ TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type, TMsgDlgButt
     TMsgDlgBtn cancelBtn = buttons.Contains(mbCancel) ? mbCancel
                            : buttons.Contains(mbNo)   ? mbNo
                                                       : mbOK;
-    int x = (clientW - buttonsW) / 2;
     for (int b = mbYes; b <= mbHelp; ++b) {
         auto kind = static_cast<TMsgDlgBtn>(b);
         if (!buttons.Contains(kind)) continue;
@@ -97,11 +104,13 @@ TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type, TMsgDlgButt
         button->SetModalResult(kButtons[b].result);
         button->SetDefault(kind == defaultBtn);
         button->SetCancel(kind == cancelBtn);
-        button->SetBounds(x, clientH - margin - buttonH, buttonW, buttonH);
         button->SetParent(form.get());
+        auto* q = qobject_cast<QPushButton*>(button->Widget());
+        q->setFixedSize(75, 25);
+        box->addButton(q, QDialogButtonBox::ActionRole);
         if (kind == defaultBtn) form->SetActiveControl(button);
-        x += buttonW + buttonGap;
     }
+    w->adjustSize();
     return form.release();
 }
 

@@ -170,6 +170,7 @@ void TCustomForm::LoadLayout(const std::string& uiResource) {
         TControl* c = (*factory)(this);
         c->BindWidget(w, parent);
         controls.push_back(c);
+        layoutControls_.push_back(c->Name());
     }
 
     // The handlers the layout names, bound when the form publishes them.
@@ -183,6 +184,7 @@ void TCustomForm::LoadLayout(const std::string& uiResource) {
             if (!c->EventByName(event))
                 throw EReadError("Property " + c->Name() + "." + event + " does not exist");
             pending_.push_back(PendingHandler{c, event, handler});
+            layoutHandlers_.push_back(handler);
         }
     }
 

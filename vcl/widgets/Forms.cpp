@@ -3,13 +3,14 @@
 #include "vcl/Forms.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
+#include <QDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 #include "QtBridge.h"
 #include "vcl/StdCtrls.h"
@@ -19,36 +20,58 @@ namespace vcl {
 using qt::FromQ;
 using qt::ToQ;
 
-// The top-level widget of a form: hands the close box and the dialog keys to
-// the form.
-class TFormWidget : public QWidget {
+namespace {
+
+// The forms in the order they were last shown or activated, latest first: a
+// modal form belongs to the window it blocks, the first visible one here.
+std::vector<TCustomForm*>& RecentForms() {
+    static std::vector<TCustomForm*> forms;
+    return forms;
+}
+
+void ForgetForm(TCustomForm* form) {
+    auto& v = RecentForms();
+    v.erase(std::remove(v.begin(), v.end(), form), v.end());
+}
+
+void TouchForm(TCustomForm* form) {
+    ForgetForm(form);
+    RecentForms().insert(RecentForms().begin(), form);
+}
+
+}  // namespace
+
+// The top-level widget of a form. Qt's dialog runs the modal loop and
+// handles the keys: Enter clicks the default button (or the focused button),
+// Escape rejects, which clicks the form's Cancel button (a form without one
+// ignores Escape, as the VCL does). The close box is the form's Close.
+class TFormWidget : public QDialog {
 public:
-    explicit TFormWidget(TCustomForm* form) : QWidget(nullptr, Qt::Window), form_(form) {}
+    explicit TFormWidget(TCustomForm* form) : QDialog(nullptr, Qt::Window), form_(form) {}
     void Detach() { form_ = nullptr; }
+    void reject() override {
+        TButton* cancel = form_ ? form_->CancelButton() : nullptr;
+        auto* b = cancel ? qobject_cast<QPushButton*>(cancel->Widget()) : nullptr;
+        if (b && b->isVisible() && b->isEnabled()) b->click();
+    }
+    // The modal loop ends by hiding the form (QDialog ends exec then), so
+    // that OnHide fires as for every other hiding.
+    void done(int r) override {
+        setResult(r);
+        if (form_) form_->Hide();
+        else hide();
+    }
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate && form_) TouchForm(form_);
+        return QDialog::event(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (!form_) return;
         TCustomForm* form = form_;
         CallFromEventLoop([form] { form->Close(); });
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if (!form_ || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) {
-            QWidget::keyPressEvent(e);
-            return;
-        }
-        TButton* target = nullptr;
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-            target = form_->DefaultButton();
-        else if (e->key() == Qt::Key_Escape) target = form_->CancelButton();
-        auto* b = target ? qobject_cast<QPushButton*>(target->Widget()) : nullptr;
-        if (b && b->isVisible() && b->isEnabled()) {
-            e->accept();
-            b->click();
-            return;
-        }
-        QWidget::keyPressEvent(e);
     }
 
 private:
@@ -61,39 +84,30 @@ namespace {
 
 template <class E, std::size_t N>
 E ParseName(const std::string& s, const char* const (&names)[N], const char* what) {
-    std::string t = Trim(s);
-    for (std::size_t i = 0; i < N; ++i)
-        if (SameText(t, names[i])) return static_cast<E>(i);
-    throw EConvertError("'" + s + "' is not a valid " + what);
+    const int i = IndexOfName(Trim(s), names);
+    if (i < 0) throw EConvertError("'" + s + "' is not a valid " + what);
+    return static_cast<E>(i);
 }
-
-const char* const kBorderStyles[] = {"bsNone",   "bsSingle",     "bsSizeable",
-                                     "bsDialog", "bsToolWindow", "bsSizeToolWin"};
-const char* const kBorderIcons[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
-const char* const kPositions[] = {"poDesigned",        "poDefault",        "poDefaultPosOnly",
-                                  "poDefaultSizeOnly", "poScreenCenter",   "poDesktopCenter",
-                                  "poMainFormCenter",  "poOwnerFormCenter"};
-const char* const kFormStyles[] = {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"};
 
 }  // namespace
 
 TFormBorderStyle StringToBorderStyle(const std::string& s) {
-    return ParseName<TFormBorderStyle>(s, kBorderStyles, "border style");
+    return ParseName<TFormBorderStyle>(s, FormBorderStyleNames, "border style");
 }
 
 TBorderIcons StringToBorderIcons(const std::string& s) {
     TBorderIcons icons;
     ForEachSetElement(s, [&](const std::string& name) {
-        icons.Include(ParseName<TBorderIcon>(name, kBorderIcons, "border icon"));
+        icons.Include(ParseName<TBorderIcon>(name, BorderIconNames, "border icon"));
     });
     return icons;
 }
 
 TPosition StringToPosition(const std::string& s) {
-    return ParseName<TPosition>(s, kPositions, "position");
+    return ParseName<TPosition>(s, PositionNames, "position");
 }
 TFormStyle StringToFormStyle(const std::string& s) {
-    return ParseName<TFormStyle>(s, kFormStyles, "form style");
+    return ParseName<TFormStyle>(s, FormStyleNames, "form style");
 }
 
 TFrameMetrics FrameMetrics(TFormBorderStyle style) {
@@ -121,9 +135,9 @@ TCustomForm::TCustomForm(TComponent* owner, const std::string& uiResource) : TWi
 }
 
 TCustomForm::~TCustomForm() {
+    ForgetForm(this);
     if (destroyedFlag_) *destroyedFlag_ = true;
-    if (modalLoop_) modalLoop_->exit();
-    modalLoop_ = nullptr;
+    modal_ = false;
     if (auto* w = dynamic_cast<TFormWidget*>(Widget())) w->Detach();
     if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
     // The owned controls go while the form still is a form.
@@ -265,10 +279,17 @@ bool TCustomForm::HasHelpBox() const {
            !HasMaximizeBox() && borderStyle_ != bsToolWindow && borderStyle_ != bsSizeToolWin;
 }
 
+// The window type tells the window manager what the border style means: a
+// dialog style is a dialog, the tool-window styles are utility windows, and
+// a modal form of another style is a dialog too (so it is kept above the
+// window it blocks). Qt derives the Motif hints from the button flags: the
+// functions and decorations then allow exactly the boxes the form has.
 void TCustomForm::ApplyWindowFlags() {
     QWidget* w = Widget();
     if (!w) return;
     Qt::WindowFlags f = Qt::Window;
+    if (borderStyle_ == bsDialog || (Modal() && borderStyle_ != bsNone)) f = Qt::Dialog;
+    if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin) f = Qt::Tool;
     if (borderStyle_ == bsNone) {
         f |= Qt::FramelessWindowHint;
     } else {
@@ -285,6 +306,42 @@ void TCustomForm::ApplyWindowFlags() {
     if (visible) w->show();
 }
 
+// The window this form's window belongs to (WM_TRANSIENT_FOR on X11): for a
+// modal form the window it blocks (the form shown or activated last), else
+// the nearest form up the owner chain, else the main form; only visible ones.
+QWidget* TCustomForm::OwnerWindow() const {
+    auto usable = [this](const TCustomForm* f) {
+        return f && f != this && f->Widget() && f->Widget()->isVisible();
+    };
+    if (Modal())
+        for (TCustomForm* f : RecentForms())
+            if (usable(f)) return f->Widget();
+    for (TComponent* o = Owner(); o; o = o->Owner())
+        if (auto* f = dynamic_cast<TCustomForm*>(o)) {
+            if (usable(f)) return f->Widget();
+            break;
+        }
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    return usable(main) ? main->Widget() : nullptr;
+}
+
+// Qt hands the owner to the window system when the window is mapped, so a
+// showing form whose owner has changed (its owner form appeared after it) is
+// mapped again.
+void TCustomForm::ApplyOwnerWindow() {
+    QWidget* w = Widget();
+    if (!w) return;
+    QWidget* owner = OwnerWindow();
+    (void)w->winId();  // the native window, so that it can carry its owner
+    QWindow* h = w->windowHandle();
+    QWindow* ownerHandle = owner ? owner->windowHandle() : nullptr;
+    if (!h || h->transientParent() == ownerHandle) return;
+    bool visible = w->isVisible();
+    if (visible) w->hide();
+    h->setTransientParent(ownerHandle);
+    if (visible) w->show();
+}
+
 // --- active control, default and cancel buttons ------------------------------------
 
 void TCustomForm::SetActiveControl(TWinControl* c) {
@@ -295,6 +352,25 @@ void TCustomForm::SetActiveControl(TWinControl* c) {
 }
 
 namespace {
+
+template <class F>
+void ForEachButton(const TWinControl* parent, F f) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* b = dynamic_cast<TButton*>(c)) f(b);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) ForEachButton(w, f);
+    }
+}
+
+// Qt's dialog lends the default to the button that has the focus; each
+// showing starts from the designed default again.
+void RestoreDefaultButtons(const TWinControl* form) {
+    for (bool pass : {false, true})
+        ForEachButton(form, [pass](TButton* b) {
+            auto* q = qobject_cast<QPushButton*>(b->Widget());
+            if (q && b->Default() == pass) q->setDefault(pass);
+        });
+}
 
 template <class Pred>
 TButton* FindButton(const TWinControl* parent, Pred pred) {
@@ -344,6 +420,9 @@ void TCustomForm::SetVisible(bool v) {
     else Hide();
 }
 
+// The VCL's positions, not QDialog's centring: Left and Top place the frame
+// drawn to the VCL's metrics (tests and the PNG renderer rely on them), and
+// the owner to centre on is a form, not a parent widget.
 void TCustomForm::ApplyPosition() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -369,10 +448,19 @@ void TCustomForm::Show() {
     if (!w->isVisible()) {
         CheckHandlers();
         ApplyWindowFlags();
+        ApplyOwnerWindow();
         ApplyPosition();
+        RestoreDefaultButtons(this);
         DoShow();
+        // Qt's dialog hands the focus back to the control that had it at the
+        // last showing; the form starts at its ActiveControl instead.
+        TWinControl* first = activeControl_;
         w->show();
+        activeControl_ = first;
+        TouchForm(this);
         FocusFirst();
+    } else {
+        ApplyOwnerWindow();
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
     w->activateWindow();
@@ -418,52 +506,55 @@ void TCustomForm::CloseRequested(bool& accept) {
     Close();
 }
 
+// A modal result ends the modal loop once the handler that set it has
+// returned (it may still take the result back) and OnClose agrees.
 void TCustomForm::SetModalResult(TModalResult r) {
     modalResult_ = r;
-    if (r != mrNone && modalLoop_) modalLoop_->exit();
+    auto* w = dynamic_cast<TFormWidget*>(Widget());
+    if (r == mrNone || !modal_ || !w) return;
+    QPointer<TFormWidget> guard = w;
+    QMetaObject::invokeMethod(
+        w,
+        [this, guard] {
+            CallFromEventLoop([this, guard] {
+                if (!guard || !modal_ || modalResult_ == mrNone || !Visible()) return;
+                TCloseAction action = caHide;
+                DoClose(action);
+                if (!guard || !modal_) return;
+                if (action == caNone) modalResult_ = mrNone;
+                else guard->done(modalResult_);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 TModalResult TCustomForm::ShowModal() {
-    QWidget* w = Widget();
+    auto* w = dynamic_cast<TFormWidget*>(Widget());
     if (!w) return mrNone;
     if (Visible() || Modal()) throw EInvalidOperation("Cannot make a visible window modal");
     CheckHandlers();
     modalResult_ = mrNone;
     w->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
     bool destroyed = false;
-    modalLoop_ = &loop;
+    modal_ = true;
     destroyedFlag_ = &destroyed;
     auto restore = [&] {
         if (destroyed) return;
-        modalLoop_ = nullptr;
+        modal_ = false;
         destroyedFlag_ = nullptr;
         Hide();
-        if (Widget()) Widget()->setWindowModality(Qt::NonModal);
+        w->setWindowModality(Qt::NonModal);
     };
     try {
         Show();
-        for (;;) {
-            if (modalResult_ == mrNone) loop.exec(QEventLoop::DialogExec);
-            if (destroyed) return mrCancel;
-            if (modalResult_ == mrNone) {
-                // The loop ended without a result: the application is quitting.
-                modalResult_ = mrCancel;
-                break;
-            }
-            TCloseAction action = caHide;
-            DoClose(action);
-            if (destroyed) return mrCancel;
-            if (action == caNone) {
-                modalResult_ = mrNone;
-                continue;
-            }
-            break;
-        }
+        w->exec();  // shows nothing new: the form is showing already
     } catch (...) {
         restore();
         throw;
     }
+    if (destroyed) return mrCancel;
+    // Ended without a result: the application is quitting.
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
     restore();
     return modalResult_;
 }

@@ -2,8 +2,14 @@
 // registry; the exception hand-over from handlers to the application.
 #include "QtBridge.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QWidget>
+
+#if VCL_HAVE_XCB && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -63,6 +69,66 @@ QFont ToQFont(const TFont& f) {
     if (f.Pitch() == fpFixed) q.setFixedPitch(true);
     return q;
 }
+
+#if VCL_HAVE_XCB && QT_CONFIG(xcb)
+namespace {
+
+// Qt's xcb platform creates a colormap of its own for its windows, even on a
+// TrueColor visual where a colormap changes nothing on the screen. Tools that
+// read the screen back (xwd and everything built like it) take a window with
+// a colormap other than the root's for a window of another visual and read
+// it separately; where two such windows overlap, a dialog over its owner,
+// the upper one comes out black, and stays so until it is moved off the
+// other. A window of the screen's own visual uses the screen's colormap.
+void UseScreenColormap(xcb_connection_t* c, xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* attrs =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    xcb_get_geometry_reply_t* geo = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (attrs && geo) {
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it)) {
+            const xcb_screen_t* screen = it.data;
+            if (screen->root != geo->root) continue;
+            if (attrs->visual == screen->root_visual &&
+                attrs->colormap != screen->default_colormap) {
+                const uint32_t colormap = screen->default_colormap;
+                xcb_change_window_attributes(c, window, XCB_CW_COLORMAP, &colormap);
+                xcb_flush(c);
+            }
+            break;
+        }
+    }
+    free(attrs);
+    free(geo);
+}
+
+class TScreenColormaps : public QObject {
+public:
+    TScreenColormaps(QObject* parent, xcb_connection_t* c) : QObject(parent), connection_(c) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::WinIdChange && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && w->internalWinId())
+                UseScreenColormap(connection_, static_cast<xcb_window_t>(w->internalWinId()));
+        }
+        return false;
+    }
+
+private:
+    xcb_connection_t* connection_;
+};
+
+}  // namespace
+
+void InstallScreenColormaps(QObject* application) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    application->installEventFilter(new TScreenColormaps(application, x11->connection()));
+}
+#else
+void InstallScreenColormaps(QObject*) {}
+#endif
 
 void InstallFontSubstitutions() {
     const QStringList sans{"DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans", "Sans Serif"};

@@ -10,15 +10,11 @@
 #include <string>
 
 #include "vcl/Controls.h"
+#include "vcl/QtInterop.h"  // ToQColor, ToQFont, ToQ, FromQ
 
 class QWidget;
 
 namespace vcl::qt {
-
-inline QString ToQ(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-inline std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 // Byte offsets of the UTF-8 text <-> UTF-16 offsets of the QString.
 int ByteToUnit(const QString& text, int byteOffset);
@@ -33,11 +29,13 @@ inline Qt::Alignment ToQAlignment(TAlignment a) {
     }
 }
 
-QColor ToQColor(TColor c);
-QFont ToQFont(const TFont& f);
 // The installed family that "MS Sans Serif" and the other VCL-era names map
 // to (registered as font substitutions when the application starts).
 void InstallFontSubstitutions();
+
+// On X11, puts every top-level window of the application on its screen's
+// default colormap (see QtBridge.cpp); elsewhere it does nothing.
+void InstallScreenColormaps(QObject* application);
 
 // Exception routing: the depth of QApplication::notify calls on the stack
 // and the exception a handler let escape inside the innermost one.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "vcl/vcl_core_export.h"
 
@@ -93,6 +94,12 @@ template <class E, std::size_t N>
 E IdentToEnum(const std::string& ident, const char* const (&names)[N], E fallback) {
     int i = IndexOfName(ident, names);
     return i < 0 ? fallback : static_cast<E>(i);
+}
+
+// A names table as a list, for the streaming tables of published properties.
+template <std::size_t N>
+std::vector<std::string> NameList(const char* const (&names)[N]) {
+    return {names, names + N};
 }
 
 // Rounds to the nearest 64-bit integer, a value exactly halfway between two

@@ -8,9 +8,9 @@
 //    public:
 //     explicit TFormVEKUnAPa(vcl::TComponent* owner)
 //         : TForm(owner, ":/VEKUAPkg/VEKUnAPa.ui") {
-//       Bind(EditPwd, "EditPwd");            // field <- control of that name
-//       Bind(BitBtnOk, "BitBtnOk");
-//       Publish("FormShow", &TFormVEKUnAPa::FormShow);  // handler by name
+//       VCL_BIND(EditPwd);      // the field <- the control of its name
+//       VCL_BIND(BitBtnOk);
+//       VCL_PUBLISH(FormShow);   // the handler, under its name
 //     }
 //     vcl::TEdit* EditPwd = nullptr;
 //     vcl::TBitBtn* BitBtnOk = nullptr;
@@ -101,6 +101,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "vcl/Controls.h"
@@ -108,7 +109,6 @@
 #include "vcl/vcl_export.h"
 
 class QWidget;
-class QEventLoop;
 
 namespace vcl {
 
@@ -129,10 +129,21 @@ enum TPosition {
 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// Names used in .ui files and settings, in declaration order.
+inline constexpr const char* FormBorderStyleNames[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                                       "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+inline constexpr const char* BorderIconNames[] = {"biSystemMenu", "biMinimize", "biMaximize",
+                                                  "biHelp"};
+inline constexpr const char* PositionNames[] = {
+    "poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
+    "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
+inline constexpr const char* FormStyleNames[] = {"fsNormal", "fsMDIChild", "fsMDIForm",
+                                                 "fsStayOnTop"};
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
-// Names used in .ui files and settings: "bsDialog" <-> bsDialog etc.;
-// EConvertError for an unknown name.
+// "bsDialog" -> bsDialog etc., by the tables above; EConvertError for an
+// unknown name.
 VCL_API TFormBorderStyle StringToBorderStyle(const std::string& s);
 VCL_API TBorderIcons StringToBorderIcons(const std::string& s);
 VCL_API TPosition StringToPosition(const std::string& s);
@@ -210,7 +221,7 @@ public:
     TModalResult ShowModal();
     TModalResult ModalResult() const { return modalResult_; }
     void SetModalResult(TModalResult r);
-    bool Modal() const { return modalLoop_ != nullptr; }
+    bool Modal() const { return modal_; }
 
     // Paints all pending changes of the form now.
     void Update() override;
@@ -226,6 +237,14 @@ public:
     // published yet ("Label1.OnClick=Label1Click").
     std::vector<std::string> UnresolvedHandlers() const;
 
+    // The layout's contract with the form class: the controls the layout
+    // made and the handlers it names, the fields the class bound (Bind) and
+    // the handlers it published (Publish), each in its order.
+    const std::vector<std::string>& LayoutControls() const { return layoutControls_; }
+    const std::vector<std::string>& LayoutHandlers() const { return layoutHandlers_; }
+    const std::vector<std::string>& BoundFields() const { return boundFields_; }
+    const std::vector<std::string>& PublishedHandlers() const { return publishedHandlers_; }
+
     // The button that Enter / Escape click (Default / Cancel), or nullptr.
     TButton* DefaultButton() const;
     TButton* CancelButton() const;
@@ -234,16 +253,19 @@ protected:
     // Binds a field to the loaded control of that name; EReadError
     // "Control '<name>' not found" when there is none or its class does not
     // fit T.
+    // VCL_BIND(field) binds it under its own name.
     template <class T>
     void Bind(T*& field, const std::string& name) {
+        boundFields_.push_back(name);
         TComponent* c = FindComponent(name);
         field = dynamic_cast<T*>(c);
         if (!field) BindError(name, c);
     }
     // Publishes a handler method under its name; every event that the .ui
-    // names with it is bound at once.
+    // names with it is bound at once. VCL_PUBLISH(method) names it once.
     template <class M>
     void Publish(const std::string& name, void (M::*method)(TObject*)) {
+        publishedHandlers_.push_back(name);
         M* self = static_cast<M*>(this);
         PublishHandler(name, [self, method](TObject* sender) { (self->*method)(sender); });
     }
@@ -262,6 +284,8 @@ private:
     [[noreturn]] void BindError(const std::string& name, TComponent* found) const;
     void LoadLayout(const std::string& uiResource);
     void ApplyWindowFlags();
+    QWidget* OwnerWindow() const;
+    void ApplyOwnerWindow();
     void ApplyPosition();
     void CheckHandlers() const;
     void FocusFirst();
@@ -272,6 +296,7 @@ private:
         std::string handler;
     };
     std::vector<PendingHandler> pending_;
+    std::vector<std::string> layoutControls_, layoutHandlers_, boundFields_, publishedHandlers_;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
     int borderWidth_ = 0;
@@ -280,7 +305,7 @@ private:
     TWindowState windowState_ = wsNormal;
     TWinControl* activeControl_ = nullptr;
     TModalResult modalResult_ = mrNone;
-    QEventLoop* modalLoop_ = nullptr;
+    bool modal_ = false;
     bool* destroyedFlag_ = nullptr;
     int designLeft_ = 0, designTop_ = 0;
 };
@@ -290,6 +315,11 @@ public:
     explicit TForm(TComponent* owner);
     TForm(TComponent* owner, const std::string& uiResource);
 };
+
+// In a form class's constructor: binds a field, or publishes a handler
+// method, under the name it has in the code (and in the layout).
+#define VCL_BIND(field) Bind(field, #field)
+#define VCL_PUBLISH(method) Publish(#method, &std::remove_pointer_t<decltype(this)>::method)
 
 // The form that a widget belongs to, or nullptr.
 VCL_API TCustomForm* GetParentForm(const TControl* control);
@@ -363,12 +393,5 @@ VCL_API extern TApplication* Application;
 
 // ---------------------------------------------------------------------------
 // Rendering for humans.
-
-// Renders the form as a user would see it: OUTER size, with a drawn frame
-// and title bar carrying the caption (small caption for tool windows; close,
-// minimise and maximise boxes only where the form has them) around the
-// client area. The form need not be visible. Returns false when the file
-// cannot be written.
-VCL_API bool RenderFormToPng(TCustomForm* form, const std::string& fileName);
 
 }  // namespace vcl

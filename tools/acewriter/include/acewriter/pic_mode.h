@@ -8,8 +8,8 @@
 // difference to 11/16 of it (2 bits say which), whichever is cheapest.
 #pragma once
 
-#include "bit_writer.h"
-#include "lz77_encoder.h"
+#include "acewriter/bit_writer.h"
+#include "acewriter/lz77_encoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// A scratch folder tree for the folder browser tests, and the moves of a
+// A scratch folder tree for the folder list and browser tests, and the moves of a
 // user on the folder list (mouse clicks on its entries).
 //
 //   <root>/alpha/one  <root>/alpha/two  <root>/beta  <root>/file.txt

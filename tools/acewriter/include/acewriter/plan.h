@@ -1,8 +1,8 @@
 // plan.h - which type-2 mode codes which part of an entry.
 #pragma once
 
-#include "acewriter.h"
-#include "lz77_encoder.h"
+#include "acewriter/acewriter.h"
+#include "acewriter/lz77_encoder.h"
 
 #include <cstddef>
 #include <cstdint>

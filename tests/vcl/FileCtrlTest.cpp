@@ -1,5 +1,6 @@
-// The folder list and the drive list, on the browser's stored layout shown
-// modelessly, driven with the mouse.
+// The folder list and the drive list on a small stored layout shown
+// modelessly (a folder label, the list, the drive list joined to it), driven
+// with the mouse and the keyboard.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
@@ -9,25 +10,38 @@
 #include <gtest/gtest.h>
 
 #include "FolderTree.h"
-#include "folderselect/VEKFSDlg.h"
+#include "vcl/FileCtrl.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 using fstest::FolderTree;
 
-std::unique_ptr<TVEKFSDlg> ShownBrowser(const std::string& dir, bool singleClick) {
-    auto browser = std::make_unique<TVEKFSDlg>(nullptr);
-    browser->SingleClickOpen = singleClick;
-    browser->DirectoryListBoxFolderSelected->SetDirectory(dir);
-    browser->Show();
-    return browser;
+class TFileCtrlDlg : public vcl::TForm {
+public:
+    explicit TFileCtrlDlg(vcl::TComponent* owner) : TForm(owner, ":/vcltest/FileCtrlDlg.ui") {
+        VCL_BIND(Label1);
+        VCL_BIND(DirectoryListBox1);
+        VCL_BIND(DriveComboBox1);
+    }
+    vcl::TLabel* Label1 = nullptr;
+    vcl::TDirectoryListBox* DirectoryListBox1 = nullptr;
+    vcl::TDriveComboBox* DriveComboBox1 = nullptr;
+};
+
+std::unique_ptr<TFileCtrlDlg> ShownHost(const std::string& dir) {
+    auto host = std::make_unique<TFileCtrlDlg>(nullptr);
+    host->DirectoryListBox1->SetDirectory(dir);
+    host->Show();
+    return host;
 }
 
 TEST(DirectoryList, ShowsTheOpenedPathThenTheSubfolders) {
     FolderTree tree;
-    auto browser = ShownBrowser(tree.Path("alpha"), false);
-    vcl::TDirectoryListBox* list = browser->DirectoryListBoxFolderSelected;
+    auto host = ShownHost(tree.Path("alpha"));
+    vcl::TDirectoryListBox* list = host->DirectoryListBox1;
 
     std::vector<std::string> expected{"/"};
     for (const QString& part : QString::fromStdString(tree.root).split('/', Qt::SkipEmptyParts))
@@ -42,8 +56,8 @@ TEST(DirectoryList, ShowsTheOpenedPathThenTheSubfolders) {
     EXPECT_EQ(list->ItemIndex(), current);
     EXPECT_EQ(list->GetItemPath(0), "/");
     EXPECT_EQ(list->GetItemPath(current + 1), tree.Path("alpha/one"));
-    EXPECT_EQ(browser->Label1->Caption(), tree.Path("alpha"));
-    EXPECT_EQ(browser->DriveComboBox1->Drive(), vcl::DriveOfPath(tree.root, vcl::DriveRoots()));
+    EXPECT_EQ(host->Label1->Caption(), tree.Path("alpha"));
+    EXPECT_EQ(host->DriveComboBox1->Drive(), vcl::DriveOfPath(tree.root, vcl::DriveRoots()));
 }
 
 TEST(DirectoryList, SetDirectoryTakesFoldersAndRefusesTheRest) {
@@ -59,8 +73,8 @@ TEST(DirectoryList, SetDirectoryTakesFoldersAndRefusesTheRest) {
         {"alpha/one", true, "alpha/one"}, {"/", false, "/"},
         {"missing", false, nullptr},      {"file.txt", false, nullptr},
     };
-    auto browser = ShownBrowser(tree.Path("beta"), false);
-    vcl::TDirectoryListBox* list = browser->DirectoryListBoxFolderSelected;
+    auto host = ShownHost(tree.Path("beta"));
+    vcl::TDirectoryListBox* list = host->DirectoryListBox1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         const std::string given = c.relative ? std::string(c.given) : tree.Path(c.given);
@@ -68,7 +82,7 @@ TEST(DirectoryList, SetDirectoryTakesFoldersAndRefusesTheRest) {
         if (c.expected) {
             list->SetDirectory(given);
             EXPECT_EQ(list->Directory(), tree.Path(c.expected));
-            EXPECT_EQ(browser->Label1->Caption(), tree.Path(c.expected));
+            EXPECT_EQ(host->Label1->Caption(), tree.Path(c.expected));
         } else {
             EXPECT_THROW(list->SetDirectory(given), vcl::EInOutError);
             EXPECT_EQ(list->Directory(), tree.Path("beta"));
@@ -77,46 +91,14 @@ TEST(DirectoryList, SetDirectoryTakesFoldersAndRefusesTheRest) {
     vcl::SetCurrentDir(cwd);
 }
 
-TEST(DirectoryList, ClickHighlightsOrOpensDoubleClickOpens) {
-    FolderTree tree;
-    enum Gesture { Click, DoubleClick };
-    const std::string up = tree.RootName();
-    struct Case {
-        const char* name;
-        bool singleClickOpen;
-        Gesture gesture;
-        const char* start;
-        std::string entry;
-        const char* directory;    // afterwards, below the tree
-        std::string highlighted;  // afterwards
-    } cases[] = {
-        {"click opens a subfolder", true, Click, "", "alpha", "alpha", "alpha"},
-        {"click opens a folder above", true, Click, "alpha/one", "alpha", "alpha", "alpha"},
-        {"click only highlights", false, Click, "", "alpha", "", "alpha"},
-        {"click only highlights above", false, Click, "alpha", up, "alpha", up},
-        {"double click opens a subfolder", false, DoubleClick, "alpha", "two", "alpha/two", "two"},
-        {"double click opens a folder above", false, DoubleClick, "alpha/one", up, "", up},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto browser = ShownBrowser(tree.Path(c.start), c.singleClickOpen);
-        vcl::TDirectoryListBox* list = browser->DirectoryListBoxFolderSelected;
-        if (c.gesture == Click) fstest::ClickEntry(list, c.entry);
-        else fstest::DoubleClickEntry(list, c.entry);
-        EXPECT_EQ(list->Directory(), tree.Path(c.directory));
-        EXPECT_EQ(fstest::Highlighted(list), c.highlighted);
-        EXPECT_EQ(browser->Label1->Caption(), tree.Path(c.directory));
-    }
-}
-
 TEST(DirectoryList, ForgetsALabelThatGoes) {
     FolderTree tree;
-    auto browser = ShownBrowser(tree.root, false);
-    delete browser->Label1;
-    browser->Label1 = nullptr;
-    EXPECT_EQ(browser->DirectoryListBoxFolderSelected->DirLabel(), nullptr);
-    browser->DirectoryListBoxFolderSelected->SetDirectory(tree.Path("beta"));
-    EXPECT_EQ(browser->DirectoryListBoxFolderSelected->Directory(), tree.Path("beta"));
+    auto host = ShownHost(tree.root);
+    delete host->Label1;
+    host->Label1 = nullptr;
+    EXPECT_EQ(host->DirectoryListBox1->DirLabel(), nullptr);
+    host->DirectoryListBox1->SetDirectory(tree.Path("beta"));
+    EXPECT_EQ(host->DirectoryListBox1->Directory(), tree.Path("beta"));
 }
 
 TEST(DriveList, DriveOfAPathIsTheDeepestRootAboveIt) {
@@ -139,13 +121,13 @@ TEST(DriveList, DriveOfAPathIsTheDeepestRootAboveIt) {
 
 TEST(DriveList, ListsTheDrivesAndFollowsTheFolderList) {
     FolderTree tree;
-    auto browser = ShownBrowser(tree.root, false);
-    vcl::TDriveComboBox* drives = browser->DriveComboBox1;
+    auto host = ShownHost(tree.root);
+    vcl::TDriveComboBox* drives = host->DriveComboBox1;
     const std::vector<std::string> roots = vcl::DriveRoots();
     ASSERT_FALSE(roots.empty());
     EXPECT_EQ(roots.front(), "/");
     EXPECT_EQ(drives->Items()->ToVector(), roots);
-    EXPECT_EQ(drives->DirList(), browser->DirectoryListBoxFolderSelected);
+    EXPECT_EQ(drives->DirList(), host->DirectoryListBox1);
     EXPECT_EQ(drives->Drive(), vcl::DriveOfPath(tree.root, roots));
 
     // Picking a drive in the drop-down list moves the folder list to its root,
@@ -158,8 +140,8 @@ TEST(DriveList, ListsTheDrivesAndFollowsTheFolderList) {
     QTest::keyClick(popup, Qt::Key_Home);
     QTest::keyClick(popup, Qt::Key_Return);
     EXPECT_FALSE(popup->isVisible());
-    EXPECT_EQ(browser->DirectoryListBoxFolderSelected->Directory(), "/");
-    EXPECT_EQ(browser->Label1->Caption(), "/");
+    EXPECT_EQ(host->DirectoryListBox1->Directory(), "/");
+    EXPECT_EQ(host->Label1->Caption(), "/");
     EXPECT_EQ(drives->Drive(), "/");
     EXPECT_THROW(drives->SetDrive("/no/such/drive"), vcl::EInOutError);
 }

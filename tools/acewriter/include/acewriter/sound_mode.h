@@ -11,8 +11,8 @@
 // error directly as 0..255.
 #pragma once
 
-#include "bit_writer.h"
-#include "lz77_encoder.h"
+#include "acewriter/bit_writer.h"
+#include "acewriter/lz77_encoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,8 @@
 // volumes and no piece is empty.
 #pragma once
 
-#include "acewriter.h"
-#include "headers.h"
+#include "acewriter/acewriter.h"
+#include "acewriter/headers.h"
 
 #include <cstdint>
 #include <vector>

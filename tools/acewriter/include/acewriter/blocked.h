@@ -2,7 +2,7 @@
 // EXE, SOUND and PIC, each introduced by a mode record.
 #pragma once
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // faults.h - damage made on purpose, for a reader's bad-input tests.
 #pragma once
 
-#include "acewriter.h"
+#include "acewriter/acewriter.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,8 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "QtBridge.h"
-#include "vcl/Forms.h"
+#include "vcl/FormRender.h"
+#include "vcl/QtInterop.h"
 
 namespace vcl {
 

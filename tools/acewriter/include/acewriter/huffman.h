@@ -12,7 +12,7 @@
 // standing for a run of 4..19 zero differences.
 #pragma once
 
-#include "bit_writer.h"
+#include "acewriter/bit_writer.h"
 
 #include <cstdint>
 #include <vector>

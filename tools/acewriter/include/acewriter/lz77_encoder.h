@@ -7,8 +7,8 @@
 // length table, a 15-bit symbol count and that many main symbols.
 #pragma once
 
-#include "bit_writer.h"
-#include "match_finder.h"
+#include "acewriter/bit_writer.h"
+#include "acewriter/match_finder.h"
 
 #include <array>
 #include <cstddef>

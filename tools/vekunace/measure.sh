@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Measures vekunace itself: -j scaling (20,000 small files of real text and
+# 16 entries of 64 MiB of shared libraries, test and extract) and what the
+# progress line costs on 100,000 tiny entries (stderr a terminal under
+# script(1) against stderr to a file). Prints one table; each figure is the
+# median wall time of RUNS runs.
+#
+#   tools/vekunace/measure.sh [BUILD_DIR]     (RUNS=5, WORK=/dev/shm/vekunace-measure)
+set -euo pipefail
+build=${1:-build}
+V=$(realpath "$build/tools/vekunace/vekunace")
+M=$(realpath "$build/tools/mkace/mkace")
+runs=${RUNS:-5}
+work=${WORK:-/dev/shm/vekunace-measure}
+mkdir -p "$work"
+cd "$work"
+
+# Inputs, made once.
+if [ ! -f small.ace ]; then
+  rm -rf small && mkdir small
+  i=0
+  find /usr/include /usr/share/doc /usr/lib/python3* /usr/share/perl /usr/share/cmake* \
+       -type f -size -64k 2>/dev/null | head -20000 | while read -r f; do
+    i=$((i + 1)); d=small/d$((i / 500)); mkdir -p "$d"; cp "$f" "$d/f$i.txt"
+  done
+  "$M" --level fast small.ace small >/dev/null
+fi
+if [ ! -f big16.ace ]; then
+  rm -rf big16 && mkdir big16
+  find /usr/lib/x86_64-linux-gnu -name '*.so*' -type f -size +1M | sort | xargs cat \
+    | head -c $((16 * 64 << 20)) > all.bin
+  for k in $(seq 0 15); do
+    dd if=all.bin of=big16/p$k.bin bs=1M skip=$((k * 64)) count=64 status=none
+    [ -s big16/p$k.bin ] || cp big16/p0.bin big16/p$k.bin
+  done
+  rm -f all.bin
+  "$M" --level fast big16.ace big16 >/dev/null
+fi
+if [ ! -f tiny.ace ]; then
+  rm -rf tiny && mkdir tiny
+  for i in $(seq 0 99); do mkdir tiny/d$i; for j in $(seq 0 999); do printf '%d' $j > tiny/d$i/f$j; done; done
+  "$M" --level fast tiny.ace tiny >/dev/null
+fi
+
+# median of $runs wall times of "$@" (seconds)
+median() {
+  local t=()
+  for _ in $(seq "$runs"); do
+    rm -rf out
+    local s e
+    s=$(date +%s.%N); "$@" >/dev/null 2>err.txt || { echo "failed: $*" >&2; cat err.txt >&2; }; e=$(date +%s.%N)
+    t+=("$(awk "BEGIN { print $e - $s }")")
+  done
+  printf '%s\n' "${t[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+}
+# The same under script(1), stderr on its terminal or ($1 = file) in a
+# file, so both sides pay for script alike.
+tty_median() {
+  local where=$1; shift
+  local t=() redirect=""
+  [ "$where" = file ] && redirect="2>err.txt"
+  for _ in $(seq "$runs"); do
+    rm -rf out
+    local s e
+    s=$(date +%s.%N); script -qec "$* >/dev/null $redirect" /dev/null >/dev/null || true; e=$(date +%s.%N)
+    t+=("$(awk "BEGIN { print $e - $s }")")
+  done
+  printf '%s\n' "${t[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+}
+
+cores=$(nproc)
+printf '%-34s %8s %8s\n' "run" "seconds" "speed-up"
+for archive in small big16; do
+  for verb in t x; do
+    base=""
+    for j in 1 2 4 8 "$cores"; do
+      if [ "$verb" = x ]; then extra=(-y "$archive.ace" out); else extra=("$archive.ace"); fi
+      s=$(median "$V" "$verb" -q -j"$j" "${extra[@]}")
+      [ -n "$base" ] || base=$s
+      printf '%-34s %8.3f %8.2f\n' "$verb -j$j $archive.ace" "$s" "$(awk "BEGIN { print $base / $s }")"
+    done
+  done
+done
+for verb in t x; do
+  if [ "$verb" = x ]; then extra="-y tiny.ace out"; else extra="tiny.ace"; fi
+  file=$(tty_median file "$V" "$verb" -j1 $extra)
+  term=$(tty_median tty "$V" "$verb" -j1 $extra)
+  printf '%-34s %8.3f\n' "$verb -j1 tiny.ace, stderr to a file" "$file"
+  printf '%-34s %8.3f %7.1f%%\n' "$verb -j1 tiny.ace, stderr a terminal" "$term" \
+    "$(awk "BEGIN { print ($term - $file) * 100 / $file }")"
+done
+rm -rf out err.txt
+echo "machine: $(nproc) cores, $(uname -srm), load $(cut -d' ' -f1-3 /proc/loadavg)"

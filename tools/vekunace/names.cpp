@@ -1,0 +1,114 @@
+// names.cpp - name escaping and the name rules of extraction.
+#include "names.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace vekunace {
+
+std::string nameText(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += '^';
+            out += static_cast<char>(c == 0x7F ? '?' : c + 0x40);
+        } else if (c == 0xC2 && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+            out += '?';
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Length of the UTF-8 sequence at s[i], 0 when it is not one.
+std::size_t utf8Length(const std::string& s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    if (n == 2 && c < 0xC2) return 0;  // overlong
+    return n;
+}
+
+}  // namespace
+
+std::string jsonText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            if (c == '\n') std::snprintf(buf, sizeof buf, "\\n");
+            else if (c == '\t') std::snprintf(buf, sizeof buf, "\\t");
+            else if (c == '\r') std::snprintf(buf, sizeof buf, "\\r");
+            else std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+            ++i;
+        } else if (const std::size_t n = utf8Length(text, i); n > 0) {
+            out.append(text, i, n);
+            i += n;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string relativeName(const std::string& name, std::string* reason) {
+    auto refuse = [&](const char* why) {
+        if (reason) *reason = why;
+        return std::string();
+    };
+    std::string n = name;
+    for (char& c : n)
+        if (c == '\\') c = '/';
+    // A drive letter ("C:") and any root or UNC prefix ("//server/share/").
+    if (n.size() >= 2 && n[1] == ':' &&
+        ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z')))
+        n.erase(0, 2);
+    if (n.rfind("//", 0) == 0) {
+        std::size_t at = 2, parts = 0;
+        while (parts < 2 && at < n.size()) {
+            const std::size_t slash = n.find('/', at);
+            at = slash == std::string::npos ? n.size() : slash + 1;
+            ++parts;
+        }
+        n.erase(0, at);
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= n.size()) {
+        std::size_t slash = n.find('/', start);
+        if (slash == std::string::npos) slash = n.size();
+        const std::string part = n.substr(start, slash - start);
+        if (part == "..") return refuse("a \"..\" component leaves the destination");
+        if (part.find('\0') != std::string::npos) return refuse("a zero byte in the name");
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = slash + 1;
+    }
+    if (parts.empty()) return refuse("the name is empty");
+    std::string out;
+    for (const std::string& p : parts) {
+        if (!out.empty()) out += '/';
+        out += p;
+    }
+    if (reason) reason->clear();
+    return out;
+}
+
+}  // namespace vekunace

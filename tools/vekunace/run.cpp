@@ -1,0 +1,702 @@
+// run.cpp - the walk over an archive's entries for every command.
+//
+// The main thread owns everything a person sees: prompts, messages, the
+// progress line and the exit status. Entries are decoded on the main
+// thread's handle, or with -j on worker threads that each hold a handle of
+// their own (parallel.cpp); either way each entry's outcome passes through
+// settle(), which asks for passwords and overwrite answers and reports.
+#include "run.h"
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "openarchive.h"
+#include "convert.h"
+#include "messages.h"
+#include "names.h"
+#include "runner.h"
+#include "select.h"
+#include "signals.h"
+#include "terminal.h"
+
+namespace vekunace {
+
+namespace {
+
+void wipe(std::string& s) {
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    s.clear();
+}
+
+std::string formatDate(uint32_t t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", ((t >> 25) & 0x7F) + 1980,
+                  (t >> 21) & 0x0F, (t >> 16) & 0x1F, (t >> 11) & 0x1F, (t >> 5) & 0x3F);
+    return buf;
+}
+
+std::string isoTime(int64_t t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    char buf[40];
+    if (!gmtime_r(&tt, &tm)) return "";
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// Packed size as a percentage of the unpacked size.
+std::string ratio(unsigned long long packed, unsigned long long unpacked) {
+    if (unpacked == 0) return "  0%";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3.0f%%",
+                  100.0 * static_cast<double>(packed) / static_cast<double>(unpacked));
+    return buf;
+}
+
+std::string entries(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+std::string signalName(int sig) {
+    switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(sig);
+    }
+}
+
+bool writeAll(int fd, const void* data, std::size_t size, int& error) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR && !stopSignal()) continue;
+            error = errno;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+EntryRecord recordOf(const ACEEntryInfo& info, std::size_t index) {
+    EntryRecord r;
+    r.index = index;
+    r.name = info.Name ? info.Name : "";
+    r.size = info.UnpackedSize;
+    r.packed = info.PackedSize;
+    r.flags = info.Flags;
+    r.mtime = info.ModificationTime;
+    r.attributes = info.Attributes;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks of the main thread's handle.
+
+int32_t Runner::onVolume(void* user, const char* name, int32_t state) {
+    return static_cast<Runner*>(user)->volume(name, state);
+}
+
+int32_t Runner::onData(void* user, uint32_t, int32_t size) {
+    auto* self = static_cast<Runner*>(user);
+    if (!self->sinking_ && size > 0) self->progress_.addBytes(static_cast<uint64_t>(size));
+    self->progress_.tick();
+    return stopSignal() ? 0 : 1;
+}
+
+int32_t Runner::volume(const char* name, int32_t state) {
+    if (state != ACE_VOLUME_ASK) {
+        // The first report is the archive itself.
+        if (volumesSeen_++ > 0 && o_.verbosity != Verbosity::Quiet) {
+            progress_.clear();
+            std::cerr << "volume " << nameText(name) << "\n";
+        }
+        return stopSignal() ? 0 : 1;
+    }
+    progress_.clear();
+    if (!interactive() || stopSignal()) {
+        std::cerr << "vekunace: volume " << nameText(name) << " is missing\n";
+        volumeMissing_ = true;
+        return 0;
+    }
+    for (;;) {
+        std::string answer;
+        if (!askLine("Volume " + nameText(name) +
+                         " is missing. Put it in place and press Enter, or type where it is "
+                         "(q to stop): ",
+                     answer) ||
+            answer == "q" || answer == "Q" || stopSignal()) {
+            volumeMissing_ = true;
+            return 0;
+        }
+        if (answer.empty()) return 1;
+        // A path to the volume: the library looks for it under its own name,
+        // so a link of that name leads there for the rest of the run.
+        std::error_code ec;
+        std::filesystem::path where(answer);
+        if (std::filesystem::is_directory(where, ec))
+            where /= std::filesystem::path(name).filename();
+        if (!std::filesystem::exists(where, ec)) {
+            std::cerr << nameText(where.string()) << ": " << std::strerror(ENOENT) << "\n";
+            continue;
+        }
+        const std::filesystem::path target = std::filesystem::absolute(where, ec);
+        if (::symlink(target.c_str(), name) != 0) {
+            std::cerr << "cannot use " << nameText(where.string()) << ": " << std::strerror(errno)
+                      << "\n";
+            continue;
+        }
+        links_.push_back(name);
+        return 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+Runner::Runner(Options& o) : o_(o), selection_(o.names, o.excludes), overwrite_(o.overwrite) {}
+
+Runner::~Runner() {
+    for (const std::string& link : links_) ::unlink(link.c_str());
+    wipe(password_);
+    wipe(o_.password);
+}
+
+bool Runner::openMain(OpenArchive& a, uint32_t mode) {
+    std::string reason;
+    const int32_t code = a.open(o_.archive, mode, onVolume, onData, this, reason);
+    if (code == ACE_OK) return true;
+    std::cerr << "vekunace: ";
+    if (code == ACE_ERR_OPEN || code == ACE_ERR_READ)
+        std::cerr << "cannot open " << nameText(o_.archive) << ": "
+                  << (reason.empty() ? resultMessage(code) : reason) << "\n";
+    else
+        std::cerr << nameText(o_.archive) << ": " << resultMessage(code)
+                  << (reason.empty() ? "" : ": " + reason) << "\n";
+    status_.noteResult(code);
+    return false;
+}
+
+bool Runner::makeDestination() {
+    dest_ = o_.dest.empty() ? "." : o_.dest;
+    std::error_code ec;
+    std::filesystem::create_directories(dest_, ec);
+    if (!std::filesystem::is_directory(dest_)) {
+        std::cerr << "vekunace: cannot create the destination folder " << nameText(dest_) << ": "
+                  << (ec ? ec.message() : std::strerror(ENOTDIR)) << "\n";
+        status_.note(kExitWrite);
+        return false;
+    }
+    return true;
+}
+
+void Runner::printComment(const std::string& comment, bool toStderr) {
+    if (comment.empty() || o_.verbosity == Verbosity::Quiet) return;
+    (toStderr ? std::cerr : std::cout) << safeText(comment) << "\n\n";
+}
+
+int Runner::run() {
+    installSignalHandlers(o_.command == 'p');
+    password_ = o_.password;
+    if (o_.command == 'c' && !ConvertOutput::knownFormat(o_.dest)) {
+        std::cerr << "vekunace: " << nameText(o_.dest)
+                  << ": unknown output format (use .tar, .tar.gz, .tar.xz, .tar.zst, .zip or "
+                     ".7z)\n";
+        return kExitUsage;
+    }
+    if (o_.command == 'l') return list();
+    if ((o_.command == 'x' || o_.command == 't') && o_.jobs != 1) {
+        const int r = runParallel();
+        if (r >= 0) return r;  // < 0: the archive is walked in order instead
+    }
+    return walk();
+}
+
+// ---------------------------------------------------------------------------
+// Listing.
+
+int Runner::list() {
+    OpenArchive a;
+    if (!openMain(a, ACE_OPEN_LIST)) return status_.value();
+    const bool table = o_.listStyle == ListStyle::Table;
+    if (!a.comment().empty()) (table ? std::cout : std::cerr) << safeText(a.comment()) << "\n\n";
+    const bool volumes = isMultiVolume(o_.archive);
+    if (table)
+        std::cout << (volumes
+                          ? "      Size     Packed Ratio Date             Volume          Name\n"
+                          : "      Size     Packed Ratio Date             Name\n");
+    ACEEntryInfo info{};
+    int32_t code;
+    uint64_t count = 0, total = 0, packed = 0;
+    while ((code = ACEReadEntryEx(a.handle(), &info)) == ACE_OK) {
+        if (stopSignal()) break;
+        const std::string name = info.Name ? info.Name : "";
+        if (selection_.selectsAll() || selection_.take(name)) {
+            ++count;
+            total += info.UnpackedSize;
+            packed += info.PackedSize;
+            if (o_.listStyle == ListStyle::Bare) {
+                std::cout << nameText(name) << '\n';
+            } else if (o_.listStyle == ListStyle::Json) {
+                listJson(info);
+            } else {
+                std::printf("%10llu %10llu %s %s ",
+                            static_cast<unsigned long long>(info.UnpackedSize),
+                            static_cast<unsigned long long>(info.PackedSize),
+                            ratio(info.PackedSize, info.UnpackedSize).c_str(),
+                            formatDate(info.FileTime).c_str());
+                if (volumes)
+                    std::printf(
+                        "%-15s ",
+                        nameText(std::filesystem::path(info.VolumeName ? info.VolumeName : "")
+                                     .filename()
+                                     .string())
+                            .c_str());
+                std::printf("%s%s\n", (info.Flags & ACE_ENTRY_ENCRYPTED) ? "*" : "",
+                            nameText(name).c_str());
+                if (info.Comment && info.Comment[0])
+                    std::printf("           %s\n", safeText(info.Comment).c_str());
+            }
+        }
+        ACEProcessFile(a.handle(), ACE_OP_SKIP, nullptr);
+    }
+    std::fflush(stdout);
+    if (table)
+        std::printf("%10llu %10llu %s  %s\n", static_cast<unsigned long long>(total),
+                    static_cast<unsigned long long>(packed), ratio(packed, total).c_str(),
+                    entries(count).c_str());
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        std::cerr << "vekunace: cannot write the listing: " << std::strerror(errno) << "\n";
+        status_.note(kExitWrite);
+    }
+    return finish(code, a.handle());
+}
+
+void Runner::listJson(const ACEEntryInfo& info) {
+    const std::string name = info.Name ? info.Name : "";
+    std::string reason;
+    relativeName(name, &reason);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", info.Crc32);
+    std::string line =
+        "{\"name\":\"" + jsonText(name) + "\",\"size\":" + std::to_string(info.UnpackedSize) +
+        ",\"packed\":" + std::to_string(info.PackedSize) + ",\"mtime\":\"" +
+        isoTime(info.ModificationTime) + "\",\"attributes\":" + std::to_string(info.Attributes) +
+        ",\"directory\":" + ((info.Flags & ACE_ENTRY_DIRECTORY) ? "true" : "false") +
+        ",\"encrypted\":" + ((info.Flags & ACE_ENTRY_ENCRYPTED) ? "true" : "false") +
+        ",\"solid\":" + ((info.Flags & ACE_ENTRY_SOLID) ? "true" : "false") + ",\"crc32\":\"" +
+        crc + "\",\"volume\":" + std::to_string(info.Volume) +
+        ",\"unsafe\":" + (reason.empty() ? "null" : "\"" + jsonText(reason) + "\"");
+    if (info.Comment && info.Comment[0]) line += ",\"comment\":\"" + jsonText(info.Comment) + "\"";
+    line += "}\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+// ---------------------------------------------------------------------------
+// The end of a run: what stopped it, the names that matched nothing, the
+// summary line.
+
+int Runner::finish(int32_t code, ACEHandle handle) {
+    progress_.end();
+    if (const int sig = stopSignal()) {
+        std::cerr << "vekunace: interrupted by " << signalName(sig) << " after " << entries(done_)
+                  << " done";
+        if (failed_) std::cerr << ", " << failed_ << " failed";
+        std::cerr << "; nothing of the entry in progress is left\n";
+        status_.note(kExitSignal + sig);
+        return status_.value();
+    }
+    if (pipeClosed_) {
+        status_.note(kExitSignal + SIGPIPE);
+        return status_.value();
+    }
+    if (code != ACE_END_ARCHIVE && code != ACE_OK) {
+        if (code == ACE_STOP && volumeMissing_) code = ACE_ERR_VOLUME;
+        const std::string reason = handle ? lastErrorText(handle) : "";
+        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << resultMessage(code)
+                  << (reason.empty() ? "" : ": " + reason) << "\n";
+        status_.noteResult(code);
+    }
+    for (const std::string& name : selection_.unmatched()) {
+        std::cerr << "vekunace: " << nameText(name) << ": no such entry in the archive\n";
+        status_.note(kExitEntries);
+    }
+    if (o_.command != 'l' && o_.command != 'p' && o_.verbosity != Verbosity::Quiet) {
+        std::cerr << entries(selected_) << ", " << failed_ << " failed";
+        if (kept_) std::cerr << ", " << kept_ << " kept as they were";
+        std::cerr << "\n";
+    }
+    return status_.value();
+}
+
+// ---------------------------------------------------------------------------
+// Test, extract, print, convert: one entry after the other.
+
+int32_t Runner::attempt(ACEHandle h, const EntryRecord& e, int32_t op) {
+    reason_.clear();
+    switch (o_.command) {
+    case 't': return ACEProcessFile(h, ACE_OP_TEST, nullptr);
+    case 'x': return ACEProcessFile(h, op, dest_.c_str());
+    case 'e': return extractFlat(h, e, op);
+    case 'p': return printEntry(h);
+    case 'c': return convertEntry(h, e);
+    default: return ACE_ERR_PARAM;
+    }
+}
+
+int Runner::walk() {
+    OpenArchive a;
+    if (!openMain(a, ACE_OPEN_EXTRACT)) return status_.value();
+    const ACEHandle h = a.handle();
+    currentHandle_ = h;
+    if ((o_.command == 'x' || o_.command == 'e') && !makeDestination()) return status_.value();
+    if (o_.command == 'c') {
+        std::string error;
+        if (!output_.open(o_.dest, error)) {
+            std::cerr << "vekunace: cannot write " << nameText(o_.dest) << ": " << error << "\n";
+            status_.note(kExitWrite);
+            return status_.value();
+        }
+    }
+    if (!password_.empty()) ACESetPassword(h, password_.c_str());
+    printComment(a.comment(), o_.command == 'p');
+    progress_.begin(o_.verbosity != Verbosity::Quiet);
+    CountStop stopCounting;
+    std::thread counter;
+    if (progress_.enabled()) counter = std::thread([&] { countTotals(stopCounting); });
+
+    ACEEntryInfo info{};
+    int32_t code;
+    std::size_t index = 0;
+    while ((code = ACEReadEntryEx(h, &info)) == ACE_OK) {
+        if (stopSignal()) break;
+        const EntryRecord e = recordOf(info, index++);
+        if (index == 1 && !firstVolumeOf(o_.archive).empty()) {
+            // A walk begun at a later volume: the first entry's start, and
+            // in a solid archive everything, is in the volumes before.
+            const std::string first = firstVolumeOf(o_.archive);
+            progress_.clear();
+            std::cerr << "vekunace: " << nameText(o_.archive) << ": start from the first volume"
+                      << (first.empty() ? "" : " (" + nameText(first) + ")") << "\n";
+            status_.note(kExitVolume);
+            if (e.flags & ACE_ENTRY_SOLID) {
+                code = ACE_END_ARCHIVE;
+                break;
+            }
+            if (e.flags & ACE_ENTRY_CONTINUED_FROM) {
+                ACEProcessFile(h, ACE_OP_SKIP, nullptr);
+                continue;
+            }
+        }
+        const bool directory = e.flags & ACE_ENTRY_DIRECTORY;
+        if ((!selection_.selectsAll() && !selection_.take(e.name)) ||
+            (directory && (o_.command == 'e' || o_.command == 'p'))) {
+            ACEProcessFile(h, ACE_OP_SKIP, nullptr);
+            continue;
+        }
+        ++selected_;
+        const int32_t op = opFor();
+        auto again = [&](int32_t retryOp, const std::string* password) {
+            if (password) ACESetPassword(h, password->c_str());
+            return attempt(h, e, retryOp);
+        };
+        settle(e, attempt(h, e, op), passwordGeneration_, again);
+        progress_.entryDone();
+        progress_.tick();
+        if (pipeClosed_ || stopSignal() || writeFailed_) break;
+    }
+    stopCounting.set();
+    if (counter.joinable()) counter.join();
+    if (writeFailed_) code = ACE_END_ARCHIVE;
+    if (o_.command == 'c') {
+        std::string error;
+        // An output with nothing in it from a run that failed is no help.
+        const bool failed = code != ACE_END_ARCHIVE || status_.value() != kExitOk;
+        if (stopSignal() || writeFailed_ || (done_ == 0 && failed)) {
+            output_.discard();
+        } else if (!output_.close(error)) {
+            std::cerr << "vekunace: " << nameText(o_.dest) << ": " << error << "\n";
+            status_.note(kExitWrite);
+        }
+    }
+    return finish(code, h);
+}
+
+int32_t Runner::opFor() const {
+    if (o_.command == 't') return ACE_OP_TEST;
+    return overwrite_.load() == Overwrite::Always ? ACE_OP_EXTRACT_REPLACE : ACE_OP_EXTRACT;
+}
+
+void Runner::countTotals(CountStop& stop) {
+    // Short runs end before the totals would be of use; counting alongside
+    // the walk costs the walk some speed (the library's calls share a lock),
+    // so it begins only once the run has taken half a second.
+    if (stop.waitFor(std::chrono::milliseconds(500))) return;
+    Selection selection(o_.names, o_.excludes);
+    ArchiveOpenRecord rec{};
+    rec.ArchiveName = o_.archive.c_str();
+    rec.OpenMode = ACE_OPEN_LIST;
+    const ACEHandle h = ACEOpenArchive(&rec);
+    if (rec.OpenResult != ACE_OK) return;
+    ACEEntryInfo info{};
+    uint64_t n = 0, bytes = 0;
+    while (!stop && ACEReadEntryEx(h, &info) == ACE_OK) {
+        const bool directory = info.Flags & ACE_ENTRY_DIRECTORY;
+        if ((selection.selectsAll() || selection.take(info.Name)) &&
+            !(directory && (o_.command == 'e' || o_.command == 'p'))) {
+            ++n;
+            bytes += info.UnpackedSize;
+        }
+        ACEProcessFile(h, ACE_OP_SKIP, nullptr);
+    }
+    ACECloseArchive(h);
+    if (!stop) progress_.setTotals(n, bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Passwords, overwrite answers, the report of one entry.
+
+void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
+                    const std::function<int32_t(int32_t, const std::string*)>& again) {
+    const std::string name = nameText(e.name);
+    int32_t op = opFor();
+    // A password, when one is needed: the one typed meanwhile, else asked
+    // for on a terminal, three tries when the typed one was wrong. End of
+    // input stops the asking for the whole run.
+    for (int asked = 0; code == ACE_ERR_PASSWORD_NEEDED ||
+                        (code == ACE_ERR_CRC && (e.flags & ACE_ENTRY_ENCRYPTED) && asked > 0);) {
+        if (stopSignal()) break;
+        if (generation != passwordGeneration_ && !password_.empty()) {
+            generation = passwordGeneration_;
+            code = again(op, &password_);
+            continue;
+        }
+        if (!interactive() || passwordEof_ || asked >= 3) break;
+        progress_.clear();
+        if (code == ACE_ERR_CRC) std::cerr << name << ": wrong password\n";
+        std::string typed;
+        if (!askPassword("Password for " + name + ": ", typed) || stopSignal()) {
+            passwordEof_ = true;
+            if (!stopSignal())
+                std::cerr << "vekunace: no password given; encrypted entries are left out\n";
+            break;
+        }
+        ++asked;
+        wipe(password_);
+        password_ = typed;
+        wipe(typed);
+        generation = ++passwordGeneration_;
+        code = again(op, &password_);
+    }
+    if (code == ACE_ERR_EXISTS) code = onExists(name, again);
+    if (code == ACE_STOP && stopSignal()) return;  // the summary tells
+    if (code == ACE_OK) {
+        ++done_;
+        // Each entry's line only with -v; the progress line tells the rest.
+        if (o_.verbosity != Verbosity::Verbose || o_.command == 'p') return;
+        progress_.clear();
+        const char* verb = o_.command == 't'   ? "tested   "
+                           : o_.command == 'c' ? "converted "
+                                               : "extracted ";
+        std::cout << verb << name << "  (" << e.size << (e.size == 1 ? " byte)\n" : " bytes)\n");
+        return;
+    }
+    if (code == kKept) {
+        ++kept_;
+        if (o_.verbosity == Verbosity::Quiet) return;
+        progress_.clear();
+        std::cout << "kept     " << name << " (exists)\n";
+        return;
+    }
+    if (code == ACE_STOP && pipeClosed_) return;
+    ++failed_;
+    status_.noteResult(code);
+    if (code == ACE_ERR_WRITE && (o_.command == 'c' || o_.command == 'p')) writeFailed_ = true;
+    // After end of input at the password prompt, one message said it all.
+    if (code == ACE_ERR_PASSWORD_NEEDED && passwordEof_) return;
+    progress_.clear();
+    std::string reason = reason_;
+    if (reason.empty() && (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE) && currentHandle_)
+        reason = lastErrorText(currentHandle_);
+    std::cerr << name << ": " << resultMessage(code) << (reason.empty() ? "" : ": " + reason)
+              << "\n";
+}
+
+int32_t Runner::onExists(const std::string& name,
+                         const std::function<int32_t(int32_t, const std::string*)>& again) {
+    const Overwrite mode = overwrite_.load();
+    if (mode == Overwrite::Always) return again(ACE_OP_EXTRACT_REPLACE, nullptr);
+    if (mode == Overwrite::Ask) {
+        if (!interactive()) return ACE_ERR_EXISTS;  // reported, and counts as failed
+        progress_.clear();
+        for (;;) {
+            std::string a;
+            if (!askLine(name + " exists. Overwrite? [y]es, [n]o, [A]ll, [N]one: ", a) ||
+                stopSignal()) {
+                overwrite_ = Overwrite::Never;
+                break;
+            }
+            if (a == "y" || a == "Y") return again(ACE_OP_EXTRACT_REPLACE, nullptr);
+            if (a == "A") {
+                overwrite_ = Overwrite::Always;
+                return again(ACE_OP_EXTRACT_REPLACE, nullptr);
+            }
+            if (a == "N") overwrite_ = Overwrite::Never;
+            if (a == "n" || a == "N") break;
+            std::cerr << "Please answer y, n, A or N.\n";
+        }
+    }
+    return kKept;
+}
+
+// ---------------------------------------------------------------------------
+// e: the entry's file under its last name component, in one folder.
+
+int32_t Runner::extractFlat(ACEHandle h, const EntryRecord& e, int32_t op) {
+    std::string why;
+    const std::string relative = relativeName(e.name, &why);
+    if (relative.empty()) {
+        reason_ = why;
+        return ACE_ERR_UNSAFE_NAME;
+    }
+    const std::string base = relative.substr(relative.rfind('/') + 1);
+    const std::string target = dest_ + "/" + base;
+    struct stat st {};
+    if (op != ACE_OP_EXTRACT_REPLACE && ::lstat(target.c_str(), &st) == 0) return ACE_ERR_EXISTS;
+    std::string temp = dest_ + "/.vekunace-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        reason_ = std::strerror(errno);
+        return ACE_ERR_CREATE;
+    }
+    sinkFd_ = fd;
+    sinkErrno_ = 0;
+    sinking_ = true;
+    int32_t code = ACEExtractToSink(h, sinkToFd, this);
+    sinking_ = false;
+    if (code != ACE_OK && sinkErrno_) code = ACE_ERR_WRITE;
+    if (code == ACE_OK) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, ((e.attributes & 0x01) ? 0444 : 0666) & ~mask);
+        const timespec times[2] = {{static_cast<time_t>(e.mtime), 0},
+                                   {static_cast<time_t>(e.mtime), 0}};
+        ::futimens(fd, times);
+    }
+    if (::close(fd) != 0 && code == ACE_OK) {
+        sinkErrno_ = errno;
+        code = ACE_ERR_WRITE;
+    }
+    if (code == ACE_OK) {
+        const int r = op == ACE_OP_EXTRACT_REPLACE ? ::rename(temp.c_str(), target.c_str())
+                                                   : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD,
+                                                                 target.c_str(), RENAME_NOREPLACE);
+        if (r != 0) {
+            code = errno == EEXIST ? ACE_ERR_EXISTS : ACE_ERR_CREATE;
+            if (code == ACE_ERR_CREATE) reason_ = std::strerror(errno);
+        }
+    }
+    if (code != ACE_OK) ::unlink(temp.c_str());
+    if (code == ACE_ERR_WRITE) reason_ = std::strerror(sinkErrno_ ? sinkErrno_ : EIO);
+    return code;
+}
+
+int32_t Runner::sinkToFd(void* user, const void* data, size_t size) {
+    auto* self = static_cast<Runner*>(user);
+    self->progress_.addBytes(size);
+    self->progress_.tick();
+    if (stopSignal()) return 0;
+    int error = 0;
+    if (writeAll(self->sinkFd_, data, size, error)) return 1;
+    if (error == EPIPE && self->sinkFd_ == STDOUT_FILENO) self->pipeClosed_ = true;
+    else self->sinkErrno_ = error;
+    return 0;
+}
+
+// p: the entry's bytes to standard output.
+int32_t Runner::printEntry(ACEHandle h) {
+    sinkFd_ = STDOUT_FILENO;
+    sinkErrno_ = 0;
+    sinking_ = true;
+    std::fflush(stdout);
+    int32_t code = ACEExtractToSink(h, sinkToFd, this);
+    sinking_ = false;
+    if (code != ACE_OK && sinkErrno_) {
+        code = ACE_ERR_WRITE;
+        reason_ = std::strerror(sinkErrno_);
+    }
+    return code;
+}
+
+// c: the entry, once verified, into the output.
+int32_t Runner::convertEntry(ACEHandle h, const EntryRecord& e) {
+    std::string why;
+    const std::string relative = relativeName(e.name, &why);
+    if (relative.empty()) {
+        reason_ = why;
+        return ACE_ERR_UNSAFE_NAME;
+    }
+    std::string error;
+    if (e.flags & ACE_ENTRY_DIRECTORY) {
+        if (!output_.addDirectory(relative, e.mtime, e.attributes, error)) {
+            reason_ = error;
+            return ACE_ERR_WRITE;
+        }
+        return ACE_OK;
+    }
+    spool_.reset();
+    sinkErrno_ = 0;
+    sinking_ = true;
+    int32_t code = ACEExtractToSink(h, sinkToSpool, this);
+    sinking_ = false;
+    if (code != ACE_OK) {
+        spool_.reset();
+        if (sinkErrno_) {
+            reason_ = std::strerror(sinkErrno_);
+            return ACE_ERR_WRITE;
+        }
+        return code;
+    }
+    const bool ok = output_.addFile(relative, e.mtime, e.attributes, spool_, error);
+    spool_.reset();
+    if (!ok) {
+        reason_ = error;
+        return ACE_ERR_WRITE;
+    }
+    return ACE_OK;
+}
+
+int32_t Runner::sinkToSpool(void* user, const void* data, size_t size) {
+    auto* self = static_cast<Runner*>(user);
+    self->progress_.addBytes(size);
+    self->progress_.tick();
+    if (stopSignal()) return 0;
+    if (self->spool_.append(data, size)) return 1;
+    self->sinkErrno_ = errno ? errno : ENOSPC;
+    return 0;
+}
+
+int runCommand(Options& o) {
+    Runner runner(o);
+    return runner.run();
+}
+
+}  // namespace vekunace
