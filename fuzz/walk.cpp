@@ -80,8 +80,6 @@ void walkSink(const std::string& path) {
         if (!e.Name || !e.VolumeName || !e.Comment) broken("null text in the entry record", 0);
         (void)std::strlen(e.Name);
         (void)std::strlen(e.Comment);
-        const bool split = (e.Flags & ACE_ENTRY_CONTINUED_TO) != 0;
-        if (split != ((e.Flags & ACE_ENTRY_CONTINUED_FROM) != 0)) broken("split flags", 0);
         state.bytes = 0;
         state.crc = 0xFFFFFFFFu;
         int32_t r = ACEExtractToSink(h, onBytes, &state);

@@ -203,7 +203,8 @@ TEST_F(Extended, EntryInfoIsComplete) {
 
     ASSERT_EQ(ACEReadEntryEx(h, &e), ACE_OK);
     EXPECT_STREQ(e.Name, "split.bin");
-    EXPECT_EQ(e.Flags, static_cast<uint32_t>(ACE_ENTRY_CONTINUED_FROM | ACE_ENTRY_CONTINUED_TO));
+    EXPECT_EQ(e.Flags,
+              static_cast<uint32_t>(ACE_ENTRY_CONTINUED_TO));  // read from its first volume
     EXPECT_EQ(e.PackedSize, 70000u);
     EXPECT_EQ(e.CompressionType, 0u);
     EXPECT_EQ(e.DictionarySize, 0u);

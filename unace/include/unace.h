@@ -244,8 +244,10 @@ UNACE_API ACEHandle ACEOpenArchiveEx(ArchiveOpenRecord* record, ACEChangeVolumeP
 #define ACE_ENTRY_ENCRYPTED 0x02 /* needs a password */
 #define ACE_ENTRY_SOLID 0x04     /* decoded after the entries before it */
 /* An entry split across volumes is read as one (PackedSize covers all
- * pieces) and has both of these: its data goes on from VolumeName into later
- * volumes, and the walk now stands in a later volume than the first piece. */
+ * pieces, VolumeName is the volume of the first): CONTINUED_TO says it goes on
+ * from VolumeName into later volumes; CONTINUED_FROM that its first piece read
+ * begins in an earlier volume, which happens only to a walk started at a
+ * later volume of a set (the entry cannot be decoded then). */
 #define ACE_ENTRY_CONTINUED_FROM 0x08
 #define ACE_ENTRY_CONTINUED_TO 0x10
 

@@ -226,7 +226,10 @@ UNACE_API int32_t ACEReadEntryEx(ACEHandle handle, ACEEntryInfo* info) {
         if (h.isDirectory()) info->Flags |= ACE_ENTRY_DIRECTORY;
         if (h.encrypted()) info->Flags |= ACE_ENTRY_ENCRYPTED;
         if (a->solid()) info->Flags |= ACE_ENTRY_SOLID;
-        if (e.pieces.size() > 1) info->Flags |= ACE_ENTRY_CONTINUED_FROM | ACE_ENTRY_CONTINUED_TO;
+        // The entry as joined: it begins in an earlier volume only when the walk
+        // started past its first piece, and goes on when it has more than one.
+        if (h.continuesPrevious()) info->Flags |= ACE_ENTRY_CONTINUED_FROM;
+        if (e.pieces.size() > 1) info->Flags |= ACE_ENTRY_CONTINUED_TO;
         info->Crc32 = h.crc;
         info->CompressionType = h.compType;
         info->CompressionQuality = h.quality;
