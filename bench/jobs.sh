@@ -18,7 +18,7 @@ mkdir -p "$work"
 cd "$work"
 
 # Inputs, made once.
-if [ ! -f small.ace ]; then
+if [ ! -f small.ace ] || [ ! -d small ]; then
   rm -rf small && mkdir small
   i=0
   find /usr/include /usr/share/doc /usr/lib/python3* /usr/share/perl /usr/share/cmake* \
@@ -27,7 +27,9 @@ if [ ! -f small.ace ]; then
   done
   "$M" --level fast small.ace small >/dev/null
 fi
-[ -f small.tar.gz ] || tar cf - -C small . | libdeflate-gzip -6 -c > small.tar.gz
+if [ ! -s small.tar.gz ]; then
+  tar cf - -C small . | libdeflate-gzip -6 -c > small.tar.gz.part && mv small.tar.gz.part small.tar.gz
+fi
 if [ ! -f big16.ace ]; then
   rm -rf big16 && mkdir big16
   find /usr/lib/x86_64-linux-gnu -name '*.so*' -type f -size +1M | sort | xargs cat \

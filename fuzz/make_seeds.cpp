@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "acewriter/acewriter.h"
+#include "acewriter/sample_text.h"
 #include "scratch.h"
 #include "walk.h"
 
@@ -24,18 +25,7 @@ using acewriter::EntryOptions;
 using acewriter::Method;
 using acewriter::Submode;
 
-std::string text(std::size_t n, unsigned seed) {
-    static const char* words[] = {"ace ", "volume ", "entry ", "the ",
-                                  "of ",  "header ", "\r\n",   "data "};
-    std::string s;
-    unsigned x = seed;
-    while (s.size() < n) {
-        x = x * 1103515245u + 12345u;
-        s += words[(x >> 16) % 8];
-    }
-    s.resize(n);
-    return s;
-}
+std::string text(std::size_t n, unsigned seed) { return acewriter::sampleText(n, seed, true); }
 
 std::vector<std::uint8_t> sound(std::size_t n) {
     std::vector<std::uint8_t> v(n);

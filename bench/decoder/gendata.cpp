@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "acewriter/sample_text.h"
+
 namespace {
 
 class Rng {
@@ -35,61 +37,10 @@ private:
     std::uint64_t s_;
 };
 
-const char* const kWords[] = {
-    "the",      "of",      "and",      "to",       "a",        "in",      "is",       "that",
-    "for",      "it",      "as",       "with",     "was",      "on",      "be",       "by",
-    "archive",  "volume",  "entry",    "header",   "decoder",  "window",  "match",    "table",
-    "stream",   "block",   "length",   "distance", "symbol",   "literal", "code",     "width",
-    "data",     "file",    "folder",   "name",     "size",     "packed",  "unpacked", "dictionary",
-    "solid",    "comment", "password", "cipher",   "checksum", "reader",  "writer",   "progress",
-    "callback", "handle",  "record",   "result",   "error",    "buffer",  "memory",   "system",
-    "which",    "this",    "from",     "or",       "have",     "an",      "they",     "but",
-    "not",      "are",     "at",       "one",      "all",      "were",    "we",       "when",
-    "there",    "can",     "been",     "has",      "more",     "if",      "no",       "out",
-    "so",       "said",    "what",     "up",       "its",      "about",   "into",     "than",
-    "them",     "only",    "other",    "new",      "some",     "could",   "time",     "these",
-    "two",      "may",     "then",     "do",       "first",    "any",     "my",       "now",
-    "such",     "like",    "our",      "over",     "man",      "me",      "even",     "most",
-    "made",     "after",   "also",     "did",      "many",     "before",  "must",     "through",
-    "years",    "where",   "much",     "your",     "way",      "well",    "down",     "should",
-};
-constexpr unsigned kWordCount = sizeof kWords / sizeof *kWords;
-
+// Text from the project's generator, seeded from the stream of this run.
 void text(std::vector<std::uint8_t>& out, std::size_t n, Rng& rng) {
-    unsigned column = 0;
-    bool capital = true;
-    while (out.size() < n) {
-        // Skewed choice: small indices are much more frequent.
-        const unsigned a = rng.below(kWordCount), b = rng.below(kWordCount);
-        const char* w = kWords[a < b ? a : b];
-        const std::size_t len = std::strlen(w);
-        for (std::size_t i = 0; i < len; ++i) {
-            char c = w[i];
-            if (i == 0 && capital && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            out.push_back(static_cast<std::uint8_t>(c));
-        }
-        capital = false;
-        column += static_cast<unsigned>(len) + 1;
-        const unsigned p = rng.below(100);
-        if (p < 6) {
-            out.push_back('.');
-            capital = true;
-        } else if (p < 12) {
-            out.push_back(',');
-        } else if (p == 12) {
-            // A number now and then.
-            char num[16];
-            std::snprintf(num, sizeof num, " %u", rng.below(100000));
-            out.insert(out.end(), num, num + std::strlen(num));
-        }
-        if (column > 64 + rng.below(12)) {
-            out.push_back('\n');
-            column = 0;
-        } else {
-            out.push_back(' ');
-        }
-    }
-    out.resize(n);
+    const std::string t = acewriter::sampleText(n, rng.next());
+    out.insert(out.end(), t.begin(), t.end());
 }
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "acewriter/acewriter.h"
+#include "acewriter/sample_text.h"
 #include "unace.h"
 
 namespace fs = std::filesystem;
@@ -48,18 +49,7 @@ void writeAll(const fs::path& p, const std::string& bytes) {
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string text(std::size_t n, unsigned seed) {
-    static const char* words[] = {"entry ", "volume ", "the ", "header ",
-                                  "of ",    "window ", "\n",   "data "};
-    std::string s;
-    unsigned x = seed;
-    while (s.size() < n) {
-        x = x * 1103515245u + 12345u;
-        s += words[(x >> 16) % 8];
-    }
-    s.resize(n);
-    return s;
-}
+std::string text(std::size_t n, unsigned seed) { return acewriter::sampleText(n, seed); }
 
 std::string binary(std::size_t n, unsigned seed) {
     std::string s(n, '\0');

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "acewriter/sample_text.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -105,30 +107,8 @@ ReadBack extractAll(const std::string& archive, const std::string& dest,
 }
 
 Bytes text(std::size_t n, unsigned seed) {
-    static const char* words[] = {
-        "the",   "archive", "of",      "a",       "small",  "town",   "keeps",   "letters",
-        "and",   "maps",    "written", "by",      "people", "who",    "lived",   "there",
-        "long",  "ago",     "in",      "winter",  "river",  "bridge", "mill",    "road",
-        "house", "with",    "green",   "windows", "that",   "looked", "over",    "fields",
-        "where", "sheep",   "stood",   "quietly", "under",  "rain",   "evening", "light"};
-    std::mt19937 rng(seed);
-    Bytes out;
-    std::size_t col = 0;
-    while (out.size() < n) {
-        const char* w = words[rng() % (sizeof words / sizeof *words)];
-        out.insert(out.end(), w, w + std::strlen(w));
-        col += std::strlen(w) + 1;
-        if (rng() % 11 == 0) out.push_back('.');
-        if (col > 68) {
-            out.push_back('\r');
-            out.push_back('\n');
-            col = 0;
-        } else {
-            out.push_back(' ');
-        }
-    }
-    out.resize(n);
-    return out;
+    const std::string s = acewriter::sampleText(n, seed, true);
+    return Bytes(s.begin(), s.end());
 }
 
 Bytes noise(std::size_t n, unsigned seed) {
