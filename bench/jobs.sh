@@ -17,21 +17,20 @@ work=${WORK:-/dev/shm/vekunace-measure}
 mkdir -p "$work"
 cd "$work"
 
-# Inputs, made once.
-if [ ! -f small.ace ] || [ ! -d small ]; then
-  rm -rf small && mkdir small
+# Inputs, made once: each is remade unless its marker says it was finished.
+if [ ! -f small.done ]; then
+  rm -rf small small.ace small.tar.gz && mkdir small
   i=0
   find /usr/include /usr/share/doc /usr/lib/python3* /usr/share/perl /usr/share/cmake* \
        -type f -size -64k 2>/dev/null | head -20000 | while read -r f; do
     i=$((i + 1)); d=small/d$((i / 500)); mkdir -p "$d"; cp "$f" "$d/f$i.txt"
   done
   "$M" --level fast small.ace small >/dev/null
+  tar cf - -C small . | libdeflate-gzip -6 -c > small.tar.gz
+  touch small.done
 fi
-if [ ! -s small.tar.gz ]; then
-  tar cf - -C small . | libdeflate-gzip -6 -c > small.tar.gz.part && mv small.tar.gz.part small.tar.gz
-fi
-if [ ! -f big16.ace ]; then
-  rm -rf big16 && mkdir big16
+if [ ! -f big16.done ]; then
+  rm -rf big16 big16.ace && mkdir big16
   find /usr/lib/x86_64-linux-gnu -name '*.so*' -type f -size +1M | sort | xargs cat \
     | head -c $((16 * 64 << 20)) > all.bin
   for k in $(seq 0 15); do
@@ -40,11 +39,13 @@ if [ ! -f big16.ace ]; then
   done
   rm -f all.bin
   "$M" --level fast big16.ace big16 >/dev/null
+  touch big16.done
 fi
-if [ ! -f tiny.ace ]; then
-  rm -rf tiny && mkdir tiny
+if [ ! -f tiny.done ]; then
+  rm -rf tiny tiny.ace && mkdir tiny
   for i in $(seq 0 99); do mkdir tiny/d$i; for j in $(seq 0 999); do printf '%d' $j > tiny/d$i/f$j; done; done
   "$M" --level fast tiny.ace tiny >/dev/null
+  touch tiny.done
 fi
 
 # median of $runs wall times of "$@" (seconds)

@@ -22,20 +22,7 @@
 
 namespace {
 
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint64_t next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 7;
-        s_ ^= s_ << 17;
-        return s_;
-    }
-    unsigned below(unsigned n) { return static_cast<unsigned>((next() >> 11) % n); }
-
-private:
-    std::uint64_t s_;
-};
+using Rng = acewriter::SampleRng;
 
 // Text from the project's generator, seeded from the stream of this run.
 void text(std::vector<std::uint8_t>& out, std::size_t n, Rng& rng) {

@@ -6,22 +6,6 @@
 namespace acewriter {
 namespace {
 
-// xorshift64: small, fast, and the same sequence everywhere.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint64_t next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 7;
-        s_ ^= s_ << 17;
-        return s_;
-    }
-    unsigned below(unsigned n) { return static_cast<unsigned>((next() >> 11) % n); }
-
-private:
-    std::uint64_t s_;
-};
-
 // Common English words first, then the archive's own vocabulary.
 const char* const kWords[] = {
     "the",      "of",      "and",      "to",       "a",        "in",      "is",       "that",
@@ -46,7 +30,7 @@ constexpr unsigned kWordCount = sizeof kWords / sizeof *kWords;
 }  // namespace
 
 std::string sampleText(std::size_t n, std::uint64_t seed, bool crlf) {
-    Rng rng(seed);
+    SampleRng rng(seed);
     std::string out;
     out.reserve(n + 96);
     unsigned column = 0;
