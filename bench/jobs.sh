@@ -21,8 +21,10 @@ cd "$work"
 if [ ! -f small.done ]; then
   rm -rf small small.ace small.tar.gz && mkdir small
   i=0
-  find /usr/include /usr/share/doc /usr/lib/python3* /usr/share/perl /usr/share/cmake* \
-       -type f -size -64k 2>/dev/null | head -20000 | while read -r f; do
+  # find ends on SIGPIPE once head has its 20,000 names, or reports a missing
+  # folder: neither is a failure here.
+  { find /usr/include /usr/share/doc /usr/lib/python3* /usr/share/perl /usr/share/cmake* \
+       -type f -size -64k 2>/dev/null || true; } | head -20000 | while read -r f; do
     i=$((i + 1)); d=small/d$((i / 500)); mkdir -p "$d"; cp "$f" "$d/f$i.txt"
   done
   "$M" --level fast small.ace small >/dev/null
