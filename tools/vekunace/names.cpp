@@ -14,7 +14,16 @@ std::string nameText(const std::string& name) {
 }
 
 void appendNameText(std::string& out, std::string_view name) {
-    for (std::size_t i = 0; i < name.size(); ++i) {
+    // Most names need no escape: the plain run up to the first byte that may
+    // goes in at once.
+    std::size_t plain = 0;
+    while (plain < name.size()) {
+        const auto c = static_cast<unsigned char>(name[plain]);
+        if (c < 0x20 || c == 0x7F || c == 0xC2) break;
+        ++plain;
+    }
+    out.append(name.data(), plain);
+    for (std::size_t i = plain; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F) {
             out += '^';

@@ -56,14 +56,15 @@ std::string isoTime(int64_t t) {
 // prints it, the DOS time as "YYYY-MM-DD hh:mm". A listing writes a line
 // for every entry, so these build it in place rather than through printf.
 void appendNumber(std::string& out, unsigned long long v, std::size_t width) {
-    char digits[24];
-    std::size_t n = 0;
+    char text[24];  // filled from the end
+    char* p = text + sizeof text;
     do {
-        digits[n++] = static_cast<char>('0' + v % 10);
+        *--p = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
+    const std::size_t n = static_cast<std::size_t>(text + sizeof text - p);
     if (n < width) out.append(width - n, ' ');
-    while (n > 0) out += digits[--n];
+    out.append(p, n);
 }
 
 void appendRatio(std::string& out, unsigned long long packed, unsigned long long unpacked) {
@@ -79,19 +80,32 @@ void appendRatio(std::string& out, unsigned long long packed, unsigned long long
 }
 
 void appendDate(std::string& out, uint32_t t) {
-    auto two = [&out](unsigned v) {
-        out += static_cast<char>('0' + v / 10 % 10);
-        out += static_cast<char>('0' + v % 10);
+    const unsigned year = ((t >> 25) & 0x7F) + 1980;  // 1980 to 2107: four digits
+    char d[16] = {char('0' + year / 1000),
+                  char('0' + year / 100 % 10),
+                  char('0' + year / 10 % 10),
+                  char('0' + year % 10),
+                  '-',
+                  0,
+                  0,
+                  '-',
+                  0,
+                  0,
+                  ' ',
+                  0,
+                  0,
+                  ':',
+                  0,
+                  0};
+    auto two = [&d](int at, unsigned v) {
+        d[at] = char('0' + v / 10 % 10);
+        d[at + 1] = char('0' + v % 10);
     };
-    appendNumber(out, ((t >> 25) & 0x7F) + 1980, 4);
-    out += '-';
-    two((t >> 21) & 0x0F);
-    out += '-';
-    two((t >> 16) & 0x1F);
-    out += ' ';
-    two((t >> 11) & 0x1F);
-    out += ':';
-    two((t >> 5) & 0x3F);
+    two(5, (t >> 21) & 0x0F);
+    two(8, (t >> 16) & 0x1F);
+    two(11, (t >> 11) & 0x1F);
+    two(14, (t >> 5) & 0x3F);
+    out.append(d, sizeof d);
 }
 
 // Packed size as a percentage of the unpacked size.
