@@ -2,7 +2,7 @@
 //
 //   vekunace l [-b|--json] [options] ARCHIVE [NAME...]
 //   vekunace t|p [options] ARCHIVE [NAME...]
-//   vekunace x|e [options] ARCHIVE [DEST] [NAME...]
+//   vekunace x|e [options] ARCHIVE [DEST/] [NAME...]
 //   vekunace c [options] ARCHIVE OUTPUT [NAME...]
 //
 // The exit statuses are listed in options.cpp (the usage text), in

@@ -11,8 +11,8 @@ namespace vekunace {
 const char kUsage[] =
     "usage: vekunace l [-b|--json] [options] ARCHIVE [NAME...]\n"
     "       vekunace t [options] ARCHIVE [NAME...]\n"
-    "       vekunace x [options] ARCHIVE [DEST] [NAME...]\n"
-    "       vekunace e [options] ARCHIVE [DEST] [NAME...]\n"
+    "       vekunace x [options] ARCHIVE [DEST/] [NAME...]\n"
+    "       vekunace e [options] ARCHIVE [DEST/] [NAME...]\n"
     "       vekunace p [options] ARCHIVE [NAME...]\n"
     "       vekunace c [options] ARCHIVE OUTPUT [NAME...]\n"
     "       vekunace -h | --help | --version\n"
@@ -21,7 +21,8 @@ const char kUsage[] =
     "  e  extract without folders        p  entry data to standard output\n"
     "  c  convert to .tar, .tar.gz, .tar.xz, .tar.zst, .zip or .7z\n"
     "\n"
-    "  -o DIR, --output DIR   destination folder (then every operand after ARCHIVE is a name)\n"
+    "  -o DIR, --output DIR   destination folder of x and e; without it an operand\n"
+    "                         after ARCHIVE that ends with '/' is the destination\n"
     "  -y                     overwrite existing files\n"
     "  -n                     never overwrite existing files\n"
     "  -p PASSWORD            password (visible to other users; prefer the next two)\n"
@@ -34,7 +35,10 @@ const char kUsage[] =
     "  --                     end of options\n"
     "\n"
     "NAME is an entry name or a shell pattern (*, ?, [...]); a pattern without '/'\n"
-    "matches at any depth, a folder's name selects what is inside it.\n"
+    "matches at any depth, a folder's name selects what is inside it. For x and e\n"
+    "every operand after ARCHIVE is a NAME, except a first one ending with '/':\n"
+    "'vekunace x a.ace readme.txt' extracts readme.txt into the current folder,\n"
+    "'vekunace x a.ace out/ readme.txt' into out.\n"
     "Exit status: 0 success, 1 some entries failed, 2 usage, 3 password needed,\n"
     "4 archive missing or unreadable, 5 not an ACE archive or broken, 6 volume\n"
     "missing, 7 write error, 128+N interrupted by signal N.\n";
@@ -81,8 +85,9 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         // The value of an option, attached (-oDIR) or as the next argument.
+        bool equals = false;  // --name=VALUE, VALUE perhaps empty
         auto value = [&](std::size_t attached, std::string& out) {
-            if (a.size() > attached) {
+            if (a.size() > attached || equals) {
                 out = a.substr(attached);
                 return true;
             }
@@ -91,6 +96,16 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             out = argv[++i];
+            return true;
+        };
+        // A long option with its value after '=' or as the next argument;
+        // `longValue` is where an attached value starts.
+        std::size_t longValue = 0;
+        auto long_ = [&](const char* name) {
+            const std::size_t n = std::strlen(name);
+            if (a.compare(0, n, name) != 0 || (a.size() > n && a[n] != '=')) return false;
+            equals = a.size() > n;
+            longValue = equals ? n + 1 : n;
             return true;
         };
         if (!options || a.size() < 2 || a[0] != '-') {
@@ -117,14 +132,17 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             if (!value(2, o.password)) return false;
             o.passwordGiven = true;
             wipeArgument(argv[i]);
-        } else if (a == "--password-file") {
-            if (!value(a.size(), o.passwordFile)) return false;
-        } else if (a == "--exclude" || a.rfind("--exclude=", 0) == 0) {
+        } else if (long_("--password-file")) {
+            if (!value(longValue, o.passwordFile)) return false;
+        } else if (long_("--exclude")) {
             std::string pattern;
-            if (!value(a[9] == '=' ? 10 : a.size(), pattern)) return false;
+            if (!value(longValue, pattern)) return false;
             o.excludes.push_back(pattern);
-        } else if (extracts && (a.rfind("-o", 0) == 0 || a == "--output")) {
-            if (!value(a == "--output" ? a.size() : 2, o.dest)) return false;
+        } else if (extracts && long_("--output")) {
+            if (!value(longValue, o.dest)) return false;
+            outputGiven = true;
+        } else if (extracts && a.rfind("-o", 0) == 0) {
+            if (!value(2, o.dest)) return false;
             outputGiven = true;
         } else if (a.rfind("-j", 0) == 0 && (o.command == 'x' || o.command == 't')) {
             std::string n;
@@ -145,7 +163,14 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     }
     o.archive = operands[0];
     std::size_t next = 1;
-    if (extracts && !outputGiven && operands.size() > 1) o.dest = operands[next++];
+    // Only a word that ends with '/' is a destination: anything else is a
+    // name, as unzip, 7z and bsdtar read it.
+    if (extracts && !outputGiven && operands.size() > 1 && !operands[1].empty() &&
+        operands[1].back() == '/')
+        o.dest = operands[next++];
+    if (extracts) {
+        while (o.dest.size() > 1 && o.dest.back() == '/') o.dest.pop_back();
+    }
     if (o.command == 'c') {
         if (operands.size() < 2) {
             error = "missing output file";

@@ -285,7 +285,8 @@ int Runner::list() {
     OpenArchive a;
     if (!openMain(a, ACE_OPEN_LIST)) return status_.value();
     const bool table = o_.listStyle == ListStyle::Table;
-    if (!a.comment().empty()) (table ? std::cout : std::cerr) << safeText(a.comment()) << "\n\n";
+    if (!a.comment().empty() && o_.verbosity != Verbosity::Quiet)
+        (table ? std::cout : std::cerr) << safeText(a.comment()) << "\n\n";
     const bool volumes = isMultiVolume(o_.archive);
     if (table)
         std::cout << (volumes
@@ -394,7 +395,12 @@ int Runner::finish(int32_t code, ACEHandle handle) {
         status_.noteResult(code);
     }
     for (const std::string& name : selection_.unmatched()) {
-        std::cerr << "vekunace: " << nameText(name) << ": no such entry in the archive\n";
+        std::cerr << "vekunace: " << nameText(name) << ": no such entry in the archive";
+        // A folder meant as the destination needs its trailing slash.
+        if ((o_.command == 'x' || o_.command == 'e') && o_.dest.empty() && name == o_.names.front())
+            std::cerr << " (a destination folder is written " << nameText(name)
+                      << "/ or given with -o)";
+        std::cerr << "\n";
         status_.note(kExitEntries);
     }
     if (o_.command != 'l' && o_.command != 'p' && o_.verbosity != Verbosity::Quiet) {
