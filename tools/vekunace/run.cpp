@@ -220,7 +220,8 @@ int32_t Runner::volume(const char* name, int32_t state) {
 
 // ---------------------------------------------------------------------------
 
-Runner::Runner(Options& o) : o_(o), selection_(o.names, o.excludes), overwrite_(o.overwrite) {}
+Runner::Runner(Options& o)
+    : o_(o), selection_(o.names, o.excludes, !o.namesFromTop), overwrite_(o.overwrite) {}
 
 Runner::~Runner() {
     for (const std::string& link : links_) ::unlink(link.c_str());
@@ -258,7 +259,7 @@ bool Runner::makeDestination() {
 }
 
 void Runner::printComment(const std::string& comment, bool toStderr) {
-    if (comment.empty() || o_.verbosity == Verbosity::Quiet) return;
+    if (comment.empty() || !o_.comments || o_.verbosity == Verbosity::Quiet) return;
     (toStderr ? std::cerr : std::cout) << safeText(comment) << "\n\n";
 }
 
@@ -272,7 +273,7 @@ int Runner::run() {
         return kExitUsage;
     }
     if (o_.command == 'l') return list();
-    if ((o_.command == 'x' || o_.command == 't') && o_.jobs != 1) {
+    if ((o_.command == 'x' || o_.command == 't') && o_.jobs != 1 && !o_.plainCalls) {
         const int r = runParallel();
         if (r >= 0) return r;  // < 0: the archive is walked in order instead
     }
@@ -446,7 +447,8 @@ int Runner::walk() {
     progress_.begin(o_.verbosity != Verbosity::Quiet);
     CountStop stopCounting;
     std::thread counter;
-    if (progress_.enabled()) counter = std::thread([&] { countTotals(stopCounting); });
+    if (progress_.enabled() && !o_.plainCalls)
+        counter = std::thread([&] { countTotals(stopCounting); });
 
     ACEEntryInfo info{};
     int32_t code;
@@ -515,7 +517,7 @@ void Runner::countTotals(CountStop& stop) {
     // the walk costs the walk some speed (the library's calls share a lock),
     // so it begins only once the run has taken half a second.
     if (stop.waitFor(std::chrono::milliseconds(500))) return;
-    Selection selection(o_.names, o_.excludes);
+    Selection selection(o_.names, o_.excludes, !o_.namesFromTop);
     ArchiveOpenRecord rec{};
     rec.ArchiveName = o_.archive.c_str();
     rec.OpenMode = ACE_OPEN_LIST;
