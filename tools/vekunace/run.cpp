@@ -453,6 +453,7 @@ int Runner::walk() {
     ACEEntryInfo info{};
     int32_t code;
     std::size_t index = 0;
+    unsigned handleGeneration = passwordGeneration_;  // of the password set on `h`
     while ((code = ACEReadEntryEx(h, &info)) == ACE_OK) {
         if (stopSignal()) break;
         const EntryRecord e = recordOf(info, index++);
@@ -483,8 +484,13 @@ int Runner::walk() {
         const int32_t op = opFor();
         auto again = [&](int32_t retryOp, const std::string* password) {
             if (password) ACESetPassword(h, password->c_str());
+            handleGeneration = passwordGeneration_;
             return attempt(h, e, retryOp);
         };
+        if (handleGeneration != passwordGeneration_) {  // a password dropped
+            ACESetPassword(h, password_.c_str());
+            handleGeneration = passwordGeneration_;
+        }
         settle(e, attempt(h, e, op), passwordGeneration_, again);
         progress_.entryDone();
         progress_.tick();
@@ -545,11 +551,17 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
                     const std::function<int32_t(int32_t, const std::string*)>& again) {
     const std::string name = nameText(e.name);
     int32_t op = opFor();
+    const bool encrypted = e.flags & ACE_ENTRY_ENCRYPTED;
+    // Decoded (on another thread) with the wrong answer given before the
+    // end of input: left out with the rest.
+    if (code == ACE_ERR_CRC && encrypted && passwordEof_ && generation == droppedGeneration_)
+        code = ACE_ERR_PASSWORD_NEEDED;
     // A password, when one is needed: the one typed meanwhile, else asked
     // for on a terminal, three tries when the typed one was wrong. End of
-    // input stops the asking for the whole run.
-    for (int asked = 0; code == ACE_ERR_PASSWORD_NEEDED ||
-                        (code == ACE_ERR_CRC && (e.flags & ACE_ENTRY_ENCRYPTED) && asked > 0);) {
+    // input stops the asking for the whole run, and so does a wrong password
+    // in a solid archive, whose entries are decoded once.
+    for (int asked = 0;
+         code == ACE_ERR_PASSWORD_NEEDED || (code == ACE_ERR_CRC && encrypted && asked > 0);) {
         if (stopSignal()) break;
         if (generation != passwordGeneration_ && !password_.empty()) {
             generation = passwordGeneration_;
@@ -558,12 +570,28 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
         }
         if (!interactive() || passwordEof_ || asked >= 3) break;
         progress_.clear();
+        if (code == ACE_ERR_CRC && (e.flags & ACE_ENTRY_SOLID)) {
+            std::cerr << name << ": wrong password\n"
+                      << "vekunace: a solid archive cannot try another password: give the right "
+                         "one from its first encrypted entry on (-p, --password-file or "
+                         "VEKUNACE_PASSWORD)\n";
+            passwordEof_ = true;  // nothing more is asked
+            countFailure(e, code, false);
+            return;
+        }
         if (code == ACE_ERR_CRC) std::cerr << name << ": wrong password\n";
         std::string typed;
         if (!askPassword("Password for " + name + ": ", typed) || stopSignal()) {
             passwordEof_ = true;
-            if (!stopSignal())
-                std::cerr << "vekunace: no password given; encrypted entries are left out\n";
+            if (stopSignal()) break;
+            std::cerr << "vekunace: no password given; encrypted entries are left out\n";
+            if (code == ACE_ERR_CRC) {
+                // The last answer was wrong: no later entry is tried with it.
+                wipe(password_);
+                droppedGeneration_ = generation;
+                ++passwordGeneration_;
+                code = ACE_ERR_PASSWORD_NEEDED;
+            }
             break;
         }
         ++asked;
@@ -594,11 +622,16 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
         return;
     }
     if (code == ACE_STOP && pipeClosed_) return;
+    // After end of input at the password prompt, one message said it all.
+    countFailure(e, code, !(code == ACE_ERR_PASSWORD_NEEDED && passwordEof_));
+}
+
+void Runner::countFailure(const EntryRecord& e, int32_t code, bool report) {
     ++failed_;
     status_.noteResult(code);
     if (code == ACE_ERR_WRITE && (o_.command == 'c' || o_.command == 'p')) writeFailed_ = true;
-    // After end of input at the password prompt, one message said it all.
-    if (code == ACE_ERR_PASSWORD_NEEDED && passwordEof_) return;
+    if (!report) return;
+    const std::string name = nameText(e.name);
     progress_.clear();
     std::string reason = reason_;
     if (reason.empty() && currentHandle_ &&

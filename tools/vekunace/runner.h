@@ -92,6 +92,8 @@ private:
     int32_t convertEntry(ACEHandle h, const EntryRecord& e);
     void settle(const EntryRecord& e, int32_t code, unsigned generation, const Again& again);
     int32_t onExists(const std::string& name, const Again& again);
+    // Counts a failed entry, and reports it when `report`.
+    void countFailure(const EntryRecord& e, int32_t code, bool report);
 
     Options& o_;
     Selection selection_;
@@ -103,7 +105,9 @@ private:
     // The password in use and how often it changed.
     std::string password_;
     unsigned passwordGeneration_ = 0;
-    bool passwordEof_ = false;
+    bool passwordEof_ = false;  // nothing more is asked
+    // The generation of a typed password dropped as wrong (0: none).
+    unsigned droppedGeneration_ = 0;
 
     uint64_t selected_ = 0, done_ = 0, failed_ = 0, kept_ = 0;
     int volumesSeen_ = 0;
