@@ -1,10 +1,15 @@
 // options.cpp - command-line parsing.
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vekunace {
 
@@ -182,16 +187,69 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+namespace {
+
+constexpr std::size_t kPasswordFileLimit = 64 << 10;
+
+// The first line of a password file, read up to that line and at most
+// kPasswordFileLimit bytes: a device or a pipe that never ends a line is
+// read no further.
+bool readPasswordFile(const std::string& path, std::string& password, std::string& error) {
+    auto fail = [&](const std::string& why) {
+        error = "cannot read the password file " + path + ": " + why;
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(std::strerror(e));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail("it is a folder");
+    }
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kPasswordFileLimit) {
+        ::close(fd);
+        return fail("larger than 64 KiB");
+    }
+    std::string text;
+    char buf[4096];
+    bool line = false;
+    while (!line && text.size() <= kPasswordFileLimit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            std::fill(text.begin(), text.end(), '\0');
+            return fail(std::strerror(e));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        line = std::memchr(buf, '\n', static_cast<std::size_t>(n)) != nullptr;
+    }
+    std::memset(buf, 0, sizeof buf);
+    ::close(fd);
+    const std::size_t end = text.find('\n');
+    if (std::min(end, text.size()) > kPasswordFileLimit) {
+        std::fill(text.begin(), text.end(), '\0');
+        return fail("no end of line within its first 64 KiB");
+    }
+    password.assign(text, 0, end == std::string::npos ? text.size() : end);
+    std::fill(text.begin(), text.end(), '\0');
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
+}
+
+}  // namespace
+
 bool resolvePassword(Options& o, std::string& error) {
     if (o.passwordGiven) return true;
     if (!o.passwordFile.empty()) {
-        std::ifstream in(o.passwordFile, std::ios::binary);
-        if (!in) {
-            error = "cannot read the password file " + o.passwordFile + ": " + std::strerror(errno);
-            return false;
-        }
-        std::getline(in, o.password);
-        if (!o.password.empty() && o.password.back() == '\r') o.password.pop_back();
+        if (!readPasswordFile(o.passwordFile, o.password, error)) return false;
         o.passwordGiven = true;
         return true;
     }
