@@ -34,7 +34,12 @@ const char kUsage[] =
     "  --password-file FILE   password from the first line of FILE\n"
     "                         (or the environment variable VEKUNACE_PASSWORD)\n"
     "  --exclude PATTERN      leave out matching entries (repeatable)\n"
-    "  -j N                   threads for x and t (default: one per processor)\n"
+    "  -j N                   threads for x, t and c (default: one per processor)\n"
+    "  --decrypt              c: write encrypted entries unencrypted\n"
+    "  --encrypt              c: write an AES-256 encrypted .zip with the password\n"
+    "  --format FORMAT        c: tar, tar.gz, tar.xz, tar.zst, zip or 7z (OUTPUT - is\n"
+    "                         standard output)\n"
+    "  --comment-file NAME    c: the archive comment as an entry named NAME\n"
     "  -q                     errors only          -v  each entry with result and size\n"
     "  -b                     bare names (l)       --json  one JSON object per entry (l)\n"
     "  --                     end of options\n"
@@ -84,6 +89,7 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     }
     o.command = first[0];
     const bool extracts = o.command == 'x' || o.command == 'e';
+    const bool converts = o.command == 'c';
     bool outputGiven = false;
     std::vector<std::string> operands;
     bool options = true;
@@ -121,9 +127,9 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
-        } else if (a == "-y" && extracts) {
+        } else if (a == "-y" && (extracts || converts)) {
             o.overwrite = Overwrite::Always;
-        } else if (a == "-n" && extracts) {
+        } else if (a == "-n" && (extracts || converts)) {
             o.overwrite = Overwrite::Never;
         } else if (a == "-q") {
             o.verbosity = Verbosity::Quiet;
@@ -143,13 +149,26 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             std::string pattern;
             if (!value(longValue, pattern)) return false;
             o.excludes.push_back(pattern);
+        } else if (converts && a == "--decrypt") {
+            o.decrypt = true;
+        } else if (converts && a == "--encrypt") {
+            o.encrypt = true;
+        } else if (converts && long_("--format")) {
+            if (!value(longValue, o.format)) return false;
+        } else if (converts && long_("--comment-file")) {
+            if (!value(longValue, o.commentFile)) return false;
+            if (o.commentFile.empty()) {
+                error = "--comment-file needs a name";
+                return false;
+            }
         } else if (extracts && long_("--output")) {
             if (!value(longValue, o.dest)) return false;
             outputGiven = true;
         } else if (extracts && a.rfind("-o", 0) == 0) {
             if (!value(2, o.dest)) return false;
             outputGiven = true;
-        } else if (a.rfind("-j", 0) == 0 && (o.command == 'x' || o.command == 't')) {
+        } else if (a.rfind("-j", 0) == 0 &&
+                   (o.command == 'x' || o.command == 't' || o.command == 'c')) {
             std::string n;
             if (!value(2, n)) return false;
             if (!parseJobs(n, o.jobs)) {
