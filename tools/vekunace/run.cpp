@@ -154,6 +154,9 @@ EntryRecord recordOf(const ACEEntryInfo& info, std::size_t index) {
     r.flags = info.Flags;
     r.mtime = info.ModificationTime;
     r.attributes = info.Attributes;
+    r.nameRefused = info.ExtractName == nullptr;
+    r.extractName = info.ExtractName ? info.ExtractName : "";
+    r.nameProblem = info.NameProblem ? info.NameProblem : "";
     return r;
 }
 
@@ -353,8 +356,6 @@ int Runner::list() {
 
 void Runner::listJson(const ACEEntryInfo& info) {
     const std::string name = info.Name ? info.Name : "";
-    std::string reason;
-    relativeName(name, &reason);
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", info.Crc32);
     std::string line =
@@ -364,8 +365,10 @@ void Runner::listJson(const ACEEntryInfo& info) {
         ",\"directory\":" + ((info.Flags & ACE_ENTRY_DIRECTORY) ? "true" : "false") +
         ",\"encrypted\":" + ((info.Flags & ACE_ENTRY_ENCRYPTED) ? "true" : "false") +
         ",\"solid\":" + ((info.Flags & ACE_ENTRY_SOLID) ? "true" : "false") + ",\"crc32\":\"" +
-        crc + "\",\"volume\":" + std::to_string(info.Volume) +
-        ",\"unsafe\":" + (reason.empty() ? "null" : "\"" + jsonText(reason) + "\"");
+        crc + "\",\"volume\":" + std::to_string(info.Volume) + ",\"path\":" +
+        (info.ExtractName ? "\"" + jsonText(info.ExtractName) + "\"" : std::string("null")) +
+        ",\"unsafe\":" +
+        (info.NameProblem ? "\"" + jsonText(info.NameProblem) + "\"" : std::string("null"));
     if (info.Comment && info.Comment[0]) line += ",\"comment\":\"" + jsonText(info.Comment) + "\"";
     line += "}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -420,8 +423,8 @@ int32_t Runner::attempt(ACEHandle h, const EntryRecord& e, int32_t op) {
     reason_.clear();
     switch (o_.command) {
     case 't': return ACEProcessFile(h, ACE_OP_TEST, nullptr);
-    case 'x': return ACEProcessFile(h, op, dest_.c_str());
-    case 'e': return extractFlat(h, e, op);
+    case 'x': return ACEProcessFileEx(h, op, dest_.c_str(), extractFlags());
+    case 'e': return ACEProcessFileEx(h, op, dest_.c_str(), extractFlags() | ACE_EXTRACT_FLAT);
     case 'p': return printEntry(h);
     case 'c': return convertEntry(h, e);
     default: return ACE_ERR_PARAM;
@@ -634,6 +637,7 @@ void Runner::countFailure(const EntryRecord& e, int32_t code, bool report) {
     const std::string name = nameText(e.name);
     progress_.clear();
     std::string reason = reason_;
+    if (reason.empty() && code == ACE_ERR_UNSAFE_NAME) reason = e.nameProblem;
     if (reason.empty() && currentHandle_ &&
         (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE || code == ACE_ERR_READ ||
          code == ACE_ERR_OPEN))
@@ -669,56 +673,9 @@ int32_t Runner::onExists(const std::string& name,
 }
 
 // ---------------------------------------------------------------------------
-// e: the entry's file under its last name component, in one folder.
+// The data of an entry to a descriptor or into the conversion's spool.
 
-int32_t Runner::extractFlat(ACEHandle h, const EntryRecord& e, int32_t op) {
-    std::string why;
-    const std::string relative = relativeName(e.name, &why);
-    if (relative.empty()) {
-        reason_ = why;
-        return ACE_ERR_UNSAFE_NAME;
-    }
-    const std::string base = relative.substr(relative.rfind('/') + 1);
-    const std::string target = dest_ + "/" + base;
-    struct stat st {};
-    if (op != ACE_OP_EXTRACT_REPLACE && ::lstat(target.c_str(), &st) == 0) return ACE_ERR_EXISTS;
-    std::string temp = dest_ + "/.vekunace-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        reason_ = std::strerror(errno);
-        return ACE_ERR_CREATE;
-    }
-    sinkFd_ = fd;
-    sinkErrno_ = 0;
-    sinking_ = true;
-    int32_t code = ACEExtractToSink(h, sinkToFd, this);
-    sinking_ = false;
-    if (code != ACE_OK && sinkErrno_) code = ACE_ERR_WRITE;
-    if (code == ACE_OK) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, ((e.attributes & 0x01) ? 0444 : 0666) & ~mask);
-        const timespec times[2] = {{static_cast<time_t>(e.mtime), 0},
-                                   {static_cast<time_t>(e.mtime), 0}};
-        ::futimens(fd, times);
-    }
-    if (::close(fd) != 0 && code == ACE_OK) {
-        sinkErrno_ = errno;
-        code = ACE_ERR_WRITE;
-    }
-    if (code == ACE_OK) {
-        const int r = op == ACE_OP_EXTRACT_REPLACE ? ::rename(temp.c_str(), target.c_str())
-                                                   : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD,
-                                                                 target.c_str(), RENAME_NOREPLACE);
-        if (r != 0) {
-            code = errno == EEXIST ? ACE_ERR_EXISTS : ACE_ERR_CREATE;
-            if (code == ACE_ERR_CREATE) reason_ = std::strerror(errno);
-        }
-    }
-    if (code != ACE_OK) ::unlink(temp.c_str());
-    if (code == ACE_ERR_WRITE) reason_ = std::strerror(sinkErrno_ ? sinkErrno_ : EIO);
-    return code;
-}
+uint32_t Runner::extractFlags() const { return o_.plainCalls ? ACE_EXTRACT_PLAIN_CALLS : 0; }
 
 int32_t Runner::sinkToFd(void* user, const void* data, size_t size) {
     auto* self = static_cast<Runner*>(user);
@@ -749,14 +706,12 @@ int32_t Runner::printEntry(ACEHandle h) {
 
 // c: the entry, once verified, into the output.
 int32_t Runner::convertEntry(ACEHandle h, const EntryRecord& e) {
-    std::string why;
-    const std::string relative = relativeName(e.name, &why);
-    if (relative.empty()) {
-        reason_ = why;
-        return ACE_ERR_UNSAFE_NAME;
-    }
+    // The name extraction would write, or its refusal.
+    if (e.nameRefused) return ACE_ERR_UNSAFE_NAME;
+    const std::string& relative = e.extractName;
     std::string error;
     if (e.flags & ACE_ENTRY_DIRECTORY) {
+        if (relative.empty()) return ACE_OK;  // the output's top folder itself
         if (!output_.addDirectory(relative, e.mtime, e.attributes, error)) {
             reason_ = error;
             return ACE_ERR_WRITE;

@@ -28,6 +28,11 @@ struct EntryRecord {
     uint32_t flags = 0;
     int64_t mtime = 0;
     uint32_t attributes = 0;
+    // Extraction's view of the name: the path below the destination, or
+    // refused and why.
+    bool nameRefused = false;
+    std::string extractName;
+    std::string nameProblem;
 };
 
 EntryRecord recordOf(const ACEEntryInfo& info, std::size_t index);
@@ -87,7 +92,7 @@ private:
 
     int32_t opFor() const;
     int32_t attempt(ACEHandle h, const EntryRecord& e, int32_t op);
-    int32_t extractFlat(ACEHandle h, const EntryRecord& e, int32_t op);
+    uint32_t extractFlags() const;
     int32_t printEntry(ACEHandle h);
     int32_t convertEntry(ACEHandle h, const EntryRecord& e);
     void settle(const EntryRecord& e, int32_t code, unsigned generation, const Again& again);
