@@ -999,19 +999,45 @@ TEST_F(ScriptedTest, ListingEndsOnAFailedSkip) {
     EXPECT_EQ(none.Answered(), 0);
 }
 
-// An invalid DOS date raises the conversion error; the archive is closed and
-// the grid stays as the listing began it.
-TEST_F(ScriptedTest, ListingPassesAConversionErrorOn) {
-    Archive a;
-    a.entries = {Plain("a"), Plain("b")};
-    a.entries[1].fileTime = 0;  // month 0, day 0
-    Install(a);
-    vcl::TStringGrid grid(nullptr);
-    grid.SetRowCount(7);
-    ace->SetDisplayGrid(&grid);
-    EXPECT_THROW(ace->RetrieveHeaderList(arc), vcl::EConvertError);
-    EXPECT_EQ(grid.RowCount(), 2);
-    ace->SetDisplayGrid(nullptr);
+// A stored time that is no valid one is listed as the nearest valid one:
+// the listing goes on, nothing is raised, the grid is filled.
+TEST_F(ScriptedTest, ListingClampsAnImpossibleTime) {
+    const struct {
+        const char* label;
+        std::uint32_t fileTime;
+        const char* date;  // as FormatDateTime("mm/dd/yyyy") writes it
+    } cases[] = {
+        {"second 60", 0x55257e5eu, "09/05/2022"},       // 2022-09-05 15:50:60
+        {"month 0, day 0", 0x00000000u, "01/01/1980"},  // 1980-00-00
+        {"month 13", 0x55A50000u, "12/05/2022"},           {"April 31", 0x549F0000u, "04/30/2022"},
+        {"hour 24, minute 63", 0x5525C7E0u, "09/05/2022"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        scripted::Reset();
+        Archive a;
+        a.entries = {Plain("a"), Plain("b")};
+        a.entries[1].fileTime = c.fileTime;
+        Install(a);
+        vcl::TStringGrid grid(nullptr);
+        grid.SetRowCount(7);
+        ace->SetDisplayGrid(&grid);
+        std::unique_ptr<vcl::TStringList> list;
+        ASSERT_NO_THROW(list = ace->RetrieveHeaderList(arc));
+        ASSERT_EQ(list->Count(), 2);
+        vcl::TStringList fields;
+        fields.SetCommaText(list->Strings(1));
+        std::string date = c.date;
+        for (char& ch : date)
+            if (ch == '/') ch = vcl::DateSeparator();
+        EXPECT_EQ(fields.Strings(3), date);
+        EXPECT_EQ(grid.RowCount(), 3);
+        EXPECT_EQ(grid.Cells(3, 2), date);
+        ace->SetDisplayGrid(nullptr);
+        const std::vector<TVEKUnACEEntry> entries = ace->Entries(arc);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_NO_THROW(vcl::FileDateToDateTime(static_cast<std::int32_t>(entries[1].FileTime)));
+    }
 }
 
 // The component forgets a grid that is destroyed.

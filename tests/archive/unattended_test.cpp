@@ -333,7 +333,8 @@ TEST_F(UnattendedTest, CommentWithoutItsWindow) {
     EXPECT_EQ(watch.Seen(), Strings{});
 }
 
-// A missing volume stops the run with the library's code and one error;
+// A missing volume stops the run with the library's code and one error
+// that names it;
 // the set complete, it runs through.
 TEST_F(UnattendedTest, MissingVolumeStopsTheRun) {
     VEK_SKIP_WITHOUT_FIXTURES();
@@ -350,8 +351,8 @@ TEST_F(UnattendedTest, MissingVolumeStopsTheRun) {
     EXPECT_NE(code, 128);
     EXPECT_NE(code, 0);
     ASSERT_EQ(errors.codes, std::vector<std::int32_t>{14});
-    EXPECT_EQ(errors.messages[0].rfind("Please Insert Disk: ", 0), 0u) << errors.messages[0];
-    EXPECT_NE(errors.messages[0].find("multivolume.c01"), std::string::npos);
+    // Nobody to ask: the volume is named as missing, not asked for.
+    EXPECT_EQ(errors.messages[0], "volume " + set + "/multivolume.c01 missing");
     EXPECT_EQ(watch.Seen(), Strings{});
 }
 
