@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 
 #include <unace.h>
@@ -146,6 +147,64 @@ TEST_F(ScriptedTest, EntryCodesDecideHowTheRunEnds) {
         EXPECT_EQ(events.RunEvents(), expected);
         EXPECT_EQ(FormVEKUnAPr, nullptr);
     }
+}
+
+// One run at a time: a run or listing asked for from inside a run (here from
+// its during-event, as host code reached by the run's message pump would)
+// returns at once with 5 or an empty list and OnError, opens nothing and
+// leaves the grid alone; the outer run goes on to its end, and the next call
+// after it works.
+TEST_F(ScriptedTest, ACallDuringARunIsRefused) {
+    Archive a;
+    a.entries = {Plain("a.txt"), Plain("b.txt")};
+    Install(a);
+    vcl::TStringGrid grid(nullptr);
+    ace->SetDisplayGrid(&grid);
+    ASSERT_EQ(ace->RetrieveHeaderList(arc)->Count(), 2);
+    vcl::TStringList selection;
+    selection.Add("a.txt");
+    const struct {
+        const char* label;
+        std::function<std::int32_t()> call;  // the nested call: its code, or the list's size
+    } nested[] = {
+        {"ExtractAllFiles", [&] { return ace->ExtractAllFiles(arc, dest); }},
+        {"ExtractSelectedFiles", [&] { return ace->ExtractSelectedFiles(&selection, arc, dest); }},
+        {"TestAllFiles", [&] { return ace->TestAllFiles(arc); }},
+        {"RetrieveHeaderList", [&] { return ace->RetrieveHeaderList(arc)->Count(); }},
+    };
+    for (const Kind outer : {Kind::ExtractAll, Kind::ExtractSelected, Kind::Test}) {
+        for (const auto& n : nested) {
+            SCOPED_TRACE(std::string(n.label) + " inside run " +
+                         std::to_string(static_cast<int>(outer)));
+            std::vector<std::int32_t> answers;
+            Strings errors;
+            ace->OnError = [&](vcl::TObject*, std::int32_t code, const std::string& m) {
+                errors.push_back(std::to_string(code) + " " + m);
+            };
+            auto during = [&](vcl::TObject*) {
+                if (ace->CurrentFile == "b.txt") answers.push_back(n.call());
+            };
+            ace->DuringExtract = during;
+            ace->DuringTest = during;
+            scripted::Reset();
+            Install(a);
+            EXPECT_EQ(Run(outer, {"a.txt", "b.txt"}), 128);
+            EXPECT_EQ(answers, std::vector<std::int32_t>{
+                                   std::string(n.label) == "RetrieveHeaderList" ? 0 : 5});
+            EXPECT_EQ(errors, Strings{"5 a run is already in progress"});
+            int opens = 0;
+            for (const std::string& c : Calls()) opens += c.rfind("open", 0) == 0;
+            EXPECT_EQ(opens, 2) << "the outer run's check and open only";
+            EXPECT_EQ(grid.RowCount(), 3);
+            EXPECT_EQ(grid.Cells(0, 1), "a.txt");
+        }
+    }
+    ace->DuringExtract = nullptr;
+    ace->DuringTest = nullptr;
+    ace->OnError = nullptr;
+    EXPECT_EQ(Run(Kind::Test), 128);
+    EXPECT_EQ(ace->RetrieveHeaderList(arc)->Count(), 2);
+    ace->SetDisplayGrid(nullptr);
 }
 
 // A header read that fails inside the walk ends it with its code, silently.
