@@ -2,6 +2,7 @@
 // result code, callback and size the component can meet, with the dialogs
 // answered through their widgets.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -421,6 +422,14 @@ struct OverwriteCase {
     Strings processed;
 };
 
+// The close a window manager sends to a window (its close box, Alt+F4).
+Step WindowManagerClose() {
+    return Step{vcl::test::Action::None, {}, [](QWidget* dialog) {
+                    QCloseEvent close;
+                    QApplication::sendEvent(dialog, &close);
+                }};
+}
+
 TEST_F(ScriptedTest, OverwriteAnswersReplaceTheFileOrStop) {
     const Strings replaceAll{"process 2 DEST", "process 3 DEST", "process 2 DEST",
                              "process 3 DEST", "process 2 DEST", "process 3 DEST"};
@@ -430,6 +439,7 @@ TEST_F(ScriptedTest, OverwriteAnswersReplaceTheFileOrStop) {
         {"overwrite all", {Click("BitBtn4")}, 128, replaceAll},
         {"overwrite, then all", {Click("BitBtn1"), Click("BitBtn4")}, 128, replaceAll},
         {"cancel", {Click("BitBtn3")}, 11, {"process 2 DEST"}},
+        {"closed by the window manager", {WindowManagerClose()}, 11, {"process 2 DEST"}},
         {"overwrite, then cancel",
          {Click("BitBtn1"), Click("BitBtn3")},
          11,
@@ -807,6 +817,36 @@ TEST_F(ScriptedTest, CancelButtonStopsTheRun) {
     EXPECT_FALSE(ACECancelProcess);
     EXPECT_FALSE(RARCancelProcess);
     EXPECT_FALSE(ZIPCancelProcess);
+}
+
+// Closing the progress dialog from the window manager is its Cancel: the
+// flags are set, the dialog stays up and the run stops at the library's next
+// progress call.
+TEST_F(ScriptedTest, ClosingTheProgressDialogIsItsCancel) {
+    Archive a;
+    a.entries = {Plain("a.txt", 100), Plain("b.txt", 100)};
+    for (Entry& e : a.entries)
+        e.callbacks = {{Callback::ProcessData, "", 1, 0, 10},
+                       {Callback::ProcessData, "", 1, 0, 10}};
+    Install(a);
+    std::vector<bool> shown;
+    ace->OnProcessData = [&](vcl::TObject*) { shown.push_back(FormVEKUnAPr->Visible()); };
+    ace->BeforeExtract = [&](vcl::TObject*) {
+        QWidget* dialog = FormVEKUnAPr->Widget();
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog] {
+                QCloseEvent close;
+                QApplication::sendEvent(dialog, &close);
+            },
+            Qt::QueuedConnection);
+    };
+    EXPECT_EQ(Run(Kind::ExtractAll), 255);
+    EXPECT_EQ(shown, std::vector<bool>{true});
+    EXPECT_TRUE(ACECancelProcess);
+    EXPECT_TRUE(RARCancelProcess);
+    EXPECT_TRUE(ZIPCancelProcess);
+    EXPECT_EQ(FormVEKUnAPr, nullptr);
 }
 
 // A host's OnProcessData handler that sets the flag stops the same call.
