@@ -62,7 +62,7 @@ protected:
         testace::writeFile(dest + "/f0/e30.bin", "old");
         clitest::Launch l;
         l.args = {verb, "-v", "-j" + jobs, *dir_ + "/many.ace"};
-        if (verb == "x") l.args.push_back(dest);
+        if (verb == "x") l.args.push_back(dest + "/");
         clitest::Outcome o = clitest::runProcess(kTool, l);
         for (std::string* s : {&o.out, &o.err})
             for (std::size_t at; (at = s->find(dest)) != std::string::npos;)
@@ -107,7 +107,7 @@ TEST_F(Threads, QuestionsOnTheMainThread) {
     testace::writeFile(dest + "/f0/e30.bin", "old");
     testace::writeFile(dest + "/f1/e31.bin", "old");
     clitest::Launch l;
-    l.args = {"-qec", kTool + " x -j4 " + *dir_ + "/many.ace " + dest + "; echo status=$?",
+    l.args = {"-qec", kTool + " x -j4 " + *dir_ + "/many.ace " + dest + "/; echo status=$?",
               "/dev/null"};
     l.stdinText = "pw\nA\n";
     l.stdinPipe = true;

@@ -175,6 +175,9 @@ int Runner::convert() {
             ACEProcessFile(h, ACE_OP_SKIP, nullptr);
             continue;
         }
+        // The name x writes, or the reason x refuses it.
+        entryName_ = info.ExtractName ? info.ExtractName : "";
+        nameProblem_ = info.ExtractName ? "" : info.NameProblem ? info.NameProblem : "refused";
         auto again = [&](int32_t, const std::string* password) {
             if (password) ACESetPassword(h, password->c_str());
             return convertEntry(h, e);
@@ -215,13 +218,13 @@ int Runner::convert() {
 // The entry into the output: folders as they are, files streamed, encrypted
 // files once verified.
 int32_t Runner::convertEntry(ACEHandle h, const EntryRecord& e) {
-    std::string why;
-    const std::string relative = relativeName(e.name, &why);
-    if (relative.empty()) {
-        reason_ = why;
+    if (!nameProblem_.empty()) {
+        reason_ = nameProblem_;
         return lastConvert_ = ACE_ERR_UNSAFE_NAME;
     }
+    const std::string& relative = entryName_;
     std::string error;
+    if (relative.empty()) return lastConvert_ = ACE_OK;  // the folder converted into
     if (e.flags & ACE_ENTRY_DIRECTORY) {
         if (!output_.addDirectory(relative, e.mtime, e.attributes, error)) {
             reason_ = error;

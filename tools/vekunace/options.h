@@ -25,6 +25,13 @@ struct Options {
     unsigned jobs = 0;               // 0: one per online processor
     std::vector<std::string> names;  // names and patterns that select entries
     std::vector<std::string> excludes;  // patterns that remove entries
+    bool comments = true;               // print the archive comment
+    // A name without '/' selects at the top of the archive only, not at any
+    // depth.
+    bool namesFromTop = false;
+    // No thread besides the main one, and extraction with plain file calls
+    // only: what a system-call jail allows.
+    bool plainCalls = false;
     // c: encrypted entries written unencrypted (--decrypt), or into an
     // AES-256 encrypted zip (--encrypt); the output format when not the
     // output's suffix (--format, needed for "-"); the archive comment as an

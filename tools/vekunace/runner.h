@@ -122,6 +122,7 @@ private:
     // until verified) and what went wrong writing it.
     Spool spool_{8u << 20};
     ConvertOutput output_;
+    std::string entryName_, nameProblem_;  // the entry's name in the output, or why not
     const EntryRecord* stream_ = nullptr;
     std::string streamName_;
     bool streamStarted_ = false;
