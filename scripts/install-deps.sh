@@ -16,6 +16,8 @@ packages=(
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
   # bench/decoder/inproc.cpp: the decoders' libraries, in one process
   libdeflate-dev libisal-dev
+  # 7-Zip reads back the encrypted zip files vekunace c writes
+  p7zip-full
 )
 
 missing=()

@@ -54,7 +54,7 @@ private:
     static int32_t onVolume(void* user, const char* name, int32_t state);
     static int32_t onData(void* user, uint32_t block, int32_t size);
     static int32_t sinkToFd(void* user, const void* data, size_t size);
-    static int32_t sinkToSpool(void* user, const void* data, size_t size);
+    static int32_t sinkToOutput(void* user, const void* data, size_t size);
     int32_t volume(const char* name, int32_t state);
 
     bool openMain(OpenArchive& a, uint32_t mode);
@@ -64,6 +64,7 @@ private:
     void listJson(const ACEEntryInfo& info);
     int walk();
     int runParallel();  // < 0: not possible, walk in order
+    int convert();
     // Tells the thread that counts the totals to stop, at once.
     class CountStop {
     public:
@@ -126,8 +127,16 @@ private:
     bool sinking_ = false;
     bool pipeClosed_ = false;
     bool writeFailed_ = false;  // the output of p or c cannot take more
+    // c: the output, the entry streamed into it (null: held in the spool
+    // until verified) and what went wrong writing it.
     Spool spool_{8u << 20};
     ConvertOutput output_;
+    std::string entryName_, nameProblem_;  // the entry's name in the output, or why not
+    const EntryRecord* stream_ = nullptr;
+    std::string streamName_;
+    bool streamStarted_ = false;
+    std::string convertError_;
+    int32_t lastConvert_ = ACE_OK;
 };
 
 }  // namespace vekunace
