@@ -13,8 +13,9 @@ packages=(
   xvfb openbox x11-utils x11-apps
   libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
   isal
-  # the programs that run unace, driven by tests/clients; the seccomp jail's launcher
-  mc file-roller patool dbus-bin xauth libseccomp-dev
+  libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
+  # the programs that run unace, driven by tests/clients
+  mc file-roller patool dbus-bin xauth
   # completion files are checked against bash-completion's loader
   bash-completion
 )

@@ -2,7 +2,7 @@
 //
 //   vekunace l [-b|--json] [options] ARCHIVE [NAME...]
 //   vekunace t|p [options] ARCHIVE [NAME...]
-//   vekunace x|e [options] ARCHIVE [DEST] [NAME...]
+//   vekunace x|e [options] ARCHIVE [DEST/] [NAME...]
 //   vekunace c [options] ARCHIVE OUTPUT [NAME...]
 //
 // Started as `unace`, it speaks the classic syntax instead (classic.h).
