@@ -420,8 +420,14 @@ int32_t Runner::attempt(ACEHandle h, const EntryRecord& e, int32_t op) {
     reason_.clear();
     switch (o_.command) {
     case 't': return ACEProcessFile(h, ACE_OP_TEST, nullptr);
-    case 'x': return ACEProcessFile(h, op, dest_.c_str());
-    case 'e': return extractFlat(h, e, op);
+    case 'x':
+        if (o_.plainCalls) return ACEProcessFileEx(h, op, dest_.c_str(), ACE_EXTRACT_PLAIN_CALLS);
+        return ACEProcessFile(h, op, dest_.c_str());
+    case 'e':
+        if (o_.plainCalls)
+            return ACEProcessFileEx(h, op, dest_.c_str(),
+                                    ACE_EXTRACT_FLAT | ACE_EXTRACT_PLAIN_CALLS);
+        return extractFlat(h, e, op);
     case 'p': return printEntry(h);
     case 'c': return convertEntry(h, e);
     default: return ACE_ERR_PARAM;
