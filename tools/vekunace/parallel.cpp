@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -150,7 +151,7 @@ int Runner::runParallel() {
     if (jobs < 2) return -1;
 
     if (o_.command == 'x' && !makeDestination()) return status_.value();
-    printComment(probe.comment(), false);
+    const std::string comment = probe.comment();
     probe.close();
     progress_.begin(o_.verbosity != Verbosity::Quiet);
     progress_.setTotals(wanted, bytes);
@@ -239,7 +240,16 @@ int Runner::runParallel() {
         shared.toMain.notify_all();
     };
     std::vector<std::thread> threads;
-    for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(worker);
+    try {
+        for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // The system refuses threads (a limit, a system-call filter): the
+        // ones started share the work; with none, the walk goes in order.
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.live -= static_cast<int>(jobs - threads.size());
+    }
+    if (threads.empty()) return -1;
+    printComment(comment, false);
 
     int32_t end = ACE_END_ARCHIVE;
     std::size_t settled = 0;  // the entries before it went through settle()
