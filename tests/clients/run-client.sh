@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run-client.sh CLIENT BINDIR ARCHIVE MD5LIST
+# run-client.sh CLIENT BINDIR ARCHIVE MD5LIST [PASSWORD]
 #
 # Drives an installed program that runs `unace` (the one in BINDIR, first
 # on PATH) on ARCHIVE, as a user of that program would, and checks what it
@@ -8,9 +8,15 @@
 #   mc           its extfs script uace: `list`, then `copyout` of every file
 #   file_roller  file-roller --extract-to=DIR --force ARCHIVE on Xvfb
 #   patool       patool list, test and extract --outdir DIR
+#   sandbox      unace x ARCHIVE DIR/ in the jail of $VEK_JAIL that kills
+#                the process on linkat, renameat2, a thread or O_TMPFILE
+#   refused      vekunace x -j1 and -j4 in that jail when it refuses those
+#                calls with EPERM instead
+# ARCHIVE "generated" stands for an archive of large files made here with
+# $VEK_MKACE (the fixtures' files are too small for vekunace's threads).
 # Exits 77 when the program is not installed.
 set -u
-client=$1 bindir=$2 archive=$3 md5=$4
+client=$1 bindir=$2 archive=$3 md5=$4 password=${5:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,7 +50,38 @@ expect_exactly() {
   fi
 }
 
+if [ "$archive" = generated ]; then
+  [ -x "${VEK_MKACE:-}" ] || skip "no mkace"
+  mkdir -p "$work/gen/big"
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    seq -f "line %g of file $i" 1 $((20000 * i)) >"$work/gen/big/file$i.txt"
+  done
+  (cd "$work/gen" && find big -type f -exec md5sum {} + >"$work/gen.md5")
+  (cd "$work/gen" && "$VEK_MKACE" --method lz77 "$work/gen.ace" big >/dev/null) || fail "mkace: status $?"
+  archive=$work/gen.ace md5=$work/gen.md5
+fi
+pw=()
+[ -n "$password" ] && pw=("-p$password")
+
 case "$client" in
+sandbox | refused)
+  [ -x "${VEK_JAIL:-}" ] || skip "no jail launcher (built with libseccomp, Debian libseccomp-dev)"
+  if [ "$client" = sandbox ]; then
+    runs=("kill $bindir/unace x")
+  else
+    runs=("eperm $bindir/vekunace x -j1" "eperm $bindir/vekunace x -j4")
+  fi
+  for run in "${runs[@]}"; do
+    rm -rf "$work/out"
+    # shellcheck disable=SC2086 # the run's words
+    "$VEK_JAIL" $run "${pw[@]}" "$archive" "$work/out/" >"$work/log" 2>&1 </dev/null
+    status=$?
+    [ "$status" -eq 0 ] || fail "$run: status $status ($(tail -n 3 "$work/log"))"
+    [ -d "$work/out" ] && expect_exactly "$work/out"
+    leftovers=$(find "$work/out" -name '.*' 2>/dev/null)
+    [ -z "$leftovers" ] || fail "$run left temporary files: $leftovers"
+  done
+  ;;
 mc)
   uace=/usr/lib/mc/extfs.d/uace
   [ -x "$uace" ] || skip "no $uace (Debian package mc)"
@@ -93,7 +130,7 @@ patool)
   expect_exactly "$work/out"
   ;;
 *)
-  echo "usage: run-client.sh mc|file_roller|patool BINDIR ARCHIVE MD5LIST" >&2
+  echo "usage: run-client.sh mc|file_roller|patool|sandbox|refused BINDIR ARCHIVE MD5LIST [PASSWORD]" >&2
   exit 2
   ;;
 esac
