@@ -18,6 +18,10 @@ packages=(
   libdeflate-dev libisal-dev
   # 7-Zip reads back the encrypted zip files vekunace c writes
   p7zip-full
+  # the programs that run unace, driven by tests/clients
+  mc file-roller patool dbus-bin xauth
+  # completion files are checked against bash-completion's loader
+  bash-completion
 )
 
 missing=()
@@ -32,5 +36,25 @@ fi
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# apt-get that waits while another apt or dpkg holds a lock (a freshly booted
+# machine often runs its own updates first) instead of failing at once with
+# status 100: up to 20 minutes. DPkg::Lock::Timeout covers dpkg's lock only,
+# not that of the package lists, hence the loop.
+apt_get() {
+  local deadline=$((SECONDS + 1200)) err status
+  err=$(mktemp)
+  while :; do
+    status=0
+    "${sudo_cmd[@]}" env LC_ALL=C apt-get -o DPkg::Lock::Timeout=60 "$@" 2>"$err" || status=$?
+    cat "$err" >&2
+    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$err" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$err"
+      return "$status"
+    fi
+    echo "install-deps: the package manager is busy; waiting for its lock" >&2
+    sleep 10
+  done
+}
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -158,9 +159,6 @@ int Runner::runParallel() {
             ACESeekEntry(check.handle(), at) != ACE_OK)
             return -1;
     }
-    if (o_.command == 'x' && !makeDestination()) return status_.value();
-    printComment(walk.comment(), false);
-    progress_.begin(o_.verbosity != Verbosity::Quiet);
 
     Shared shared;
     shared.password = password_;
@@ -246,6 +244,36 @@ int Runner::runParallel() {
         shared.toMain.notify_all();
     };
     std::vector<std::thread> threads;
+    // The system may refuse threads (a limit, a system-call filter): without
+    // the first one the archive goes in order; later ones share the work
+    // out among those that started.
+    auto startWorker = [&] {
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            ++shared.live;
+        }
+        try {
+            threads.emplace_back(worker);
+            return true;
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            --shared.live;
+            jobs = static_cast<unsigned>(threads.size());
+            return false;
+        }
+    };
+    if (!startWorker()) return -1;
+    if (o_.command == 'x' && !makeDestination()) {
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.walked = true;
+        }
+        shared.runReady.notify_all();
+        for (std::thread& t : threads) t.join();
+        return status_.value();
+    }
+    printComment(walk.comment(), false);
+    progress_.begin(o_.verbosity != Verbosity::Quiet);
 
     // The walk: entries planned, runs cut, workers started as runs appear.
     uint64_t wanted = 0, bytes = 0;
@@ -256,10 +284,9 @@ int Runner::runParallel() {
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
             shared.runs.push_back(std::move(run));
-            if (threads.size() < jobs) ++shared.live;
         }
         shared.runReady.notify_one();
-        if (threads.size() < jobs) threads.emplace_back(worker);
+        if (threads.size() < jobs) startWorker();
         run = Run{};
         runCost = 0;
     };
