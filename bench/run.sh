@@ -286,7 +286,7 @@ row() {
     case $* in *files*) runs=3 ;; esac
     rm -rf "$out" && mkdir -p "$out"
     # Every run extracts into an empty folder: nothing is replaced.
-    t=$("$btime" -c "$out" "$runs" "$vekunace" t -j1 "$a" :: "$vekunace" x -j1 -y "$a" "$out" \
+    t=$("$btime" -c "$out" "$runs" "$vekunace" t -j1 "$a" :: "$vekunace" x -j1 -y "$a" "$out/" \
         :: libdeflate-gunzip -t "$gz" :: sh -c "libdeflate-gunzip -c '$gz' >'$out/gunzip.out'" \
         :: sh -c "cat ${vols:-'$a'}")
     ours_t=$(echo "$t" | sed -n 1p | cut -d' ' -f1)
@@ -295,7 +295,7 @@ row() {
     ld_x=$(echo "$t" | sed -n 4p | cut -d' ' -f1)
     rd=$(echo "$t" | sed -n 5p | cut -d' ' -f1)
     bad=$(echo "$t" | awk '$5 != 0' | wc -l)
-    peak=$(peak_kib "$vekunace" x -j1 -y "$a" "$out/peak")
+    peak=$(peak_kib "$vekunace" x -j1 -y "$a" "$out/peak/")
     rm -rf "$out"
     mt=$(mbs "$n" "$ours_t") mx=$(mbs "$n" "$ours_x") lt=$(mbs "$n" "$ld_t") lx=$(mbs "$n" "$ld_x")
     table_line "$*" \
@@ -313,7 +313,7 @@ real_row() {
     runs=$(runs_for "$n")
     rm -rf "$out" && mkdir -p "$out"
     # Every run extracts into an empty folder: nothing is replaced.
-    t=$("$btime" -c "$out" "$runs" "$vekunace" t -j1 "$a" :: "$vekunace" x -j1 -y "$a" "$out" \
+    t=$("$btime" -c "$out" "$runs" "$vekunace" t -j1 "$a" :: "$vekunace" x -j1 -y "$a" "$out/" \
         :: libdeflate-gunzip -t "$gz" :: sh -c "exec libdeflate-gunzip -c '$gz' >'$out/gunzip.out'" \
         :: igzip -t "$gz" :: sh -c "exec igzip -d -c '$gz' >'$out/igzip.out'")
     rm -rf "$out"
