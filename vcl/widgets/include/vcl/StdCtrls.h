@@ -22,10 +22,24 @@ namespace vcl {
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 inline constexpr const char* TextLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
+enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+inline constexpr const char* EllipsisPositionNames[] = {"epNone", "epPathEllipsis", "epEndEllipsis",
+                                                        "epWordEllipsis"};
 
 // A static text. AutoSize (default true) sizes the label to its caption;
 // WordWrap breaks lines at the label's width (a label one line high shows
 // the first line); Transparent lets the parent show through.
+//
+// EllipsisPosition (default epNone: a long caption is cut off at the edge)
+// shortens a caption that does not fit the width of a label that is not
+// auto-sized, to one line: epPathEllipsis takes out the middle, epEndEllipsis
+// the end, epWordEllipsis the end at a word boundary, each marked with an
+// ellipsis. The whole caption is then the label's tooltip (unless it has a
+// Hint) and accessible name; Caption always gives the whole text.
+//
+// FocusControl is the field the label names (.ui: FocusControl = the
+// control's name): the label is its buddy, and assistive tools read the
+// caption, without its '&', as the field's name.
 class VCL_API TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
@@ -44,19 +58,35 @@ public:
     // the caption shows as it is.
     bool ShowAccelChar() const { return showAccelChar_; }
     void SetShowAccelChar(bool v);
+    TEllipsisPosition EllipsisPosition() const { return ellipsis_; }
+    void SetEllipsisPosition(TEllipsisPosition e);
+    // Whether the label shows its caption shortened now.
+    bool Elided() const { return elided_; }
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* c);
+    void SetBounds(int left, int top, int width, int height) override;
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void ReadDesignSettings() override;
     void WidgetBound() override;
+    void Loaded() override;
+    void Resized() override;
     void FontChanged() override;
     void ColorChanged() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void ApplyAll();
     void AdjustSize();
     void ShowCaption();  // the caption into the widget, then AdjustSize
+    void NameFocusControl();
     QString Shown() const;
+    QString Elide(const QString& text) const;
+    TEllipsisPosition ellipsis_ = epNone;
+    bool elided_ = false;
+    TWinControl* focusControl_ = nullptr;
+    std::string focusControlName_;  // from the .ui, until the layout is loaded
     bool showAccelChar_ = true;
     bool autoSize_ = true;
     bool wordWrap_ = false;
