@@ -182,6 +182,30 @@ private:
     bool forwarding_ = false;
 };
 
+// Counts the key presses that a list is handling, so that the OnClick of a
+// selection that the keyboard moved can be told from a click of the mouse:
+// the press goes to the list from inside the filter. An event the list
+// ignores (Enter) still goes on to its parents, the dialog's default button.
+class KeyPressCounter : public QObject {
+public:
+    KeyPressCounter(QWidget* list, int& depth) : QObject(list), depth_(depth) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || forwarding_ || watched != parent()) return false;
+        forwarding_ = true;
+        ++depth_;
+        static_cast<QObject*>(watched)->event(event);
+        --depth_;
+        forwarding_ = false;
+        return true;
+    }
+
+private:
+    int& depth_;
+    bool forwarding_ = false;
+};
+
 }  // namespace
 
 // --- TLabel --------------------------------------------------------------------
@@ -797,6 +821,7 @@ void TCustomListBox::WidgetBound() {
     auto* w = qobject_cast<QListWidget*>(Widget());
     if (!w) return;
     items_->Flush();
+    w->installEventFilter(new KeyPressCounter(w, keyPresses_));
     QObject::connect(w, &QListWidget::currentRowChanged, Context(), [this](int) {
         if (quiet_) return;
         changedSincePress_ = true;

@@ -214,7 +214,8 @@ private:
 
 // A list of strings to choose from (QListWidget). Items is bound to the
 // widget; ItemIndex is -1 without a selection. OnClick fires when the user
-// selects an item, OnDblClick on a double click.
+// selects an item, with the mouse or the keyboard (ClickFromKeyboard tells
+// which), OnDblClick on a double click.
 class VCL_API TCustomListBox : public TWinControl {
 public:
     explicit TCustomListBox(TComponent* owner);
@@ -229,6 +230,9 @@ public:
     void SetTopIndex(int i);
     // The index of the item at a point of the client area, or -1.
     int ItemAtPos(int x, int y) const;
+    // While OnClick fires: true when a key moved the selection (an arrow
+    // key, Home, Page Down...), false for the mouse.
+    bool ClickFromKeyboard() const { return keyPresses_ > 0; }
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
@@ -241,6 +245,7 @@ private:
     int itemHeight_ = 13;
     int quiet_ = 0;  // index changes made by code fire no OnClick
     bool changedSincePress_ = false;
+    int keyPresses_ = 0;  // key presses the list is handling
 };
 
 class VCL_API TListBox : public TCustomListBox {
