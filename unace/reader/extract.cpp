@@ -1,11 +1,11 @@
-// extract.cpp - safe writing to disk (POSIX).
+// extract.cpp - safe writing to disk and reading volumes (POSIX).
 #include "extract.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,27 +80,37 @@ bool pathFits(const std::string& dest, const std::vector<std::string>& component
     return length < PATH_MAX;
 }
 
-std::string joinComponents(const std::vector<std::string>& components, std::size_t count) {
-    std::string key;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i) key += '/';
-        key += components[i];
-    }
-    return key;
+// The errors of a call the system refuses as such (a system-call filter, a
+// container, a file system without it), not of the file: the named
+// temporary file takes over.
+bool refusedCall(int err) {
+    return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == EINVAL;
 }
 
-// Renames unless the target exists (then fails with EEXIST), atomically.
-int renameNoReplace(int dirFd, const char* from, const char* to) {
+// Renames unless the target exists (then fails with EEXIST): atomically
+// where the system allows it; with `plain` calls, or where renameat2 and
+// linkat are refused, by looking first.
+int renameNoReplace(int dirFd, const char* from, const char* to, bool plain) {
+    if (!plain) {
 #ifdef SYS_renameat2
-    const int r = static_cast<int>(
-        ::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
-    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return r;
+        const int r = static_cast<int>(
+            ::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
+        if (r == 0 || !refusedCall(errno)) return r;
 #endif
-    // Kernel or file system without it: a hard link fails as well if the
-    // target exists.
-    if (::linkat(dirFd, from, dirFd, to, 0) != 0) return -1;
-    ::unlinkat(dirFd, from, 0);
-    return 0;
+        // A hard link fails as well if the target exists.
+        if (::linkat(dirFd, from, dirFd, to, 0) == 0) {
+            ::unlinkat(dirFd, from, 0);
+            return 0;
+        }
+        if (!refusedCall(errno)) return -1;
+    }
+    struct stat st;
+    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT) return -1;
+    return ::renameat(dirFd, from, dirFd, to);
 }
 
 void setTimes(int fd, std::int64_t unixTime) {
@@ -112,59 +122,7 @@ void setTimes(int fd, std::int64_t unixTime) {
 
 }  // namespace
 
-std::int64_t dosTimeToUnix(std::uint32_t t) {
-    std::tm tm{};
-    tm.tm_sec = static_cast<int>((t & 0x1F) * 2);
-    tm.tm_min = static_cast<int>((t >> 5) & 0x3F);
-    tm.tm_hour = static_cast<int>((t >> 11) & 0x1F);
-    tm.tm_mday = static_cast<int>((t >> 16) & 0x1F);
-    tm.tm_mon = static_cast<int>((t >> 21) & 0x0F) - 1;
-    tm.tm_year = static_cast<int>((t >> 25) & 0x7F) + 80;
-    tm.tm_isdst = -1;
-    if (tm.tm_mday < 1 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-        tm.tm_sec > 59) {
-        tm = std::tm{};
-        tm.tm_mday = 1;
-        tm.tm_year = 80;
-        tm.tm_isdst = -1;
-    }
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
-
 // --- Destination ------------------------------------------------------------
-
-std::int64_t Destination::unixTime(std::uint32_t dosTime) {
-    // mktime reads the time zone file's status on every call. Within a
-    // local hour that is an hour long, as are the hours on either side, the
-    // offset does not change: the result is the hour's start plus minutes
-    // and seconds. Hours next to a change of offset (the repeated and the
-    // skipped hour) are converted one value at a time.
-    const std::uint32_t minutes = (dosTime >> 5) & 0x3F;
-    const std::uint32_t seconds = (dosTime & 0x1F) * 2;
-    if (minutes > 59) return dosTimeToUnix(dosTime);
-    const std::uint32_t hour = dosTime >> 11;
-    HourStart& slot = hours_[hour % hours_.size()];
-    if (!slot.known || slot.hour != hour) {
-        std::tm tm{};
-        tm.tm_mday = static_cast<int>(hour >> 5 & 0x1F);
-        tm.tm_mon = static_cast<int>(hour >> 10 & 0x0F) - 1;
-        tm.tm_year = static_cast<int>(hour >> 14 & 0x7F) + 80;
-        const int h = static_cast<int>(hour & 0x1F);
-        const bool valid = tm.tm_mday >= 1 && tm.tm_mon >= 0 && tm.tm_mon <= 11 && h <= 23;
-        std::int64_t starts[3] = {0, 0, 0};
-        for (int i = 0; valid && i < 3; ++i) {
-            std::tm at = tm;
-            at.tm_hour = h - 1 + i;  // mktime carries -1 and 24 into the next field
-            at.tm_isdst = -1;
-            starts[i] = static_cast<std::int64_t>(std::mktime(&at));
-        }
-        const bool uniform =
-            valid && starts[1] - starts[0] == 3600 && starts[2] - starts[1] == 3600;
-        slot = {hour, starts[1], uniform, true};
-    }
-    if (!slot.uniform) return dosTimeToUnix(dosTime);
-    return slot.base + minutes * 60 + seconds;
-}
 
 Destination::~Destination() { closeFolders(); }
 
@@ -270,18 +228,6 @@ int32_t Destination::makeDirectory(const std::string& dest,
     return openFolder(dest, components, components.size(), true, fd);
 }
 
-void Destination::rememberDirectoryTime(const std::string& dest,
-                                        const std::vector<std::string>& components,
-                                        std::uint32_t dosTime) {
-    std::string key = dest;
-    key += '\0';
-    key += joinComponents(components, components.size());
-    const auto it = std::lower_bound(timeKeys_.begin(), timeKeys_.end(), key);
-    if (it != timeKeys_.end() && *it == key) return;
-    timeKeys_.insert(it, std::move(key));
-    times_.push_back({dest, components, dosTime});
-}
-
 void Destination::finish() {
     // Deepest last-made first: setting a folder's time does not change its
     // parent's, but making a folder inside it does.
@@ -320,29 +266,22 @@ int32_t Destination::createFile(const std::string& dest, const std::vector<std::
     }
 
 #ifdef O_TMPFILE
-    if (unnamedFiles()) {
-        w->fd_ = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (!plain_ && unnamedFiles()) {
+        // Readable too: should the system refuse to link it, its bytes are
+        // copied into a named temporary file.
+        w->fd_ = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (w->fd_ >= 0) {
             w->unnamed_ = true;
-        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            unnamed_ = Unnamed::No;  // this file system has no unnamed files
+        } else if (refusedCall(errno) || errno == EISDIR) {
+            unnamed_ = Unnamed::No;  // no unnamed files here
         } else {
             setReason(errno);
             return ACE_ERR_CREATE;
         }
     }
 #endif
-    for (int attempt = 0; attempt < 16 && w->fd_ < 0; ++attempt) {
-        w->tempName_ = tempName();
-        w->fd_ = ::openat(dir, w->tempName_.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (w->fd_ < 0 && errno != EEXIST) break;
-    }
-    if (w->fd_ < 0) {
-        setReason(errno);
-        return ACE_ERR_CREATE;
-    }
     w->dirFd_ = dir;
+    if (w->fd_ < 0 && !w->openNamed()) return ACE_ERR_CREATE;
     w->targetName_ = name;
     w->replace_ = replace;
     out = std::move(w);
@@ -376,6 +315,59 @@ CodecStatus FileWriter::write(const std::uint8_t* data, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return CodecStatus::Ok;
+}
+
+bool FileWriter::openNamed() {
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        tempName_ = owner_.tempName();
+        fd_ = ::openat(dirFd_, tempName_.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        owner_.setReason(errno);
+        return false;
+    }
+    return true;
+}
+
+int32_t FileWriter::placeCopy() {
+    owner_.unnamed_ = Destination::Unnamed::No;
+    Fd unnamed(fd_);
+    fd_ = -1;
+    unnamed_ = false;
+    struct stat st;
+    if (::fstat(unnamed.get(), &st) != 0) {
+        owner_.setReason(errno);
+        return ACE_ERR_WRITE;
+    }
+    if (!openNamed()) return ACE_ERR_CREATE;
+    constexpr std::size_t kChunk = 256 * 1024;
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(unnamed.get(), buffer.get(), kChunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            owner_.setReason(errno);
+            discard();
+            return ACE_ERR_WRITE;
+        }
+        if (n == 0) break;
+        if (write(buffer.get(), static_cast<std::size_t>(n)) != CodecStatus::Ok) {
+            discard();
+            return ACE_ERR_WRITE;
+        }
+        at += n;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(fd_, times);
+    ::fchmod(fd_, st.st_mode & 07777);
+    if (replacesFile_ && ::fdatasync(fd_) != 0) {
+        owner_.setReason(errno);
+        discard();
+        return ACE_ERR_WRITE;
+    }
+    return placeNamed();
 }
 
 int FileWriter::linkUnder(const std::string& name) {
@@ -418,8 +410,9 @@ int32_t FileWriter::placeNamed() {
         return ACE_ERR_WRITE;
     }
     fd_ = -1;
-    const int r = replace_ ? ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str())
-                           : renameNoReplace(dirFd_, tempName_.c_str(), targetName_.c_str());
+    const int r =
+        replace_ ? ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str())
+                 : renameNoReplace(dirFd_, tempName_.c_str(), targetName_.c_str(), owner_.plain_);
     if (r != 0) {
         const int err = errno;
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
@@ -441,6 +434,7 @@ int32_t FileWriter::placeUnnamed() {
             ::unlinkat(dirFd_, targetName_.c_str(), 0);
             return ACE_ERR_WRITE;
         }
+        if (refusedCall(errno)) return placeCopy();
         if (errno != EEXIST) {
             owner_.setReason(errno);
             discard();
@@ -458,6 +452,7 @@ int32_t FileWriter::placeUnnamed() {
         r = linkUnder(tempName_);
         if (r != 0 && errno != EEXIST) break;
     }
+    if (r != 0 && refusedCall(errno)) return placeCopy();
     if (r != 0) {
         owner_.setReason(errno);
         discard();
@@ -478,5 +473,63 @@ int32_t FileWriter::placeUnnamed() {
     }
     return ACE_OK;
 }
+
+// --- InputFile ----------------------------------------------------------------
+
+InputFile::Opened InputFile::openFile() {
+    error_ = 0;
+    // Non-blocking, so that a FIFO without a writer cannot hang the open;
+    // for a regular file the flag changes nothing.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errno;
+        return errno == ENOENT || errno == ENOTDIR ? Opened::Missing : Opened::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return Opened::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Opened::NotRegular;
+    }
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    const auto inode = static_cast<std::uint64_t>(st.st_ino);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (known_ && (device != device_ || inode != inode_ || size != size_)) {
+        ::close(fd);
+        error_ = ESTALE;  // the path names another file now
+        return Opened::Failed;
+    }
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        error_ = errno;
+        ::close(fd);
+        return Opened::Failed;
+    }
+    // Headers and small entries come in many short reads.
+    constexpr std::size_t kBuffer = 64 * 1024;
+    if (!buffer_) buffer_.reset(new char[kBuffer]);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
+    device_ = device;
+    inode_ = inode;
+    size_ = size;
+    known_ = true;
+    return Opened::Ok;
+}
+
+std::string systemErrorText(int err) {
+    char buf[256] = {0};
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return ::strerror_r(err, buf, sizeof buf);
+#else
+    if (::strerror_r(err, buf, sizeof buf) != 0) std::snprintf(buf, sizeof buf, "error %d", err);
+    return buf;
+#endif
+}
+
+void wipeMemory(void* data, std::size_t size) { ::explicit_bzero(data, size); }
 
 }  // namespace unace

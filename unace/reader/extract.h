@@ -13,8 +13,8 @@
 // damages an existing one. Where the file system refuses unnamed files, a
 // named temporary file beside the target takes its place.
 //
-// This is the only file of the library that touches the file system for
-// writing; a port to another system replaces it.
+// extract.cpp does this with POSIX calls, platform_win32.cpp with Windows'
+// own; the rest of the Destination (times, records) is in destination.cpp.
 #pragma once
 
 #include <array>
@@ -34,6 +34,18 @@ namespace unace {
 std::int64_t dosTimeToUnix(std::uint32_t dosTime);
 
 class FileWriter;
+
+// The first `count` components joined with '/'.
+std::string joinComponents(const std::vector<std::string>& components, std::size_t count);
+
+// A held folder or an open file: a descriptor, or a Windows handle.
+#if defined(_WIN32)
+using NativeHandle = void*;
+inline NativeHandle const kNoHandle = reinterpret_cast<void*>(-1);
+#else
+using NativeHandle = int;
+constexpr NativeHandle kNoHandle = -1;
+#endif
 
 // The destination folders of one archive: held descriptors, the directory
 // times to set at the end, and the system's reason for the last failure.
@@ -69,6 +81,10 @@ public:
     const std::string& reason() const { return reason_; }
     void clearReason() { reason_.clear(); }
 
+    // Plain file calls only (ACE_EXTRACT_PLAIN_CALLS) for the files created
+    // from now on.
+    void setPlainCalls(bool plain) { plain_ = plain; }
+
     // dosTimeToUnix, with the start of each local hour remembered.
     std::int64_t unixTime(std::uint32_t dosTime);
 
@@ -78,21 +94,31 @@ private:
     // The folder components[0, count) below dest, opened (created when
     // `create`) through held descriptors; the result stays owned here.
     int32_t openFolder(const std::string& dest, const std::vector<std::string>& components,
-                       std::size_t count, bool create, int& fd);
+                       std::size_t count, bool create, NativeHandle& fd);
     void closeFolders();
     void setReason(int err);
+#if defined(_WIN32)
+    void setWindowsReason(unsigned long code);
+    const std::wstring& folderPath(NativeHandle fd) const;
+#endif
     std::string tempName();
     bool unnamedFiles();
 
     struct Held {
         std::string key;  // the components joined with '/'
-        int fd = -1;
+        NativeHandle fd = kNoHandle;
         std::uint64_t used = 0;
+#if defined(_WIN32)
+        std::wstring path;  // its full \\?\ path
+#endif
     };
     static constexpr std::size_t kHeld = 16;
 
     std::string dest_;
-    int destFd_ = -1;
+    NativeHandle destFd_ = kNoHandle;
+#if defined(_WIN32)
+    std::wstring destPath_;
+#endif
     std::vector<Held> held_;
     std::uint64_t clock_ = 0;
 
@@ -114,6 +140,7 @@ private:
 
     enum class Unnamed { Unknown, Yes, No };
     Unnamed unnamed_ = Unnamed::Unknown;
+    bool plain_ = false;
     std::unique_ptr<std::mt19937_64> random_;
     std::string reason_;
 };
@@ -138,15 +165,22 @@ private:
     explicit FileWriter(Destination& owner) : owner_(owner) {}
     void discard();
     int linkUnder(const std::string& name);
+    bool openNamed();
+    // The system refused to link the unnamed file: its bytes go into a
+    // named temporary file, which is then placed.
+    int32_t placeCopy();
     int32_t placeNamed();
     int32_t placeUnnamed();
 
     Destination& owner_;
-    int dirFd_ = -1;  // held by the owner
-    int fd_ = -1;
+    NativeHandle dirFd_ = kNoHandle;  // held by the owner
+    NativeHandle fd_ = kNoHandle;
     bool unnamed_ = false;  // O_TMPFILE: no name until it is linked
     std::string tempName_;  // the named temporary file, when not unnamed
     std::string targetName_;
+#if defined(_WIN32)
+    std::wstring targetPath_;
+#endif
     bool replace_ = false;
     bool replacesFile_ = false;  // the target existed when the file was created
     unsigned keepMode_ = 0;      // its permission bits, when it was a regular file
