@@ -83,7 +83,7 @@ static int walk(const char* archive, int32_t operation, const char* dest, const 
 
 /* A function of the DLL by name, in the generic function pointer type that
  * converts to any other. */
-static void (*bind(HMODULE dll, const char* name))(void) {
+static void (*bind_function(HMODULE dll, const char* name))(void) {
     return (void (*)(void))GetProcAddress(dll, name);
 }
 
@@ -97,11 +97,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "unace.dll: cannot load (%lu)\n", (unsigned long)GetLastError());
         return 2;
     }
-    open_archive = (OpenFn)bind(dll, "ACEOpenArchive");
-    read_header = (ReadHeaderFn)bind(dll, "ACEReadHeader");
-    process_file = (ProcessFn)bind(dll, "ACEProcessFile");
-    set_password = (SetPasswordFn)bind(dll, "ACESetPassword");
-    close_archive = (CloseFn)bind(dll, "ACECloseArchive");
+    open_archive = (OpenFn)bind_function(dll, "ACEOpenArchive");
+    read_header = (ReadHeaderFn)bind_function(dll, "ACEReadHeader");
+    process_file = (ProcessFn)bind_function(dll, "ACEProcessFile");
+    set_password = (SetPasswordFn)bind_function(dll, "ACESetPassword");
+    close_archive = (CloseFn)bind_function(dll, "ACECloseArchive");
     if (!open_archive || !read_header || !process_file || !set_password || !close_archive) {
         fprintf(stderr, "unace.dll: a function is missing\n");
         return 2;
