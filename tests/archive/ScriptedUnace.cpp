@@ -167,7 +167,8 @@ UNACE_API ACEHandle ACEOpenArchiveEx(ArchiveOpenRecord* rec, ACEChangeVolumeProc
     return h;
 }
 
-UNACE_API int32_t ACEReadEntryEx(ACEHandle h, ACEEntryInfo* info) {
+UNACE_API int32_t ACEReadEntryInfo(ACEHandle h, ACEEntryInfo* info, size_t infoSize) {
+    if (infoSize != sizeof *info) return ACE_ERR_PARAM;  // the component is built with this header
     const Entry* e = nullptr;
     int32_t code = Next(h, &e);
     if (code == 0) {
@@ -182,6 +183,7 @@ UNACE_API int32_t ACEReadEntryEx(ACEHandle h, ACEEntryInfo* info) {
         info->UnpackedSize = e->unpackedSize;
         info->FileTime = e->fileTime;
         info->Flags = e->password.empty() ? 0 : ACE_ENTRY_ENCRYPTED;
+        info->ExtractName = s.name.c_str();  // the scripted names are plain
     }
     Log().push_back("read " + std::to_string(code));
     return code;

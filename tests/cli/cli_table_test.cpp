@@ -106,6 +106,8 @@ private:
         }
         testace::writeFile(dir + "/notace.ace", "this is not an archive at all, just text\n");
         testace::writeFile(dir + "/pwfile", "pw\n");
+        testace::writeFile(dir + "/pwlines", "pw\r\nnot this line\n");
+        testace::writeFile(dir + "/pwhuge", "pw\n" + std::string(64 << 10, 'x'));
     }
 };
 
@@ -329,6 +331,26 @@ const Case kCases[] = {
      {},
      {},
      {{"dest/secret.txt", "secret"}}},
+    {"PasswordFileFirstLineOnly",
+     {"t", "-v", "--password-file", "{W}/pwlines", "{W}/enc.ace"},
+     0,
+     {"tested   secret.txt"}},
+    {"PasswordFileFolder",
+     {"t", "--password-file", "{W}", "{W}/enc.ace"},
+     2,
+     {},
+     {"cannot read the password file", "it is a folder"}},
+    {"PasswordFileLargerThan64KiB",
+     {"t", "--password-file", "{W}/pwhuge", "{W}/enc.ace"},
+     2,
+     {},
+     {"pwhuge: larger than 64 KiB"}},
+    // A device without a line end is read no further than 64 KiB.
+    {"PasswordFileWithoutEnd",
+     {"t", "--password-file", "/dev/zero", "{W}/enc.ace"},
+     2,
+     {},
+     {"/dev/zero: no end of line within its first 64 KiB"}},
     {"PasswordEnvironment",
      {"t", "-v", "{W}/enc.ace"},
      0,
@@ -542,6 +564,36 @@ TEST(CliMessages, MiddleVolumeOnce) {
     ASSERT_NE(first, std::string::npos) << o.err;
     EXPECT_EQ(o.err.find(key, first + 1), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("solid"), std::string::npos) << o.err;
+}
+
+// A set extracted under ever higher limits of open files: a run that hits
+// the limit says so, at the open of a volume and at its reopening while an
+// entry is decoded (the library keeps at most two volumes open), and never
+// as a bare read error; with room enough the run succeeds.
+TEST(CliMessages, OpenFileLimitIsNamed) {
+    bool reopened = false, succeeded = false;
+    for (long limit = 4; limit <= 24 && !succeeded; ++limit) {
+        const std::string dest = testace::makeTempDir();
+        Launch l;
+        l.args = {"x", "-q", "-y", kFixtures + "/v1/multivolume.ace", dest + "/"};
+        l.openFileLimit = limit;
+        const Outcome o = clitest::runProcess(kTool, l);
+        testace::removeTree(dest);
+        if (o.status == 0) {
+            succeeded = true;
+            continue;
+        }
+        EXPECT_EQ(o.status, 4) << limit << "\n" << o.err;
+        EXPECT_NE(o.err.find("Too many open files (the limit of open files of this process"),
+                  std::string::npos)
+            << limit << "\n"
+            << o.err;
+        EXPECT_EQ(o.err.find("read error"), std::string::npos) << limit << "\n" << o.err;
+        if (o.err.find(": cannot open the archive again: Too many open files") != std::string::npos)
+            reopened = true;
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(reopened) << "no limit made the reopening of a volume fail";
 }
 
 // l --json: one object a line, read back with a JSON reader; the names as

@@ -1,10 +1,15 @@
 // options.cpp - command-line parsing.
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vekunace {
 
@@ -29,7 +34,12 @@ const char kUsage[] =
     "  --password-file FILE   password from the first line of FILE\n"
     "                         (or the environment variable VEKUNACE_PASSWORD)\n"
     "  --exclude PATTERN      leave out matching entries (repeatable)\n"
-    "  -j N                   threads for x and t (default: one per processor)\n"
+    "  -j N                   threads for x, t and c (default: one per processor)\n"
+    "  --decrypt              c: write encrypted entries unencrypted\n"
+    "  --encrypt              c: write an AES-256 encrypted .zip with the password\n"
+    "  --format FORMAT        c: tar, tar.gz, tar.xz, tar.zst, zip or 7z (OUTPUT - is\n"
+    "                         standard output)\n"
+    "  --comment-file NAME    c: the archive comment as an entry named NAME\n"
     "  -q                     errors only          -v  each entry with result and size\n"
     "  -b                     bare names (l)       --json  one JSON object per entry (l)\n"
     "  --                     end of options\n"
@@ -79,6 +89,7 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     }
     o.command = first[0];
     const bool extracts = o.command == 'x' || o.command == 'e';
+    const bool converts = o.command == 'c';
     bool outputGiven = false;
     std::vector<std::string> operands;
     bool options = true;
@@ -116,9 +127,9 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
-        } else if (a == "-y" && extracts) {
+        } else if (a == "-y" && (extracts || converts)) {
             o.overwrite = Overwrite::Always;
-        } else if (a == "-n" && extracts) {
+        } else if (a == "-n" && (extracts || converts)) {
             o.overwrite = Overwrite::Never;
         } else if (a == "-q") {
             o.verbosity = Verbosity::Quiet;
@@ -138,13 +149,26 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
             std::string pattern;
             if (!value(longValue, pattern)) return false;
             o.excludes.push_back(pattern);
+        } else if (converts && a == "--decrypt") {
+            o.decrypt = true;
+        } else if (converts && a == "--encrypt") {
+            o.encrypt = true;
+        } else if (converts && long_("--format")) {
+            if (!value(longValue, o.format)) return false;
+        } else if (converts && long_("--comment-file")) {
+            if (!value(longValue, o.commentFile)) return false;
+            if (o.commentFile.empty()) {
+                error = "--comment-file needs a name";
+                return false;
+            }
         } else if (extracts && long_("--output")) {
             if (!value(longValue, o.dest)) return false;
             outputGiven = true;
         } else if (extracts && a.rfind("-o", 0) == 0) {
             if (!value(2, o.dest)) return false;
             outputGiven = true;
-        } else if (a.rfind("-j", 0) == 0 && (o.command == 'x' || o.command == 't')) {
+        } else if (a.rfind("-j", 0) == 0 &&
+                   (o.command == 'x' || o.command == 't' || o.command == 'c')) {
             std::string n;
             if (!value(2, n)) return false;
             if (!parseJobs(n, o.jobs)) {
@@ -182,16 +206,69 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+namespace {
+
+constexpr std::size_t kPasswordFileLimit = 64 << 10;
+
+// The first line of a password file, read up to that line and at most
+// kPasswordFileLimit bytes: a device or a pipe that never ends a line is
+// read no further.
+bool readPasswordFile(const std::string& path, std::string& password, std::string& error) {
+    auto fail = [&](const std::string& why) {
+        error = "cannot read the password file " + path + ": " + why;
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(std::strerror(e));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail("it is a folder");
+    }
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kPasswordFileLimit) {
+        ::close(fd);
+        return fail("larger than 64 KiB");
+    }
+    std::string text;
+    char buf[4096];
+    bool line = false;
+    while (!line && text.size() <= kPasswordFileLimit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            std::fill(text.begin(), text.end(), '\0');
+            return fail(std::strerror(e));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+        line = std::memchr(buf, '\n', static_cast<std::size_t>(n)) != nullptr;
+    }
+    std::memset(buf, 0, sizeof buf);
+    ::close(fd);
+    const std::size_t end = text.find('\n');
+    if (std::min(end, text.size()) > kPasswordFileLimit) {
+        std::fill(text.begin(), text.end(), '\0');
+        return fail("no end of line within its first 64 KiB");
+    }
+    password.assign(text, 0, end == std::string::npos ? text.size() : end);
+    std::fill(text.begin(), text.end(), '\0');
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return true;
+}
+
+}  // namespace
+
 bool resolvePassword(Options& o, std::string& error) {
     if (o.passwordGiven) return true;
     if (!o.passwordFile.empty()) {
-        std::ifstream in(o.passwordFile, std::ios::binary);
-        if (!in) {
-            error = "cannot read the password file " + o.passwordFile + ": " + std::strerror(errno);
-            return false;
-        }
-        std::getline(in, o.password);
-        if (!o.password.empty() && o.password.back() == '\r') o.password.pop_back();
+        if (!readPasswordFile(o.passwordFile, o.password, error)) return false;
         o.passwordGiven = true;
         return true;
     }

@@ -234,12 +234,13 @@ bool Runner::openMain(OpenArchive& a, uint32_t mode) {
     const int32_t code = a.open(o_.archive, mode, onVolume, onData, this, reason);
     if (code == ACE_OK) return true;
     std::cerr << "vekunace: ";
-    if (code == ACE_ERR_OPEN || code == ACE_ERR_READ)
-        std::cerr << "cannot open " << nameText(o_.archive) << ": "
-                  << (reason.empty() ? resultMessage(code) : reason) << "\n";
+    if ((code == ACE_ERR_OPEN || code == ACE_ERR_READ) && !reason.empty())
+        std::cerr << "cannot open " << nameText(o_.archive) << reasonText(reason) << "\n";
+    else if (code == ACE_ERR_OPEN || code == ACE_ERR_READ)
+        std::cerr << "cannot open " << nameText(o_.archive) << ": " << resultMessage(code) << "\n";
     else
-        std::cerr << nameText(o_.archive) << ": " << resultMessage(code)
-                  << (reason.empty() ? "" : ": " + reason) << "\n";
+        std::cerr << nameText(o_.archive) << ": " << resultMessage(code) << reasonText(reason)
+                  << "\n";
     status_.noteResult(code);
     return false;
 }
@@ -391,8 +392,8 @@ int Runner::finish(int32_t code, ACEHandle handle) {
     if (code != ACE_END_ARCHIVE && code != ACE_OK) {
         if (code == ACE_STOP && volumeMissing_) code = ACE_ERR_VOLUME;
         const std::string reason = handle ? lastErrorText(handle) : "";
-        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << resultMessage(code)
-                  << (reason.empty() ? "" : ": " + reason) << "\n";
+        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << failureText(code, reason)
+                  << "\n";
         status_.noteResult(code);
     }
     for (const std::string& name : selection_.unmatched()) {
@@ -600,10 +601,11 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
     if (code == ACE_ERR_PASSWORD_NEEDED && passwordEof_) return;
     progress_.clear();
     std::string reason = reason_;
-    if (reason.empty() && (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE) && currentHandle_)
+    if (reason.empty() && currentHandle_ &&
+        (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE || code == ACE_ERR_READ ||
+         code == ACE_ERR_OPEN))
         reason = lastErrorText(currentHandle_);
-    std::cerr << name << ": " << resultMessage(code) << (reason.empty() ? "" : ": " + reason)
-              << "\n";
+    std::cerr << name << ": " << failureText(code, reason) << "\n";
 }
 
 int32_t Runner::onExists(const std::string& name,

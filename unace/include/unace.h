@@ -180,8 +180,9 @@ UNACE_API ACEHandle ACEOpenArchive(ArchiveOpenRecord* record);
 UNACE_API int32_t ACEReadHeader(ACEHandle handle, EntryHeaderRecord* header);
 /* Skips, tests or extracts the entry last read into dest_folder (NULL for
  * test and skip). Names are made relative (root, UNC prefix, drive letters
- * removed); a ".." component or a symbolic link on the way gives
- * ACE_ERR_UNSAFE_NAME and nothing is written. A file appears under its name
+ * removed); a ".." component, a zero byte, a component longer than 255
+ * bytes (ACEEntryInfo.NameProblem says which) or a symbolic link on the way
+ * gives ACE_ERR_UNSAFE_NAME and nothing is written. A file appears under its name
  * only complete and with a matching CRC: it is written into an unnamed file
  * in the target's folder and linked into place, so a process killed
  * meanwhile leaves the old target intact and no other file (where the file
@@ -216,9 +217,9 @@ UNACE_API int32_t ACECloseArchive(ACEHandle handle);
  * ------------------------------------------------------------------------ */
 
 #define UNACE_VERSION_MAJOR 2
-#define UNACE_VERSION_MINOR 1
+#define UNACE_VERSION_MINOR 2
 #define UNACE_VERSION_PATCH 0
-/* 0xMMmmpp, e.g. 0x020100 for 2.1.0. */
+/* 0xMMmmpp, e.g. 0x020200 for 2.2.0. */
 #define UNACE_VERSION \
     ((UNACE_VERSION_MAJOR << 16) | (UNACE_VERSION_MINOR << 8) | UNACE_VERSION_PATCH)
 
@@ -269,11 +270,51 @@ typedef struct ACEEntryInfo {
     uint32_t SubMode;        /* PARAMS above the dictionary code, as stored (0 as ACE writes it) */
     uint32_t DictionarySize; /* bytes; 0 for a stored entry */
     uint32_t Volume;         /* number of the volume of the first piece, 0 first */
+    /* Since 2.2. Extraction's view of the name: the relative '/'-separated
+     * path ACEProcessFile writes below the destination, as the bytes used on
+     * disk (the stored bytes for archives of hosts that are taken to write
+     * UTF-8, even where they are not valid UTF-8; Name shows those with
+     * U+FFFD), "" for a folder entry that names the destination itself, NULL
+     * when the name is refused. NameProblem is NULL for a usable name, else
+     * a short English reason ("leaves the destination (..)"), the same text
+     * wherever the refusal is shown. */
+    const char* ExtractName;
+    const char* NameProblem;
 } ACEEntryInfo;
 
 /* Reads the next entry as ACEReadHeader does (same results, same walk) and
- * fills *info. */
-UNACE_API int32_t ACEReadEntryEx(ACEHandle handle, ACEEntryInfo* info);
+ * fills the first `info_size` bytes of *info: sizeof(ACEEntryInfo) of the
+ * header the program was built with, so that a program built against an
+ * older, shorter ACEEntryInfo gets exactly its fields. A size below that of
+ * version 2.1 gives ACE_ERR_PARAM. */
+UNACE_API int32_t ACEReadEntryInfo(ACEHandle handle, ACEEntryInfo* info, size_t info_size);
+
+/* ACEReadEntryInfo for the ACEEntryInfo of this header. The function of this
+ * name (taken by its address, or bound by name at run time) fills the
+ * fields of version 2.1 only, up to Volume. */
+UNACE_API int32_t(ACEReadEntryEx)(ACEHandle handle, ACEEntryInfo* info);
+#define ACEReadEntryEx(handle, info) ACEReadEntryInfo((handle), (info), sizeof(ACEEntryInfo))
+
+/* ACEProcessFileEx flags. */
+/* Writes the entry under the last component of its name directly in
+ * dest_folder; folder entries write nothing and give ACE_OK. A refused name
+ * is refused here too. */
+#define ACE_EXTRACT_FLAT 0x01u
+/* Only plain file calls, for programs run under a system-call filter: the
+ * file is written to a named temporary file made with O_CREAT|O_EXCL in the
+ * target's folder and renamed over the target, or removed on failure. No
+ * unnamed file (O_TMPFILE), no linkat, no renameat2, no thread. An existing
+ * target that appears while the entry is written can then be replaced. */
+#define ACE_EXTRACT_PLAIN_CALLS 0x02u
+
+/* ACEProcessFile with flags (ACE_EXTRACT_...); other bits give
+ * ACE_ERR_PARAM. Without ACE_EXTRACT_PLAIN_CALLS the unnamed file of
+ * ACEProcessFile is used, and wherever the system refuses O_TMPFILE, linkat
+ * or renameat2 (EPERM, ENOSYS, EOPNOTSUPP, EINVAL: filters, containers,
+ * file systems) the named temporary file takes its place, as with the flag.
+ * The named temporary file is removed on every error. */
+UNACE_API int32_t ACEProcessFileEx(ACEHandle handle, int32_t operation, const char* dest_folder,
+                                   uint32_t flags);
 
 /* Receives the unpacked bytes of ACEExtractToSink in blocks of at most
  * 256 KiB; non-zero goes on, 0 stops with ACE_STOP. */

@@ -4,6 +4,7 @@
 // never handed out, so a failed open returns 0 and closing 0 is harmless.
 // The table holds shared pointers: a call in progress keeps its archive
 // alive even if a callback closes the handle meanwhile.
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -121,6 +122,51 @@ private:
     void* user_;
 };
 
+// The record of version 2.1 ended with Volume: what ACEReadEntryEx, as
+// the function programs built then call, fills.
+struct EntryInfo21 {
+    const char* Name;
+    const char* VolumeName;
+    const char* Comment;
+    uint64_t PackedSize;
+    uint64_t UnpackedSize;
+    int64_t ModificationTime;
+    uint32_t FileTime, Attributes, Flags, Crc32, CompressionType, CompressionQuality, SubMode,
+        DictionarySize, Volume;
+};
+constexpr std::size_t kEntryInfo21 = sizeof(EntryInfo21);
+static_assert(offsetof(ACEEntryInfo, Volume) == offsetof(EntryInfo21, Volume));
+static_assert(offsetof(ACEEntryInfo, ExtractName) >= offsetof(EntryInfo21, Volume) + 4);
+
+void fillEntryInfo(Archive& a, ACEEntryInfo& info) {
+    const unace::Entry& e = *a.entry();
+    const unace::FileHeader& h = e.header;
+    std::memset(&info, 0, sizeof info);
+    info.Name = e.name.c_str();
+    info.VolumeName = e.volumePath.c_str();
+    info.Comment = e.comment.c_str();
+    info.PackedSize = e.packedTotal;
+    info.UnpackedSize = h.origSize;
+    info.ModificationTime = a.unixTime(h.time);
+    info.FileTime = h.time;
+    info.Attributes = h.attributes;
+    if (h.isDirectory()) info.Flags |= ACE_ENTRY_DIRECTORY;
+    if (h.encrypted()) info.Flags |= ACE_ENTRY_ENCRYPTED;
+    if (a.solid()) info.Flags |= ACE_ENTRY_SOLID;
+    // The entry as joined: it begins in an earlier volume only when the walk
+    // started past its first piece, and goes on when it has more than one.
+    if (h.continuesPrevious()) info.Flags |= ACE_ENTRY_CONTINUED_FROM;
+    if (e.pieces.size() > 1) info.Flags |= ACE_ENTRY_CONTINUED_TO;
+    info.Crc32 = h.crc;
+    info.CompressionType = h.compType;
+    info.CompressionQuality = h.quality;
+    info.SubMode = h.params >> 4;
+    info.DictionarySize = h.compType == 0 ? 0u : 1u << h.dictionaryBits();
+    info.Volume = a.entryVolume();
+    info.ExtractName = e.nameProblem ? nullptr : e.extractName.c_str();
+    info.NameProblem = e.nameProblem;
+}
+
 }  // namespace
 
 extern "C" {
@@ -206,38 +252,30 @@ UNACE_API ACEHandle ACEOpenArchiveEx(ArchiveOpenRecord* record, ACEChangeVolumeP
     return openWith(record, s);
 }
 
-UNACE_API int32_t ACEReadEntryEx(ACEHandle handle, ACEEntryInfo* info) {
+UNACE_API int32_t ACEReadEntryInfo(ACEHandle handle, ACEEntryInfo* info, size_t info_size) {
     const std::shared_ptr<Archive> a = find(handle);
-    if (!a || !info) return ACE_ERR_PARAM;
+    if (!a || !info || info_size < kEntryInfo21) return ACE_ERR_PARAM;
     return guarded([&]() -> int32_t {
         const int32_t code = a->readHeader();
         if (code != ACE_OK) return code;
-        const unace::Entry& e = *a->entry();
-        const unace::FileHeader& h = e.header;
-        std::memset(info, 0, sizeof *info);
-        info->Name = e.name.c_str();
-        info->VolumeName = e.volumePath.c_str();
-        info->Comment = e.comment.c_str();
-        info->PackedSize = e.packedTotal;
-        info->UnpackedSize = h.origSize;
-        info->ModificationTime = a->unixTime(h.time);
-        info->FileTime = h.time;
-        info->Attributes = h.attributes;
-        if (h.isDirectory()) info->Flags |= ACE_ENTRY_DIRECTORY;
-        if (h.encrypted()) info->Flags |= ACE_ENTRY_ENCRYPTED;
-        if (a->solid()) info->Flags |= ACE_ENTRY_SOLID;
-        // The entry as joined: it begins in an earlier volume only when the walk
-        // started past its first piece, and goes on when it has more than one.
-        if (h.continuesPrevious()) info->Flags |= ACE_ENTRY_CONTINUED_FROM;
-        if (e.pieces.size() > 1) info->Flags |= ACE_ENTRY_CONTINUED_TO;
-        info->Crc32 = h.crc;
-        info->CompressionType = h.compType;
-        info->CompressionQuality = h.quality;
-        info->SubMode = h.params >> 4;
-        info->DictionarySize = h.compType == 0 ? 0u : 1u << h.dictionaryBits();
-        info->Volume = a->entryVolume();
+        ACEEntryInfo full;
+        fillEntryInfo(*a, full);
+        // The caller's record may be shorter (an older header): only its
+        // bytes are written.
+        std::memcpy(info, &full, info_size < sizeof full ? info_size : sizeof full);
         return ACE_OK;
     });
+}
+
+UNACE_API int32_t(ACEReadEntryEx)(ACEHandle handle, ACEEntryInfo* info) {
+    return ACEReadEntryInfo(handle, info, kEntryInfo21);
+}
+
+UNACE_API int32_t ACEProcessFileEx(ACEHandle handle, int32_t operation, const char* dest_folder,
+                                   uint32_t flags) {
+    const std::shared_ptr<Archive> a = find(handle);
+    if (!a) return ACE_ERR_PARAM;
+    return guarded([&] { return a->process(operation, dest_folder, flags); });
 }
 
 UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* user) {

@@ -218,7 +218,13 @@ int32_t Archive::readHeader() {
     e->header.flags = static_cast<std::uint16_t>(e->header.flags & ~kFileContNext);
 
     const std::uint8_t host = first_->main.host;
-    e->name = displayName(hostTextToUtf8(e->header.name, host));
+    const std::string_view raw = e->header.name;
+    e->name = displayName(hostTextToUtf8(raw.substr(0, raw.find('\0')), host));
+    // On disk: an OEM host's name as UTF-8, any other host's bytes as stored.
+    if (hostUsesOemCodePage(host))
+        e->nameProblem =
+            extractPath(oemToUtf8(raw), e->header.isDirectory(), kNativeNames, e->extractName);
+    else e->nameProblem = extractPath(raw, e->header.isDirectory(), kNativeNames, e->extractName);
     e->comment = decodeText(e->header.comment, host);
     entry_ = std::move(e);
     return ACE_OK;
@@ -284,14 +290,16 @@ int32_t Archive::decodeCurrent(ByteSink* out) {
     return code;
 }
 
-int32_t Archive::extract(bool replace, const char* dest) {
+int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
     if (!dest || !*dest) return ACE_ERR_PARAM;
     const Entry& e = *entry_;
-    std::vector<std::string> components;
-    const NameCheck check = splitEntryName(e.name, components);
-    if (check == NameCheck::Empty && e.header.isDirectory())
-        return ACE_OK;  // the destination itself
-    if (check != NameCheck::Ok) return ACE_ERR_UNSAFE_NAME;
+    if (e.nameProblem) return ACE_ERR_UNSAFE_NAME;
+    // A folder that is the destination itself, or any folder when flat.
+    if (e.header.isDirectory() && (e.extractName.empty() || (flags & ACE_EXTRACT_FLAT)))
+        return ACE_OK;
+    std::vector<std::string> components = pathComponents(e.extractName);
+    if (flags & ACE_EXTRACT_FLAT) components.erase(components.begin(), components.end() - 1);
+    destination_.setPlainCalls((flags & ACE_EXTRACT_PLAIN_CALLS) != 0);
 
     destination_.clearReason();
     if (e.header.isDirectory()) {
@@ -309,10 +317,11 @@ int32_t Archive::extract(bool replace, const char* dest) {
     return code;
 }
 
-int32_t Archive::process(int32_t operation, const char* dest) {
+int32_t Archive::process(int32_t operation, const char* dest, std::uint32_t flags) {
     if (busy_) return ACE_ERR_PARAM;
     const BusyGuard guard(busy_);
     reason_.clear();
+    if (flags & ~(ACE_EXTRACT_FLAT | ACE_EXTRACT_PLAIN_CALLS)) return ACE_ERR_PARAM;
     if (sticky_ != ACE_OK && !entry_) return sticky_;
     if (!entry_) return ACE_ERR_PARAM;
     if (operation < ACE_OP_SKIP || operation > ACE_OP_EXTRACT_REPLACE) return ACE_ERR_PARAM;
@@ -326,7 +335,7 @@ int32_t Archive::process(int32_t operation, const char* dest) {
         if (!solidDecoding() || !entry_->hasData()) return ACE_OK;
         return decodeCurrent(nullptr);
     case ACE_OP_TEST: return decodeCurrent(nullptr);
-    default: return extract(operation == ACE_OP_EXTRACT_REPLACE, dest);
+    default: return extract(operation == ACE_OP_EXTRACT_REPLACE, dest, flags);
     }
 }
 

@@ -37,10 +37,12 @@ struct Entry {
     FileHeader header;  // of the first piece; crc of the last piece
     std::vector<Piece> pieces;
     std::uint64_t packedTotal = 0;
-    std::string name;        // UTF-8, '/' separated, otherwise as stored
-    std::string comment;     // UTF-8, empty if none
-    std::string volumePath;  // volume of the first piece
-    bool truncated = false;  // a piece runs past the end of its volume
+    std::string name;         // UTF-8, '/' separated, otherwise as stored, cut at a zero byte
+    std::string extractName;  // the path below the destination (names.h), when usable
+    const char* nameProblem = nullptr;  // why extraction refuses the name, or null
+    std::string comment;                // UTF-8, empty if none
+    std::string volumePath;             // volume of the first piece
+    bool truncated = false;             // a piece runs past the end of its volume
 
     bool hasData() const { return !header.isDirectory() && header.origSize > 0; }
 };
@@ -71,8 +73,9 @@ public:
     int32_t readHeader();
     // The entry of the last successful readHeader(), or null.
     const Entry* entry() const { return entry_.get(); }
-    // ACE_OP_* on the current entry; dest is needed to extract.
-    int32_t process(int32_t operation, const char* dest);
+    // ACE_OP_* on the current entry; dest is needed to extract. `flags`:
+    // ACE_EXTRACT_*.
+    int32_t process(int32_t operation, const char* dest, std::uint32_t flags = 0);
     // Decodes the current entry into `out`, under the rules of ACE_OP_TEST.
     int32_t decodeTo(ByteSink& out);
     // The number of the volume that holds the current entry's first piece.
@@ -107,7 +110,7 @@ private:
     int32_t nextVolume(bool required);
     int32_t fail(int32_t code);
     int32_t decodeCurrent(ByteSink* out);
-    int32_t extract(bool replace, const char* dest);
+    int32_t extract(bool replace, const char* dest, std::uint32_t flags);
     Decoder& decoder();
     bool solidDecoding() const { return first_->main.solid() && mode_ == ACE_OPEN_EXTRACT; }
     void wipePassword();

@@ -1,6 +1,8 @@
 // charset.cpp - code page 437 and UTF-8 repair.
 #include "charset.h"
 
+#include <cstring>
+
 namespace unace {
 
 namespace {
@@ -63,6 +65,30 @@ std::size_t validSequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+bool isAscii(std::string_view text) {
+    // Eight bytes at a time: names are mostly plain ASCII.
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
+bool isValidUtf8(std::string_view text) {
+    if (isAscii(text)) return true;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = validSequenceLength(text, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
 bool hostUsesOemCodePage(std::uint8_t host) {
     return host == 0 || host == 1 || host == 2 || host == 5;
 }
@@ -79,6 +105,7 @@ std::string oemToUtf8(std::string_view text) {
 }
 
 std::string repairUtf8(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

@@ -18,6 +18,12 @@ bool hostUsesOemCodePage(std::uint8_t host);
 // Code page 437 to UTF-8.
 std::string oemToUtf8(std::string_view text);
 
+// True when every byte below 0x80: such text is the same in every encoding.
+bool isAscii(std::string_view text);
+
+// True when `text` is valid UTF-8 (no overlong forms, no surrogates).
+bool isValidUtf8(std::string_view text);
+
 // Valid UTF-8 as it is; each invalid byte becomes U+FFFD.
 std::string repairUtf8(std::string_view text);
 

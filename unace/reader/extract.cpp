@@ -80,18 +80,37 @@ bool pathFits(const std::string& dest, const std::vector<std::string>& component
     return length < PATH_MAX;
 }
 
-// Renames unless the target exists (then fails with EEXIST), atomically.
-int renameNoReplace(int dirFd, const char* from, const char* to) {
+// The errors of a call the system refuses as such (a system-call filter, a
+// container, a file system without it), not of the file: the named
+// temporary file takes over.
+bool refusedCall(int err) {
+    return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == EINVAL;
+}
+
+// Renames unless the target exists (then fails with EEXIST): atomically
+// where the system allows it; with `plain` calls, or where renameat2 and
+// linkat are refused, by looking first.
+int renameNoReplace(int dirFd, const char* from, const char* to, bool plain) {
+    if (!plain) {
 #ifdef SYS_renameat2
-    const int r = static_cast<int>(
-        ::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
-    if (r == 0 || (errno != ENOSYS && errno != EINVAL)) return r;
+        const int r = static_cast<int>(
+            ::syscall(SYS_renameat2, dirFd, from, dirFd, to, 1 /* RENAME_NOREPLACE */));
+        if (r == 0 || !refusedCall(errno)) return r;
 #endif
-    // Kernel or file system without it: a hard link fails as well if the
-    // target exists.
-    if (::linkat(dirFd, from, dirFd, to, 0) != 0) return -1;
-    ::unlinkat(dirFd, from, 0);
-    return 0;
+        // A hard link fails as well if the target exists.
+        if (::linkat(dirFd, from, dirFd, to, 0) == 0) {
+            ::unlinkat(dirFd, from, 0);
+            return 0;
+        }
+        if (!refusedCall(errno)) return -1;
+    }
+    struct stat st;
+    if (::fstatat(dirFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT) return -1;
+    return ::renameat(dirFd, from, dirFd, to);
 }
 
 void setTimes(int fd, std::int64_t unixTime) {
@@ -247,29 +266,22 @@ int32_t Destination::createFile(const std::string& dest, const std::vector<std::
     }
 
 #ifdef O_TMPFILE
-    if (unnamedFiles()) {
-        w->fd_ = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (!plain_ && unnamedFiles()) {
+        // Readable too: should the system refuse to link it, its bytes are
+        // copied into a named temporary file.
+        w->fd_ = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (w->fd_ >= 0) {
             w->unnamed_ = true;
-        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            unnamed_ = Unnamed::No;  // this file system has no unnamed files
+        } else if (refusedCall(errno) || errno == EISDIR) {
+            unnamed_ = Unnamed::No;  // no unnamed files here
         } else {
             setReason(errno);
             return ACE_ERR_CREATE;
         }
     }
 #endif
-    for (int attempt = 0; attempt < 16 && w->fd_ < 0; ++attempt) {
-        w->tempName_ = tempName();
-        w->fd_ = ::openat(dir, w->tempName_.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (w->fd_ < 0 && errno != EEXIST) break;
-    }
-    if (w->fd_ < 0) {
-        setReason(errno);
-        return ACE_ERR_CREATE;
-    }
     w->dirFd_ = dir;
+    if (w->fd_ < 0 && !w->openNamed()) return ACE_ERR_CREATE;
     w->targetName_ = name;
     w->replace_ = replace;
     out = std::move(w);
@@ -303,6 +315,59 @@ CodecStatus FileWriter::write(const std::uint8_t* data, std::size_t n) {
         n -= static_cast<std::size_t>(w);
     }
     return CodecStatus::Ok;
+}
+
+bool FileWriter::openNamed() {
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        tempName_ = owner_.tempName();
+        fd_ = ::openat(dirFd_, tempName_.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        owner_.setReason(errno);
+        return false;
+    }
+    return true;
+}
+
+int32_t FileWriter::placeCopy() {
+    owner_.unnamed_ = Destination::Unnamed::No;
+    Fd unnamed(fd_);
+    fd_ = -1;
+    unnamed_ = false;
+    struct stat st;
+    if (::fstat(unnamed.get(), &st) != 0) {
+        owner_.setReason(errno);
+        return ACE_ERR_WRITE;
+    }
+    if (!openNamed()) return ACE_ERR_CREATE;
+    constexpr std::size_t kChunk = 256 * 1024;
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(unnamed.get(), buffer.get(), kChunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            owner_.setReason(errno);
+            discard();
+            return ACE_ERR_WRITE;
+        }
+        if (n == 0) break;
+        if (write(buffer.get(), static_cast<std::size_t>(n)) != CodecStatus::Ok) {
+            discard();
+            return ACE_ERR_WRITE;
+        }
+        at += n;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(fd_, times);
+    ::fchmod(fd_, st.st_mode & 07777);
+    if (replacesFile_ && ::fdatasync(fd_) != 0) {
+        owner_.setReason(errno);
+        discard();
+        return ACE_ERR_WRITE;
+    }
+    return placeNamed();
 }
 
 int FileWriter::linkUnder(const std::string& name) {
@@ -345,8 +410,9 @@ int32_t FileWriter::placeNamed() {
         return ACE_ERR_WRITE;
     }
     fd_ = -1;
-    const int r = replace_ ? ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str())
-                           : renameNoReplace(dirFd_, tempName_.c_str(), targetName_.c_str());
+    const int r =
+        replace_ ? ::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str())
+                 : renameNoReplace(dirFd_, tempName_.c_str(), targetName_.c_str(), owner_.plain_);
     if (r != 0) {
         const int err = errno;
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
@@ -368,6 +434,7 @@ int32_t FileWriter::placeUnnamed() {
             ::unlinkat(dirFd_, targetName_.c_str(), 0);
             return ACE_ERR_WRITE;
         }
+        if (refusedCall(errno)) return placeCopy();
         if (errno != EEXIST) {
             owner_.setReason(errno);
             discard();
@@ -385,6 +452,7 @@ int32_t FileWriter::placeUnnamed() {
         r = linkUnder(tempName_);
         if (r != 0 && errno != EEXIST) break;
     }
+    if (r != 0 && refusedCall(errno)) return placeCopy();
     if (r != 0) {
         owner_.setReason(errno);
         discard();

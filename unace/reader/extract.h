@@ -81,6 +81,10 @@ public:
     const std::string& reason() const { return reason_; }
     void clearReason() { reason_.clear(); }
 
+    // Plain file calls only (ACE_EXTRACT_PLAIN_CALLS) for the files created
+    // from now on.
+    void setPlainCalls(bool plain) { plain_ = plain; }
+
     // dosTimeToUnix, with the start of each local hour remembered.
     std::int64_t unixTime(std::uint32_t dosTime);
 
@@ -136,6 +140,7 @@ private:
 
     enum class Unnamed { Unknown, Yes, No };
     Unnamed unnamed_ = Unnamed::Unknown;
+    bool plain_ = false;
     std::unique_ptr<std::mt19937_64> random_;
     std::string reason_;
 };
@@ -160,6 +165,10 @@ private:
     explicit FileWriter(Destination& owner) : owner_(owner) {}
     void discard();
     int linkUnder(const std::string& name);
+    bool openNamed();
+    // The system refused to link the unnamed file: its bytes go into a
+    // named temporary file, which is then placed.
+    int32_t placeCopy();
     int32_t placeNamed();
     int32_t placeUnnamed();
 

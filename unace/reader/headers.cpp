@@ -224,7 +224,6 @@ bool parseFileHeader(const Block& b, FileHeader& out) {
     std::vector<std::uint8_t> name;
     if (!takeSized(body, p, &name)) return false;
     out.name.assign(name.begin(), name.end());
-    if (const auto nul = out.name.find('\0'); nul != std::string::npos) out.name.resize(nul);
     if ((out.flags & kFlagComment) && !takeSized(body, p, &out.comment)) return false;
     if ((out.flags & kFileNtSecurity) && !takeSized(body, p, nullptr)) return false;
     return true;

@@ -54,7 +54,7 @@ struct FileHeader {
     std::uint8_t compType = 0;
     std::uint8_t quality = 0;
     std::uint16_t params = 0;
-    std::string name;  // raw bytes, cut at the first NUL
+    std::string name;  // raw bytes, as stored (a zero byte too)
     std::vector<std::uint8_t> comment;
 
     bool isDirectory() const { return (attributes & kAttrDirectory) != 0; }
