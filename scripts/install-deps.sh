@@ -16,6 +16,8 @@ packages=(
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
   # bench/decoder/inproc.cpp: the decoders' libraries, in one process
   libdeflate-dev libisal-dev
+  # the Windows build (x64 and x86) and its tests under Wine; wine32 needs i386
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
 )
 
 missing=()
@@ -30,5 +32,9 @@ fi
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
