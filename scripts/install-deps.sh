@@ -22,6 +22,8 @@ packages=(
   mc file-roller patool dbus-bin xauth
   # completion files are checked against bash-completion's loader
   bash-completion
+  # the Windows build (x64 and x86) and its tests under Wine; wine32 needs i386
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
 )
 
 missing=()
@@ -56,5 +58,9 @@ apt_get() {
     sleep 10
   done
 }
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 apt_get update -q
 apt_get install -y -q --no-install-recommends "${missing[@]}"
