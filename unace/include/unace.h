@@ -197,7 +197,10 @@ UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char
  * current one; NULL or "" clears it. Returns ACE_OK or ACE_ERR_PARAM. */
 UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password);
 /* Closes the archive and wipes the password; accepts any handle
- * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. */
+ * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. The
+ * handle is unknown from then on. Called from inside a callback of a
+ * running call on the same handle, the close is done when that call
+ * returns: the call ends with ACE_STOP and leaves nothing of its entry. */
 UNACE_API int32_t ACECloseArchive(ACEHandle handle);
 
 /* ------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // extension first; after .C99 both .100 and .C100 are tried.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,21 +20,27 @@ namespace unace {
 
 // The callbacks of an open archive: the plain ones of ACEOpenArchive or the
 // ones with a user pointer of ACEOpenArchiveEx (these win when both are set).
+// A callback that closed the archive's handle gets the answer "stop",
+// whatever it returned: the call it interrupted ends with ACE_STOP.
 struct Callbacks {
     ACEChangeVolumeProc volume = nullptr;
     ACEProcessDataProc progress = nullptr;
     ACEChangeVolumeProcEx volumeEx = nullptr;
     ACEProcessDataProcEx progressEx = nullptr;
     void* user = nullptr;
+    const std::atomic<bool>* closing = nullptr;  // set once the handle is closed
 
     bool hasVolume() const { return volume || volumeEx; }
     bool hasProgress() const { return progress || progressEx; }
     int32_t changeVolume(const char* name, int32_t state) const {
-        return volumeEx ? volumeEx(user, name, state) : volume(name, state);
+        const int32_t r = volumeEx ? volumeEx(user, name, state) : volume(name, state);
+        return closed() ? 0 : r;
     }
     int32_t processData(std::uint32_t block, int32_t size) const {
-        return progressEx ? progressEx(user, block, size) : progress(block, size);
+        const int32_t r = progressEx ? progressEx(user, block, size) : progress(block, size);
+        return closed() ? 0 : r;
     }
+    bool closed() const { return closing && closing->load(); }
 };
 
 // The operating system's text for an errno value.
