@@ -179,7 +179,7 @@ TEST_F(Reliability, VolumeThatCannotBeOpenedIsAnOpenError) {
         const std::string reason = ACELastErrorText(h);
         if (code != ACE_ERR_OPEN) return 3;
         if (reason.find(std::strerror(EMFILE)) == std::string::npos) return 4;
-        if (reason.find(volumes[1]) != 0) return 5;
+        if (reason.find("cannot open " + volumes[1] + ": ") != 0) return 5;
         return 0;
     });
     EXPECT_EQ(status, 0);

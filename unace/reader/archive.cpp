@@ -125,7 +125,7 @@ int32_t Archive::nextFileHeader(Found& out) {
         switch (readBlock(vol.file, pos_, b)) {
         case BlockStatus::Ok: break;
         case BlockStatus::EndOfVolume: return kEndOfVolume;
-        case BlockStatus::ReadError: return ACE_ERR_READ;
+        case BlockStatus::ReadError: return readFailed(vol);
         case BlockStatus::Truncated:
         case BlockStatus::Corrupt: return ACE_ERR_BROKEN;
         }
@@ -146,6 +146,13 @@ int32_t Archive::nextFileHeader(Found& out) {
         if (!fits) return ACE_ERR_BROKEN;
         pos_ = dataPos + b.addSize;
     }
+}
+
+// A read of `vol` failed: ACE_ERR_OPEN when the file could not be opened
+// again (out of descriptors, removed), else ACE_ERR_READ; reason_ says why.
+int32_t Archive::readFailed(const Volume& vol) {
+    reason_ = vol.file.failureText();
+    return vol.file.failure() == InputFile::Failure::Open ? ACE_ERR_OPEN : ACE_ERR_READ;
 }
 
 // Moves to the first block of the next volume (see VolumeSet::advance):
@@ -291,7 +298,7 @@ int32_t Archive::decodeCurrent(ByteSink* out) {
     if (code == ACE_OK) code = codeOf(st);
     if (code == ACE_ERR_READ)
         for (const Piece& p : e.pieces)
-            if (p.volume->file.error()) reason_ = systemErrorText(p.volume->file.error());
+            if (p.volume->file.failure() != InputFile::Failure::None) code = readFailed(*p.volume);
     if (code == ACE_ERR_WRITE && reason_.empty()) reason_ = destination_.reason();
     if (code == ACE_OK && (sink.count() != h.origSize || sink.crc() != h.crc)) code = ACE_ERR_CRC;
     if (code != ACE_OK && solid) chainBroken_ = true;

@@ -118,6 +118,7 @@ private:
     int32_t nextFileHeader(Found& out);
     int32_t nextVolume(bool required);
     int32_t fail(int32_t code);
+    int32_t readFailed(const Volume& vol);
     int32_t decodeCurrent(ByteSink* out);
     int32_t extract(bool replace, const char* dest, std::uint32_t flags);
     Decoder& decoder();

@@ -84,7 +84,11 @@ private:
     int32_t openFolder(const std::string& dest, const std::vector<std::string>& components,
                        std::size_t count, bool create, int& fd);
     void closeFolders();
-    void setReason(int err);
+    // "ACTION PATH: the system's text".
+    void setReason(const char* action, const std::string& path, int err);
+    // dest and the first `count` components, for messages.
+    static std::string pathOf(const std::string& dest, const std::vector<std::string>& components,
+                              std::size_t count);
     std::string tempName();
     bool unnamedFiles();
 
@@ -156,6 +160,7 @@ private:
     bool unnamed_ = false;  // O_TMPFILE: no name until it is linked
     std::string tempName_;  // the named temporary file, when not unnamed
     std::string targetName_;
+    std::string path_;  // the target below the destination, for messages
     bool replace_ = false;
     bool replacesFile_ = false;  // the target existed when the file was created
     unsigned keepMode_ = 0;      // its permission bits, when it was a regular file

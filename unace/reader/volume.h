@@ -63,11 +63,18 @@ public:
     std::uint64_t size() const { return size_; }
     // Gives the descriptor back; the path and size are kept.
     void close();
-    // The reason the last open failed: an errno value, or 0.
+    // What failed last: an open (also the open again of a closed file, which
+    // runs out of descriptors like any other) or a read; error() is its
+    // errno value.
+    enum class Failure { None, Open, Read };
+    Failure failure() const { return failure_; }
     int error() const { return error_; }
+    // "cannot open PATH: reason" or "cannot read PATH: reason", "" for none.
+    std::string failureText() const;
 
 private:
     Opened openFile();
+    Opened openDescriptor();
 
     std::string path_;
     std::FILE* file_ = nullptr;
@@ -76,6 +83,7 @@ private:
     std::uint64_t device_ = 0, inode_ = 0;
     bool known_ = false;  // device_ and inode_ hold the file first opened
     int error_ = 0;
+    Failure failure_ = Failure::None;
     std::uint64_t position_ = UINT64_MAX;  // where the stream stands; reads are mostly sequential
 };
 
