@@ -115,7 +115,7 @@ TEST_F(Reliability, OnlyRegularFilesAreOpened) {
                 rec.OpenMode = ACE_OPEN_EXTRACT;
                 const ACEHandle h = ACEOpenArchive(&rec);
                 const bool ok = h == 0 && rec.OpenResult == ACE_ERR_NOT_ACE &&
-                                std::strcmp(ACELastErrorText(0), "not a regular file") == 0;
+                                ACELastErrorText(0) == path + " is not a regular file";
                 return ok ? 0 : 1;
             },
             10);
