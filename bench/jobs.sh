@@ -80,7 +80,7 @@ cores=$(nproc)
 printf '%-44s %8s %8s\n' "run" "seconds" "ratio"
 # 20,000 small files, one process each way; ratio = theirs / ours (above 1:
 # ours is faster).
-ours=$(median "$V" x -q -j1 -y small.ace out)
+ours=$(median "$V" x -q -j1 -y small.ace out/)
 printf '%-44s %8.3f\n' "x -j1 small.ace" "$ours"
 ldef=$(median sh -c 'mkdir -p out && libdeflate-gunzip -c small.tar.gz | tar xf - -C out')
 printf '%-44s %8.3f %8.2f\n' "libdeflate-gunzip -c small.tar.gz | tar x" "$ldef" \
@@ -92,7 +92,7 @@ for archive in small big16; do
   for verb in t x; do
     base=""
     for j in 1 2 4 8 "$cores"; do
-      if [ "$verb" = x ]; then extra=(-y "$archive.ace" out); else extra=("$archive.ace"); fi
+      if [ "$verb" = x ]; then extra=(-y "$archive.ace" out/); else extra=("$archive.ace"); fi
       s=$(median "$V" "$verb" -q -j"$j" "${extra[@]}")
       [ -n "$base" ] || base=$s
       printf '%-44s %8.3f %8.2f\n' "$verb -j$j $archive.ace" "$s" "$(awk "BEGIN { print $base / $s }")"
@@ -100,7 +100,7 @@ for archive in small big16; do
   done
 done
 for verb in t x; do
-  if [ "$verb" = x ]; then extra="-y tiny.ace out"; else extra="tiny.ace"; fi
+  if [ "$verb" = x ]; then extra="-y tiny.ace out/"; else extra="tiny.ace"; fi
   file=$(tty_median file "$V" "$verb" -j1 $extra)
   term=$(tty_median tty "$V" "$verb" -j1 $extra)
   printf '%-44s %8.3f\n' "$verb -j1 tiny.ace, stderr to a file" "$file"

@@ -14,6 +14,8 @@ packages=(
   libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
   isal
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
+  # bench/decoder/inproc.cpp: the decoders' libraries, in one process
+  libdeflate-dev libisal-dev
 )
 
 missing=()

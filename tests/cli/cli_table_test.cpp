@@ -98,8 +98,16 @@ private:
             const std::vector<std::string> volumes = a.write(dir + "/set.ace");
             fs::remove(volumes.back());
         }
+        {
+            acewriter::Archive a;
+            a.setComment("the archive comment");
+            a.addFile("a.txt", "a", o);
+            a.write(dir + "/comment.ace");
+        }
         testace::writeFile(dir + "/notace.ace", "this is not an archive at all, just text\n");
         testace::writeFile(dir + "/pwfile", "pw\n");
+        testace::writeFile(dir + "/pwlines", "pw\r\nnot this line\n");
+        testace::writeFile(dir + "/pwhuge", "pw\n" + std::string(64 << 10, 'x'));
     }
 };
 
@@ -115,6 +123,7 @@ struct Case {
     bool errEmpty = false;
     long fileSizeLimit = -1;
     std::string stdoutTo = {};  // a file for standard output instead of a capture
+    std::vector<std::string> outLacks = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
@@ -150,7 +159,7 @@ const Case kCases[] = {
     {"ListBareEscapesNames", {"l", "-b", "{W}/odd.ace", "*.txt"}, 0, {"line^Jbreak.txt\n"}},
     {"ListFullLongName", {"l", "-b", "{W}/odd.ace", "n*"}, 0, {}, {}, {}, {}, {}, kLongName + "\n"},
     {"ExtractFullLongName",
-     {"x", "{W}/odd.ace", "{D}", "n*"},
+     {"x", "{W}/odd.ace", "{D}/", "n*"},
      0,
      {},
      {},
@@ -179,14 +188,14 @@ const Case kCases[] = {
      {},
      {{"docs/readme.txt", "readme"}, {"docs/sub/notes.txt", "notes"}, {"top.txt", "top"}}},
     {"ExtractNames",
-     {"x", "{W}/plain.ace", "{D}", "top.txt", "src/main.c"},
+     {"x", "{W}/plain.ace", "{D}/", "top.txt", "src/main.c"},
      0,
      {},
      {},
      {{"dest/top.txt", "top"}, {"dest/src/main.c", "int main;"}},
      {"dest/docs"}},
     {"ExtractPatternAnyDepth",
-     {"x", "{W}/plain.ace", "{D}", "*.txt"},
+     {"x", "{W}/plain.ace", "{D}/", "*.txt"},
      0,
      {},
      {},
@@ -195,21 +204,21 @@ const Case kCases[] = {
       {"dest/top.txt", "top"}},
      {"dest/src"}},
     {"ExtractPatternWithFolder",
-     {"x", "{W}/plain.ace", "{D}", "docs/*.txt"},
+     {"x", "{W}/plain.ace", "{D}/", "docs/*.txt"},
      0,
      {},
      {},
      {{"dest/docs/readme.txt", "readme"}},
      {"dest/docs/sub", "dest/top.txt"}},
     {"ExtractFolderByName",
-     {"x", "{W}/plain.ace", "{D}", "sub"},
+     {"x", "{W}/plain.ace", "{D}/", "sub"},
      0,
      {},
      {},
      {{"dest/docs/sub/notes.txt", "notes"}},
      {"dest/docs/readme.txt", "dest/top.txt"}},
     {"ExtractExclude",
-     {"x", "{W}/plain.ace", "{D}", "--exclude", "sub", "--exclude=*.c"},
+     {"x", "{W}/plain.ace", "{D}/", "--exclude", "sub", "--exclude=*.c"},
      0,
      {},
      {},
@@ -234,15 +243,59 @@ const Case kCases[] = {
      {},
      {},
      {{"dest/top.txt", "top"}}},
+    // A word after the archive is a name or a pattern unless it ends with
+    // '/' or comes with -o.
+    {"ExtractWordIsAName",
+     {"x", "{W}/plain.ace", "top.txt"},
+     0,
+     {},
+     {},
+     {{"top.txt", "top"}},
+     {"docs", "src"}},
+    {"ExtractWordIsAPattern",
+     {"x", "{W}/plain.ace", "*.txt"},
+     0,
+     {},
+     {},
+     {{"top.txt", "top"}, {"docs/readme.txt", "readme"}},
+     {"src", "*.txt"}},
+    {"ExtractFlatWordIsAName",
+     {"e", "{W}/plain.ace", "notes.txt"},
+     0,
+     {},
+     {},
+     {{"notes.txt", "notes"}},
+     {"readme.txt", "docs", "sub"}},
+    {"ExtractWordWithoutSlashMakesNoFolder",
+     {"x", "{W}/plain.ace", "{D}"},
+     1,
+     {},
+     {"dest: no such entry in the archive (a destination folder is written ",
+      "dest/ or given with -o)"},
+     {},
+     {"dest", "top.txt", "docs"}},
+    {"ExtractSlashesOfDestination",
+     {"x", "{W}/plain.ace", "{D}//", "top.txt"},
+     0,
+     {},
+     {},
+     {{"dest/top.txt", "top"}}},
+    {"ExtractOutputEquals",
+     {"x", "--output={D}", "{W}/plain.ace", "top.txt"},
+     0,
+     {},
+     {},
+     {{"dest/top.txt", "top"}},
+     {"dest/docs"}},
     {"NameMatchingNothing",
-     {"x", "{W}/plain.ace", "{D}", "nosuch.txt", "top.txt"},
+     {"x", "{W}/plain.ace", "{D}/", "nosuch.txt", "top.txt"},
      1,
      {},
      {"nosuch.txt: no such entry in the archive"},
      {{"dest/top.txt", "top"}}},
     {"DashDashEndsOptions", {"l", "-b", "{W}/plain.ace", "--", "-y"}, 1, {}, {"-y: no such entry"}},
     {"ExtractFlat",
-     {"e", "{W}/plain.ace", "{D}"},
+     {"e", "{W}/plain.ace", "{D}/"},
      0,
      {},
      {},
@@ -261,17 +314,43 @@ const Case kCases[] = {
     // Passwords.
     {"PasswordAttached", {"t", "-v", "-ppw", "{W}/enc.ace"}, 0, {"tested   secret.txt"}},
     {"PasswordSeparate",
-     {"x", "-p", "pw", "{W}/enc.ace", "{D}"},
+     {"x", "-p", "pw", "{W}/enc.ace", "{D}/"},
      0,
      {},
      {},
      {{"dest/secret.txt", "secret"}}},
     {"PasswordFile",
-     {"x", "--password-file", "{W}/pwfile", "{W}/enc.ace", "{D}"},
+     {"x", "--password-file", "{W}/pwfile", "{W}/enc.ace", "{D}/"},
      0,
      {},
      {},
      {{"dest/secret.txt", "secret"}}},
+    {"PasswordFileEquals",
+     {"x", "--password-file={W}/pwfile", "{W}/enc.ace", "{D}/"},
+     0,
+     {},
+     {},
+     {{"dest/secret.txt", "secret"}}},
+    {"PasswordFileFirstLineOnly",
+     {"t", "-v", "--password-file", "{W}/pwlines", "{W}/enc.ace"},
+     0,
+     {"tested   secret.txt"}},
+    {"PasswordFileFolder",
+     {"t", "--password-file", "{W}", "{W}/enc.ace"},
+     2,
+     {},
+     {"cannot read the password file", "it is a folder"}},
+    {"PasswordFileLargerThan64KiB",
+     {"t", "--password-file", "{W}/pwhuge", "{W}/enc.ace"},
+     2,
+     {},
+     {"pwhuge: larger than 64 KiB"}},
+    // A device without a line end is read no further than 64 KiB.
+    {"PasswordFileWithoutEnd",
+     {"t", "--password-file", "/dev/zero", "{W}/enc.ace"},
+     2,
+     {},
+     {"/dev/zero: no end of line within its first 64 KiB"}},
     {"PasswordEnvironment",
      {"t", "-v", "{W}/enc.ace"},
      0,
@@ -309,6 +388,20 @@ const Case kCases[] = {
      {},
      {},
      ""},
+    {"ListQuietLeavesOutTheComment",
+     {"l", "-q", "{W}/comment.ace"},
+     0,
+     {" a.txt\n", "1 entry"},
+     {},
+     {},
+     {},
+     {},
+     "\x01",
+     true,
+     -1,
+     {},
+     {"the archive comment"}},
+    {"ListShowsTheComment", {"l", "{W}/comment.ace"}, 0, {"the archive comment\n\n"}},
     {"Verbose", {"t", "-v", "{W}/plain.ace", "top.txt"}, 0, {"tested   top.txt  (3 bytes)\n"}},
     {"HelpShort",
      {"-h"},
@@ -323,7 +416,7 @@ const Case kCases[] = {
     {"HelpLong",
      {"--help"},
      0,
-     {"vekunace x [options] ARCHIVE [DEST]"},
+     {"vekunace x [options] ARCHIVE [DEST/]", "'vekunace x a.ace readme.txt' extracts readme.txt"},
      {},
      {},
      {},
@@ -363,7 +456,7 @@ const Case kCases[] = {
     {"StatusBroken", {"l", "{F}/v1/dirtraversal1.ace"}, 5, {}, {"broken"}},
     {"StatusVolumeMissing", {"t", "{W}/set.ace"}, 6, {}, {"set.c0"}},
     {"StatusWriteError",
-     {"x", "{W}/big5k.ace", "{D}"},
+     {"x", "{W}/big5k.ace", "{D}/"},
      7,
      {},
      {"big.bin: write error"},
@@ -403,18 +496,18 @@ const Case kCases[] = {
      {},
      {"start from the first volume (", "multivolume.ace)"}},
     // Nothing made for a run that fails to open.
-    {"FailedOpenMakesNoFolder", {"x", "{W}/nosuch.ace", "{D}/new"}, 4, {}, {}, {}, {"dest"}},
-    {"NotAceMakesNoFolder", {"x", "{W}/notace.ace", "{D}"}, 5, {}, {}, {}, {"dest"}},
+    {"FailedOpenMakesNoFolder", {"x", "{W}/nosuch.ace", "{D}/new/"}, 4, {}, {}, {}, {"dest"}},
+    {"NotAceMakesNoFolder", {"x", "{W}/notace.ace", "{D}/"}, 5, {}, {}, {}, {"dest"}},
     // Names from the archive.
     {"UnsafeNameRefused",
-     {"x", "{W}/odd.ace", "{D}/in"},
+     {"x", "{W}/odd.ace", "{D}/in/"},
      1,
      {},
      {"../evil.txt: unsafe name"},
      {{"dest/in/ok.txt", "ok"}},
      {"dest/evil.txt", "evil.txt"}},
     {"UnsafeNameRefusedFlat",
-     {"e", "{W}/odd.ace", "{D}/in"},
+     {"e", "{W}/odd.ace", "{D}/in/"},
      1,
      {},
      {"../evil.txt: unsafe name"},
@@ -439,6 +532,8 @@ TEST_P(CliTable, Runs) {
         EXPECT_NE(o.out.find(s), std::string::npos) << s << "\n" << o.out;
     for (const std::string& s : c.errHas)
         EXPECT_NE(o.err.find(expand(s, cwd)), std::string::npos) << s << "\n" << o.err;
+    for (const std::string& t : c.outLacks)
+        EXPECT_EQ(o.out.find(t), std::string::npos) << t << "\n" << o.out;
     if (c.exactOut != "\x01") {
         EXPECT_EQ(o.out, c.exactOut);
     }
@@ -469,6 +564,37 @@ TEST(CliMessages, MiddleVolumeOnce) {
     ASSERT_NE(first, std::string::npos) << o.err;
     EXPECT_EQ(o.err.find(key, first + 1), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("solid"), std::string::npos) << o.err;
+}
+
+// A set extracted under ever higher limits of open files: a run that hits
+// the limit says so, at the open of a volume and at its reopening while an
+// entry is decoded (the library keeps at most two volumes open), and never
+// as a bare read error; with room enough the run succeeds.
+TEST(CliMessages, OpenFileLimitIsNamed) {
+    bool reopened = false, succeeded = false;
+    for (long limit = 4; limit <= 24 && !succeeded; ++limit) {
+        const std::string dest = testace::makeTempDir();
+        Launch l;
+        l.args = {"x", "-q", "-y", kFixtures + "/v1/multivolume.ace", dest + "/"};
+        l.openFileLimit = limit;
+        const Outcome o = clitest::runProcess(kTool, l);
+        testace::removeTree(dest);
+        if (o.status == 0) {
+            succeeded = true;
+            continue;
+        }
+        EXPECT_EQ(o.status, 4) << limit << "\n" << o.err;
+        EXPECT_NE(o.err.find("Too many open files (the limit of open files of this process"),
+                  std::string::npos)
+            << limit << "\n"
+            << o.err;
+        EXPECT_EQ(o.err.find("read error"), std::string::npos) << limit << "\n" << o.err;
+        // The library's reason names the volume it could not open again.
+        if (o.err.find(": cannot open the archive again: cannot open ") != std::string::npos)
+            reopened = true;
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(reopened) << "no limit made the reopening of a volume fail";
 }
 
 // l --json: one object a line, read back with a JSON reader; the names as

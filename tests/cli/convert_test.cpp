@@ -72,7 +72,7 @@ TEST_P(Convert, BsdtarGivesBackTheFiles) {
     clitest::Launch x;
     x.args = {"x", "-q"};
     x.args.insert(x.args.end(), pw.begin(), pw.end());
-    x.args.insert(x.args.end(), {archive, dir + "/x"});
+    x.args.insert(x.args.end(), {archive, dir + "/x/"});
     const clitest::Outcome xo = clitest::runProcess(kTool, x);
     ASSERT_EQ(xo.status, 0) << xo.err;
     const auto reference = filesBelow(dir + "/x");
@@ -214,7 +214,7 @@ TEST_P(ConvertFormats, GiveBackWhatExtractionGives) {
     a.addFile("readonly.txt", std::string(100000, 'r'), ro);
     a.write(dir + "/u.ace");
     clitest::Launch x;
-    x.args = {"x", "-q", dir + "/u.ace", dir + "/x"};
+    x.args = {"x", "-q", dir + "/u.ace", dir + "/x/"};
     ASSERT_EQ(clitest::runProcess(kTool, x).status, 0);
     const std::string output = dir + "/out" + GetParam();
     clitest::Launch c;

@@ -4,8 +4,12 @@
 // are answered on a terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <thread>
 
 #include "acewriter/acewriter.h"
 #include "md5.h"
@@ -58,7 +62,7 @@ protected:
         testace::writeFile(dest + "/f0/e30.bin", "old");
         clitest::Launch l;
         l.args = {verb, "-v", "-j" + jobs, *dir_ + "/many.ace"};
-        if (verb == "x") l.args.push_back(dest);
+        if (verb == "x") l.args.push_back(dest + "/");
         clitest::Outcome o = clitest::runProcess(kTool, l);
         for (std::string* s : {&o.out, &o.err})
             for (std::size_t at; (at = s->find(dest)) != std::string::npos;)
@@ -103,7 +107,7 @@ TEST_F(Threads, QuestionsOnTheMainThread) {
     testace::writeFile(dest + "/f0/e30.bin", "old");
     testace::writeFile(dest + "/f1/e31.bin", "old");
     clitest::Launch l;
-    l.args = {"-qec", kTool + " x -j4 " + *dir_ + "/many.ace " + dest + "; echo status=$?",
+    l.args = {"-qec", kTool + " x -j4 " + *dir_ + "/many.ace " + dest + "/; echo status=$?",
               "/dev/null"};
     l.stdinText = "pw\nA\n";
     l.stdinPipe = true;
@@ -120,6 +124,131 @@ TEST_F(Threads, QuestionsOnTheMainThread) {
     EXPECT_EQ(fs::file_size(dest + "/f1/e31.bin"), 64u << 10);
     EXPECT_EQ(fs::file_size(dest + "/f2/e20.bin"), 64u << 10);
     EXPECT_EQ(fs::file_size(dest + "/f0/e21.bin"), 64u << 10);
+}
+
+// The files below `dest` and their md5 sums.
+std::map<std::string, std::string> filesBelow(const std::string& dest) {
+    std::map<std::string, std::string> files;
+    for (const std::string& p : testace::listTree(dest))
+        if (fs::is_regular_file(dest + "/" + p))
+            files[p] = testace::md5Hex(testace::readFile(dest + "/" + p));
+    return files;
+}
+
+std::string noise(std::size_t size, std::uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// Under a descriptor limit far below what the asked-for threads would hold
+// open (each keeps the folders it writes into open), the run gives what one
+// thread gives.
+TEST(Limited, DescriptorsGiveWhatOneThreadGives) {
+    const std::string dir = testace::makeTempDir();
+    acewriter::Archive a;
+    acewriter::EntryOptions stored;
+    stored.method = acewriter::Method::Stored;
+    for (int i = 0; i < 400; ++i)
+        a.addFile("d" + std::to_string(i % 40) + "\\e" + std::to_string(i % 7) + "\\f" +
+                      std::to_string(i) + ".bin",
+                  noise(16u << 10, 300 + i), stored);
+    a.write(dir + "/folders.ace");
+    clitest::Outcome outcomes[2];
+    std::map<std::string, std::string> files[2];
+    const char* jobs[2] = {"1", "64"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string dest = dir + "/out" + jobs[k];
+        clitest::Launch l;
+        l.args = {"-c",
+                  "ulimit -n 64 && exec \"$0\" x -j" + std::string(jobs[k]) + " \"$1\" \"$2\"",
+                  kTool, dir + "/folders.ace", dest + "/"};
+        outcomes[k] = clitest::runProcess("/bin/sh", l);
+        files[k] = filesBelow(dest);
+    }
+    EXPECT_EQ(outcomes[0].status, 0) << outcomes[0].err;
+    EXPECT_EQ(outcomes[1].status, 0) << outcomes[1].err;
+    EXPECT_EQ(files[0].size(), 400u);
+    EXPECT_EQ(files[1], files[0]);
+    testace::removeTree(dir);
+}
+
+// A wrong password typed, then the right one, while other threads go on
+// with later entries: every encrypted entry decoded meanwhile with the
+// wrong one is tried again with the right one, so the run ends as it does
+// on one thread. The first entry is large, so that the wrong password is in
+// use for a while; every third later entry is encrypted.
+TEST(Retyped, PasswordGivesWhatOneThreadGives) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const std::string dir = testace::makeTempDir();
+    acewriter::Archive a;
+    acewriter::EntryOptions o;
+    o.method = acewriter::Method::Stored;
+    o.password = "pw";
+    a.addFile("big.bin", noise(16u << 20, 1), o);
+    for (int i = 0; i < 60; ++i) {
+        acewriter::EntryOptions each = o;
+        if (i % 3 != 0) each.password.clear();
+        a.addFile("d\\e" + std::to_string(i) + ".bin", noise(256u << 10, 100 + i), each);
+    }
+    a.write(dir + "/retyped.ace");
+    std::map<std::string, std::string> files[2];
+    std::string out[2];
+    const char* jobs[2] = {"1", "8"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string dest = dir + "/out" + jobs[k];
+        clitest::Launch l;
+        l.args = {
+            "-qec",
+            kTool + " x -j" + jobs[k] + " " + dir + "/retyped.ace " + dest + "/; echo status=$?",
+            "/dev/null"};
+        l.stdinText = "wrong\npw\n";
+        l.stdinPipe = true;
+        out[k] = clitest::runProcess("/usr/bin/script", l).out;
+        files[k] = filesBelow(dest);
+    }
+    EXPECT_NE(out[0].find("status=0"), std::string::npos) << out[0];
+    EXPECT_NE(out[1].find("status=0"), std::string::npos) << out[1];
+    EXPECT_EQ(out[1].find("CRC error"), std::string::npos) << out[1];
+    EXPECT_EQ(files[0].size(), 61u);
+    EXPECT_EQ(files[1], files[0]);
+    testace::removeTree(dir);
+}
+
+// Interrupted while a large first entry is being written and the later
+// small ones are done: the summary counts every entry left on disk.
+TEST(Interrupted, SummaryCountsWhatThreadsWrote) {
+    const std::string dir = testace::makeTempDir();
+    acewriter::Archive a;
+    acewriter::EntryOptions stored;
+    stored.method = acewriter::Method::Stored;
+    a.addFile("big.bin", noise(192u << 20, 7), stored);
+    constexpr int kSmall = 40;
+    for (int i = 0; i < kSmall; ++i)
+        a.addFile("s" + std::to_string(i) + ".bin", noise(64u << 10, 200 + i), stored);
+    a.write(dir + "/bigfirst.ace");
+    const std::string dest = dir + "/out";
+    clitest::Launch l;
+    l.args = {"x", "-j4", dir + "/bigfirst.ace", dest + "/"};
+    clitest::Running r = clitest::startProcess(kTool, l);
+    const std::string last = dest + "/s" + std::to_string(kSmall - 1) + ".bin";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(last) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(fs::exists(last));
+    ::kill(r.pid, SIGINT);
+    const clitest::Outcome o = clitest::finish(r);
+    EXPECT_EQ(o.status, 130) << o.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(o.err, m, std::regex("after ([0-9]+) entr(y|ies) done")))
+        << o.err;
+    const std::size_t onDisk = filesBelow(dest).size();
+    EXPECT_GE(onDisk, static_cast<std::size_t>(kSmall));
+    EXPECT_EQ(std::stoul(m[1].str()), onDisk) << o.err;
+    testace::removeTree(dir);
 }
 
 }  // namespace

@@ -65,6 +65,11 @@ Running startProcess(const std::string& program, const Launch& launch) {
                        static_cast<rlim_t>(launch.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &lim);
         }
+        if (launch.openFileLimit >= 0) {
+            rlimit lim{static_cast<rlim_t>(launch.openFileLimit),
+                       static_cast<rlim_t>(launch.openFileLimit)};
+            ::setrlimit(RLIMIT_NOFILE, &lim);
+        }
         // The signal dispositions a shell gives a foreground program.
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGPIPE, SIG_DFL);

@@ -20,6 +20,7 @@ struct Launch {
     bool stdinPipe = false;   // through a pipe instead, closed after the text
     std::string stdoutPath;   // "" = captured
     long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, -1 = none
+    long openFileLimit = -1;  // RLIMIT_NOFILE, -1 = as inherited
 };
 
 struct Outcome {

@@ -60,7 +60,7 @@ TEST_P(Interrupted, RemovesThePartialEntry) {
     const SignalCase& c = GetParam();
     const std::string dest = *dir_ + "/out-" + c.name;
     clitest::Launch l;
-    l.args = {"x", "-j1", *dir_ + "/big.ace", dest};
+    l.args = {"x", "-j1", *dir_ + "/big.ace", dest + "/"};
     clitest::Running r = clitest::startProcess(kTool, l);
     // Wait for the small entry to be complete: the big one is next.
     bool seen = false;
@@ -94,7 +94,7 @@ TEST_F(BigArchive, ProgressFitsANarrowTerminal) {
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
     const std::string typescript = *dir_ + "/typescript";
     const std::string inner = "stty cols 40 rows 24; exec " + kTool + " x -y -j1 " + *dir_ +
-                              "/big.ace " + *dir_ + "/tty-out >/dev/null";
+                              "/big.ace " + *dir_ + "/tty-out/ >/dev/null";
     clitest::Launch l;
     l.args = {"-qfec", inner, typescript};
     const clitest::Outcome o = clitest::runProcess("/usr/bin/script", l);

@@ -4,13 +4,19 @@ cmake_policy(VERSION 3.25)
 # - vcl/core/ (the Qt-free half) includes no Qt header and no widget header;
 # - vcl/ includes nothing of unace/ or the packages;
 # - archive/ and folderselect/ do not include each other;
-# - archive/ reaches unace/ only through unace.h, folderselect/ not at all.
+# - archive/ reaches unace/ only through unace.h, folderselect/ not at all;
+# - tools/: the writer (tools/acewriter) sees only the codec's headers of
+#   unace/ and nothing of vcl/ or the packages; mkace reaches the writer only
+#   through acewriter/acewriter.h and nothing of unace/; vekunace reaches
+#   unace/ only through unace.h and nothing of the writer, vcl/ or the
+#   packages; the palette tool knows nothing of unace/ or the writer.
 # The build enforces most of this through include paths; this check also
 # catches what a relative path or a stray include directory would let in.
 include(${CMAKE_CURRENT_LIST_DIR}/Sources.cmake)
 
 file(GLOB unace_private RELATIVE "${ROOT}/unace/codec" "${ROOT}/unace/codec/*.h")
 file(GLOB reader_private RELATIVE "${ROOT}/unace/reader" "${ROOT}/unace/reader/*.h")
+set(codec_headers ${unace_private})
 set(unace_private ${unace_private} ${reader_private})
 file(GLOB widget_headers RELATIVE "${ROOT}/vcl/widgets/include" "${ROOT}/vcl/widgets/include/vcl/*.h")
 list(APPEND widget_headers QtBridge.h vcl/vcl_export.h)
@@ -32,7 +38,7 @@ function(includes_of file out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-vek_sources(files unace vcl archive folderselect)
+vek_sources(files unace vcl archive folderselect tools)
 foreach(f ${files})
   includes_of(${f} incs)
   get_filename_component(dir "${f}" DIRECTORY)
@@ -88,6 +94,41 @@ foreach(f ${files})
       if(library_header AND NOT EXISTS "${ROOT}/${dir}/${name}"
          AND NOT EXISTS "${ROOT}/${pkg}/include/${name}")
         violation(${f} ${inc} "archive/ reaches the archive library only through unace.h, folderselect/ not at all")
+      endif()
+    elseif(f MATCHES "^tools/")
+      string(REGEX REPLACE "^tools/([^/]*)/.*" "\\1" tool "${f}")
+      set(own FALSE)
+      if(open STREQUAL "\"" AND (EXISTS "${ROOT}/${dir}/${name}"
+         OR EXISTS "${ROOT}/tools/${tool}/include/${name}"))
+        set(own TRUE)
+      endif()
+      set(library FALSE)
+      if(name MATCHES "^(unace|codec|reader)/" OR name STREQUAL "unace.h"
+         OR (open STREQUAL "\"" AND base IN_LIST unace_private))
+        set(library TRUE)
+      endif()
+      if(name MATCHES "^(archive|folderselect)/")
+        violation(${f} ${inc} "the tools do not include the packages")
+      elseif(NOT tool STREQUAL "palette" AND (qt OR name MATCHES "^vcl/"))
+        violation(${f} ${inc} "only the palette tool uses the platform layer")
+      elseif(tool STREQUAL "acewriter")
+        if(library AND NOT own AND NOT (open STREQUAL "\"" AND name IN_LIST codec_headers))
+          violation(${f} ${inc} "the writer sees only the codec's headers of unace/")
+        endif()
+      elseif(tool STREQUAL "mkace")
+        if(name MATCHES "^acewriter/")
+          if(NOT name STREQUAL "acewriter/acewriter.h")
+            violation(${f} ${inc} "mkace reaches the writer only through acewriter/acewriter.h")
+          endif()
+        elseif(library AND NOT own)
+          violation(${f} ${inc} "mkace knows nothing of unace/")
+        endif()
+      elseif(tool STREQUAL "vekunace")
+        if(name MATCHES "^acewriter/" OR (library AND NOT own AND NOT name STREQUAL "unace.h"))
+          violation(${f} ${inc} "vekunace reaches the library only through unace.h, and not the writer")
+        endif()
+      elseif(library OR name MATCHES "^acewriter/")
+        violation(${f} ${inc} "the palette tool knows nothing of the archive library")
       endif()
     endif()
   endforeach()

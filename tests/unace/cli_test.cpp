@@ -44,7 +44,7 @@ TEST_F(Cli, OverwriteChoices) {
         std::filesystem::create_directories(dir_ + "/out");
         writeFile(dir_ + "/out/f.txt", "old");
         std::filesystem::remove(dir_ + "/out/g.txt");
-        EXPECT_EQ(run(std::string("x ") + c.flags + " " + dir_ + "/a.ace " + dir_ + "/out"),
+        EXPECT_EQ(run(std::string("x ") + c.flags + " " + dir_ + "/a.ace " + dir_ + "/out/"),
                   c.exitCode)
             << c.flags;
         EXPECT_EQ(readFile(dir_ + "/out/f.txt"), c.content) << c.flags;
@@ -54,7 +54,7 @@ TEST_F(Cli, OverwriteChoices) {
 
 TEST_F(Cli, RelativePathsAndNewDestination) {
     const std::string cmd =
-        "cd " + dir_ + " && " + VEKUNACE_BIN + " x a.ace sub/out </dev/null >/dev/null 2>&1";
+        "cd " + dir_ + " && " + VEKUNACE_BIN + " x a.ace sub/out/ </dev/null >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
     EXPECT_EQ(readFile(dir_ + "/sub/out/g.txt"), "more");
 }

@@ -7,7 +7,7 @@
 
 #include "acewriter/bit_writer.h"
 #include "acewriter/blocked.h"
-#include "codec/codec.h"
+#include "codec.h"
 #include "acewriter/comment.h"
 #include "acewriter/headers.h"
 #include "acewriter/lz77_encoder.h"

@@ -4,7 +4,7 @@
 #include "acewriter/acewriter.h"
 #include "acewriter/bit_writer.h"
 #include "acewriter/huffman.h"
-#include "codec/alphabet.h"
+#include "alphabet.h"
 
 #include <algorithm>
 #include <array>

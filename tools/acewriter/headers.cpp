@@ -2,7 +2,7 @@
 #include "acewriter/headers.h"
 
 #include "acewriter/acewriter.h"
-#include "codec/codec.h"
+#include "codec.h"
 
 #include <algorithm>
 #include <iterator>

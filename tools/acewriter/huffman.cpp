@@ -3,7 +3,7 @@
 #include "acewriter/huffman.h"
 
 #include "acewriter/acewriter.h"
-#include "codec/huffman.h"
+#include "huffman.h"
 
 #include <algorithm>
 #include <queue>

@@ -3,7 +3,7 @@
 
 #include "acewriter/acewriter.h"
 #include "acewriter/huffman.h"
-#include "codec/alphabet.h"
+#include "alphabet.h"
 
 #include <algorithm>
 #include <bit>

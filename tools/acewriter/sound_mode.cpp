@@ -2,7 +2,7 @@
 #include "acewriter/sound_mode.h"
 
 #include "acewriter/huffman.h"
-#include "codec/alphabet.h"
+#include "alphabet.h"
 
 #include <array>
 #include <cstdlib>

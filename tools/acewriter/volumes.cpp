@@ -4,7 +4,7 @@
 // case when the first volume's extension is upper case).
 #include "acewriter/volumes.h"
 
-#include "codec/codec.h"
+#include "codec.h"
 #include "acewriter/faults.h"
 
 #include <algorithm>

@@ -2,8 +2,10 @@
 //
 //   vekunace l [-b|--json] [options] ARCHIVE [NAME...]
 //   vekunace t|p [options] ARCHIVE [NAME...]
-//   vekunace x|e [options] ARCHIVE [DEST] [NAME...]
+//   vekunace x|e [options] ARCHIVE [DEST/] [NAME...]
 //   vekunace c [options] ARCHIVE OUTPUT [NAME...]
+//
+// Started as `unace`, it speaks the classic syntax instead (classic.h).
 //
 // The exit statuses are listed in options.cpp (the usage text), in
 // messages.h and in the manual page.
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "classic.h"
 #include "messages.h"
 #include "options.h"
 #include "run.h"
@@ -22,6 +25,7 @@ int main(int argc, char** argv) {
     // at /etc/localtime again for every conversion (a stat each, under a
     // lock all threads share); named once, the zone is read once.
     if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 1);
+    if (calledAsClassic(argv[0])) return runClassic(argc, argv);
     Options o;
     std::string error;
     if (!parseCommandLine(argc, argv, o, error)) {

@@ -1,6 +1,9 @@
 // messages.cpp - result codes as text and as exit status.
 #include "messages.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "unace.h"
 
 namespace vekunace {
@@ -30,6 +33,25 @@ std::string resultMessage(int32_t code) {
     case ACE_STOP: return "stopped";
     default: return "error " + std::to_string(code);
     }
+}
+
+std::string reasonText(const std::string& reason) {
+    if (reason.empty()) return "";
+    std::string text = ": " + reason;
+    if (reason.find(std::strerror(EMFILE)) != std::string::npos)
+        text += " (the limit of open files of this process, ulimit -n)";
+    else if (reason.find(std::strerror(ENFILE)) != std::string::npos)
+        text += " (the limit of open files of the system)";
+    return text;
+}
+
+std::string failureText(int32_t code, const std::string& reason) {
+    const bool limit = reason.find(std::strerror(EMFILE)) != std::string::npos ||
+                       reason.find(std::strerror(ENFILE)) != std::string::npos;
+    // Out of descriptors after the open: a volume opened again (or the next one).
+    if ((code == ACE_ERR_READ || code == ACE_ERR_OPEN) && limit)
+        return "cannot open the archive again" + reasonText(reason);
+    return resultMessage(code) + reasonText(reason);
 }
 
 int exitStatusFor(int32_t code) {

@@ -9,6 +9,16 @@ namespace vekunace {
 
 std::string resultMessage(int32_t code);
 
+// The system's reason for a failure as it follows a message: "" for none,
+// else ": " and the reason, with a word on the limit when it is the limit
+// of open files that was reached.
+std::string reasonText(const std::string& reason);
+
+// A failed entry's result code and the system's reason, as the message
+// says them. A read that fails for the limit of open files is the reopening
+// of a volume (the library closes volumes it has left) and is told as such.
+std::string failureText(int32_t code, const std::string& reason);
+
 // Exit statuses; the man page and the README list them.
 constexpr int kExitOk = 0;
 constexpr int kExitEntries = 1;   // some entries failed (CRC, wrong password, unsafe name, ...)

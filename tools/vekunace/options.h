@@ -25,6 +25,21 @@ struct Options {
     unsigned jobs = 0;               // 0: one per online processor
     std::vector<std::string> names;  // names and patterns that select entries
     std::vector<std::string> excludes;  // patterns that remove entries
+    bool comments = true;               // print the archive comment
+    // A name without '/' selects at the top of the archive only, not at any
+    // depth.
+    bool namesFromTop = false;
+    // No thread besides the main one, and extraction with plain file calls
+    // only: what a system-call jail allows.
+    bool plainCalls = false;
+    // c: encrypted entries written unencrypted (--decrypt), or into an
+    // AES-256 encrypted zip (--encrypt); the output format when not the
+    // output's suffix (--format, needed for "-"); the archive comment as an
+    // entry of this name (--comment-file).
+    bool decrypt = false;
+    bool encrypt = false;
+    std::string format;
+    std::string commentFile;
 };
 
 // Fills `o` from the arguments; on a usage error returns false with a one-line

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +82,27 @@ constexpr off_t kSmallArchive = 4 << 20;
 constexpr std::size_t kSampleEntries = 512;
 constexpr uint64_t kSmallEntry = 2048;
 
+// What one worker may hold open at once: the archive, the destination, the
+// library's cache of folders below it (16), the file being written, and a
+// spare for the folder opened on the way to a new one.
+constexpr unsigned kDescriptorsPerWorker = 24;
+// Kept free for the main thread (the probe, the progress line's counting).
+constexpr unsigned kDescriptorsForMain = 8;
+
+// The workers the descriptor limit leaves room for beside those open now.
+unsigned workersWithinDescriptorLimit() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return ~0u;
+    // The lowest free descriptor: about as many are in use below it.
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) return 0;
+    ::close(probe);
+    const rlim_t used = static_cast<rlim_t>(probe) + kDescriptorsForMain;
+    if (lim.rlim_cur <= used) return 0;
+    const rlim_t n = (lim.rlim_cur - used) / kDescriptorsPerWorker;
+    return n > 1024 ? 1024u : static_cast<unsigned>(n);
+}
+
 bool needsAnswer(int32_t code, uint32_t flags) {
     return code == ACE_ERR_PASSWORD_NEEDED || code == ACE_ERR_EXISTS ||
            (code == ACE_ERR_CRC && (flags & ACE_ENTRY_ENCRYPTED));
@@ -123,6 +146,7 @@ int Runner::runParallel() {
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     unsigned jobs = o_.jobs ? o_.jobs : static_cast<unsigned>(online > 0 ? online : 1);
     if (jobs > wanted) jobs = static_cast<unsigned>(wanted);
+    jobs = std::min(jobs, workersWithinDescriptorLimit());
     if (jobs < 2) return -1;
 
     if (o_.command == 'x' && !makeDestination()) return status_.value();
@@ -218,7 +242,9 @@ int Runner::runParallel() {
     for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(worker);
 
     int32_t end = ACE_END_ARCHIVE;
+    std::size_t settled = 0;  // the entries before it went through settle()
     for (const Planned& p : plan) {
+        settled = p.entry.index;
         if (!p.selected) continue;
         Slot& s = shared.slots[p.entry.index];
         std::unique_lock<std::mutex> lock(shared.mutex);
@@ -236,8 +262,8 @@ int Runner::runParallel() {
             break;
         }
         ++selected_;
-        const int32_t first = s.code;
-        const unsigned generation = s.generation;
+        int32_t first = s.code;
+        unsigned generation = s.generation;
         reason_ = s.reason;
         lock.unlock();
         currentHandle_ = 0;
@@ -256,7 +282,16 @@ int Runner::runParallel() {
             reason_ = s.reason;
             return s.code;
         };
+        // Decoded with a password that has been replaced since (one typed
+        // while this entry was under way): tried again with the current one,
+        // as a walk in order would have done.
+        if (first == ACE_ERR_CRC && (p.entry.flags & ACE_ENTRY_ENCRYPTED) &&
+            generation != passwordGeneration_ && !password_.empty()) {
+            generation = passwordGeneration_;
+            first = again(opFor(), &password_);
+        }
         settle(p.entry, first, generation, again);
+        settled = p.entry.index + 1;
         lock.lock();
         s.released = true;
         shared.toWorkers.notify_all();
@@ -270,6 +305,14 @@ int Runner::runParallel() {
         shared.toWorkers.notify_all();
     }
     for (std::thread& t : threads) t.join();
+    // Stopped by a signal: what the workers completed ahead of the main
+    // thread is on disk and counts as done.
+    if (stopSignal())
+        for (std::size_t i = settled; i < plan.size(); ++i)
+            if (plan[i].selected && shared.slots[i].posted && shared.slots[i].code == ACE_OK) {
+                ++selected_;
+                ++done_;
+            }
     return finish(end, 0);
 }
 

@@ -220,7 +220,8 @@ int32_t Runner::volume(const char* name, int32_t state) {
 
 // ---------------------------------------------------------------------------
 
-Runner::Runner(Options& o) : o_(o), selection_(o.names, o.excludes), overwrite_(o.overwrite) {}
+Runner::Runner(Options& o)
+    : o_(o), selection_(o.names, o.excludes, !o.namesFromTop), overwrite_(o.overwrite) {}
 
 Runner::~Runner() {
     for (const std::string& link : links_) ::unlink(link.c_str());
@@ -233,12 +234,13 @@ bool Runner::openMain(OpenArchive& a, uint32_t mode) {
     const int32_t code = a.open(o_.archive, mode, onVolume, onData, this, reason);
     if (code == ACE_OK) return true;
     std::cerr << "vekunace: ";
-    if (code == ACE_ERR_OPEN || code == ACE_ERR_READ)
-        std::cerr << "cannot open " << nameText(o_.archive) << ": "
-                  << (reason.empty() ? resultMessage(code) : reason) << "\n";
+    if ((code == ACE_ERR_OPEN || code == ACE_ERR_READ) && !reason.empty())
+        std::cerr << "cannot open " << nameText(o_.archive) << reasonText(reason) << "\n";
+    else if (code == ACE_ERR_OPEN || code == ACE_ERR_READ)
+        std::cerr << "cannot open " << nameText(o_.archive) << ": " << resultMessage(code) << "\n";
     else
-        std::cerr << nameText(o_.archive) << ": " << resultMessage(code)
-                  << (reason.empty() ? "" : ": " + reason) << "\n";
+        std::cerr << nameText(o_.archive) << ": " << resultMessage(code) << reasonText(reason)
+                  << "\n";
     status_.noteResult(code);
     return false;
 }
@@ -257,7 +259,7 @@ bool Runner::makeDestination() {
 }
 
 void Runner::printComment(const std::string& comment, bool toStderr) {
-    if (comment.empty() || o_.verbosity == Verbosity::Quiet) return;
+    if (comment.empty() || !o_.comments || o_.verbosity == Verbosity::Quiet) return;
     (toStderr ? std::cerr : std::cout) << safeText(comment) << "\n\n";
 }
 
@@ -271,7 +273,7 @@ int Runner::run() {
         return kExitUsage;
     }
     if (o_.command == 'l') return list();
-    if ((o_.command == 'x' || o_.command == 't') && o_.jobs != 1) {
+    if ((o_.command == 'x' || o_.command == 't') && o_.jobs != 1 && !o_.plainCalls) {
         const int r = runParallel();
         if (r >= 0) return r;  // < 0: the archive is walked in order instead
     }
@@ -285,7 +287,8 @@ int Runner::list() {
     OpenArchive a;
     if (!openMain(a, ACE_OPEN_LIST)) return status_.value();
     const bool table = o_.listStyle == ListStyle::Table;
-    if (!a.comment().empty()) (table ? std::cout : std::cerr) << safeText(a.comment()) << "\n\n";
+    if (!a.comment().empty() && o_.verbosity != Verbosity::Quiet)
+        (table ? std::cout : std::cerr) << safeText(a.comment()) << "\n\n";
     const bool volumes = isMultiVolume(o_.archive);
     if (table)
         std::cout << (volumes
@@ -389,12 +392,17 @@ int Runner::finish(int32_t code, ACEHandle handle) {
     if (code != ACE_END_ARCHIVE && code != ACE_OK) {
         if (code == ACE_STOP && volumeMissing_) code = ACE_ERR_VOLUME;
         const std::string reason = handle ? lastErrorText(handle) : "";
-        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << resultMessage(code)
-                  << (reason.empty() ? "" : ": " + reason) << "\n";
+        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << failureText(code, reason)
+                  << "\n";
         status_.noteResult(code);
     }
     for (const std::string& name : selection_.unmatched()) {
-        std::cerr << "vekunace: " << nameText(name) << ": no such entry in the archive\n";
+        std::cerr << "vekunace: " << nameText(name) << ": no such entry in the archive";
+        // A folder meant as the destination needs its trailing slash.
+        if ((o_.command == 'x' || o_.command == 'e') && o_.dest.empty() && name == o_.names.front())
+            std::cerr << " (a destination folder is written " << nameText(name)
+                      << "/ or given with -o)";
+        std::cerr << "\n";
         status_.note(kExitEntries);
     }
     if (o_.command != 'l' && o_.command != 'p' && o_.verbosity != Verbosity::Quiet) {
@@ -439,7 +447,8 @@ int Runner::walk() {
     progress_.begin(o_.verbosity != Verbosity::Quiet);
     CountStop stopCounting;
     std::thread counter;
-    if (progress_.enabled()) counter = std::thread([&] { countTotals(stopCounting); });
+    if (progress_.enabled() && !o_.plainCalls)
+        counter = std::thread([&] { countTotals(stopCounting); });
 
     ACEEntryInfo info{};
     int32_t code;
@@ -508,7 +517,7 @@ void Runner::countTotals(CountStop& stop) {
     // the walk costs the walk some speed (the library's calls share a lock),
     // so it begins only once the run has taken half a second.
     if (stop.waitFor(std::chrono::milliseconds(500))) return;
-    Selection selection(o_.names, o_.excludes);
+    Selection selection(o_.names, o_.excludes, !o_.namesFromTop);
     ArchiveOpenRecord rec{};
     rec.ArchiveName = o_.archive.c_str();
     rec.OpenMode = ACE_OPEN_LIST;
@@ -592,10 +601,11 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
     if (code == ACE_ERR_PASSWORD_NEEDED && passwordEof_) return;
     progress_.clear();
     std::string reason = reason_;
-    if (reason.empty() && (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE) && currentHandle_)
+    if (reason.empty() && currentHandle_ &&
+        (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE || code == ACE_ERR_READ ||
+         code == ACE_ERR_OPEN))
         reason = lastErrorText(currentHandle_);
-    std::cerr << name << ": " << resultMessage(code) << (reason.empty() ? "" : ": " + reason)
-              << "\n";
+    std::cerr << name << ": " << failureText(code, reason) << "\n";
 }
 
 int32_t Runner::onExists(const std::string& name,

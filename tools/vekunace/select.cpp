@@ -22,12 +22,12 @@ bool matchesOrContains(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
-bool patternMatches(const std::string& pattern, std::string name) {
+bool patternMatches(const std::string& pattern, std::string name, bool anyDepth) {
     while (!name.empty() && name.back() == '/') name.pop_back();
     std::string p = pattern;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (matchesOrContains(p, name)) return true;
-    if (p.find('/') != std::string::npos) return false;
+    if (!anyDepth || p.find('/') != std::string::npos) return false;
     // At any depth: the name's trailing parts, one folder less each time.
     for (std::size_t slash = name.find('/'); slash != std::string::npos;
          slash = name.find('/', slash + 1))
@@ -35,8 +35,12 @@ bool patternMatches(const std::string& pattern, std::string name) {
     return false;
 }
 
-Selection::Selection(std::vector<std::string> names, std::vector<std::string> excludes)
-    : names_(std::move(names)), excludes_(std::move(excludes)), matched_(names_.size(), false) {}
+Selection::Selection(std::vector<std::string> names, std::vector<std::string> excludes,
+                     bool anyDepth)
+    : names_(std::move(names)),
+      excludes_(std::move(excludes)),
+      matched_(names_.size(), false),
+      anyDepth_(anyDepth) {}
 
 bool Selection::take(const std::string& entryName) {
     for (const std::string& e : excludes_)
@@ -44,7 +48,7 @@ bool Selection::take(const std::string& entryName) {
     if (names_.empty()) return true;
     bool taken = false;
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (patternMatches(names_[i], entryName)) {
+        if (patternMatches(names_[i], entryName, anyDepth_)) {
             matched_[i] = true;
             taken = true;
         }

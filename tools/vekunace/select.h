@@ -13,7 +13,9 @@ namespace vekunace {
 
 class Selection {
 public:
-    Selection(std::vector<std::string> names, std::vector<std::string> excludes);
+    // `anyDepth`: a name or pattern without '/' matches at any depth too.
+    Selection(std::vector<std::string> names, std::vector<std::string> excludes,
+              bool anyDepth = true);
 
     // Whether the entry is taken; remembers which names matched.
     bool take(const std::string& entryName);
@@ -27,8 +29,9 @@ private:
     std::vector<std::string> names_;
     std::vector<std::string> excludes_;
     std::vector<bool> matched_;
+    bool anyDepth_;
 };
 
-bool patternMatches(const std::string& pattern, std::string name);
+bool patternMatches(const std::string& pattern, std::string name, bool anyDepth = true);
 
 }  // namespace vekunace

@@ -96,7 +96,7 @@ void Archive::close() {
 }
 
 void Archive::wipePassword() {
-    explicit_bzero(password_.data(), password_.size());
+    wipeMemory(password_.data(), password_.size());
     passwordLength_ = 0;
 }
 

@@ -1,11 +1,11 @@
-// extract.cpp - safe writing to disk (POSIX).
+// extract.cpp - safe writing to disk and reading volumes (POSIX).
 #include "extract.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,15 +80,6 @@ bool pathFits(const std::string& dest, const std::vector<std::string>& component
     return length < PATH_MAX;
 }
 
-std::string joinComponents(const std::vector<std::string>& components, std::size_t count) {
-    std::string key;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i) key += '/';
-        key += components[i];
-    }
-    return key;
-}
-
 // The errors of a call the system refuses as such (a system-call filter, a
 // container, a file system without it), not of the file: the named
 // temporary file takes over.
@@ -131,59 +122,7 @@ void setTimes(int fd, std::int64_t unixTime) {
 
 }  // namespace
 
-std::int64_t dosTimeToUnix(std::uint32_t t) {
-    std::tm tm{};
-    tm.tm_sec = static_cast<int>((t & 0x1F) * 2);
-    tm.tm_min = static_cast<int>((t >> 5) & 0x3F);
-    tm.tm_hour = static_cast<int>((t >> 11) & 0x1F);
-    tm.tm_mday = static_cast<int>((t >> 16) & 0x1F);
-    tm.tm_mon = static_cast<int>((t >> 21) & 0x0F) - 1;
-    tm.tm_year = static_cast<int>((t >> 25) & 0x7F) + 80;
-    tm.tm_isdst = -1;
-    if (tm.tm_mday < 1 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-        tm.tm_sec > 59) {
-        tm = std::tm{};
-        tm.tm_mday = 1;
-        tm.tm_year = 80;
-        tm.tm_isdst = -1;
-    }
-    return static_cast<std::int64_t>(std::mktime(&tm));
-}
-
 // --- Destination ------------------------------------------------------------
-
-std::int64_t Destination::unixTime(std::uint32_t dosTime) {
-    // mktime reads the time zone file's status on every call. Within a
-    // local hour that is an hour long, as are the hours on either side, the
-    // offset does not change: the result is the hour's start plus minutes
-    // and seconds. Hours next to a change of offset (the repeated and the
-    // skipped hour) are converted one value at a time.
-    const std::uint32_t minutes = (dosTime >> 5) & 0x3F;
-    const std::uint32_t seconds = (dosTime & 0x1F) * 2;
-    if (minutes > 59) return dosTimeToUnix(dosTime);
-    const std::uint32_t hour = dosTime >> 11;
-    HourStart& slot = hours_[hour % hours_.size()];
-    if (!slot.known || slot.hour != hour) {
-        std::tm tm{};
-        tm.tm_mday = static_cast<int>(hour >> 5 & 0x1F);
-        tm.tm_mon = static_cast<int>(hour >> 10 & 0x0F) - 1;
-        tm.tm_year = static_cast<int>(hour >> 14 & 0x7F) + 80;
-        const int h = static_cast<int>(hour & 0x1F);
-        const bool valid = tm.tm_mday >= 1 && tm.tm_mon >= 0 && tm.tm_mon <= 11 && h <= 23;
-        std::int64_t starts[3] = {0, 0, 0};
-        for (int i = 0; valid && i < 3; ++i) {
-            std::tm at = tm;
-            at.tm_hour = h - 1 + i;  // mktime carries -1 and 24 into the next field
-            at.tm_isdst = -1;
-            starts[i] = static_cast<std::int64_t>(std::mktime(&at));
-        }
-        const bool uniform =
-            valid && starts[1] - starts[0] == 3600 && starts[2] - starts[1] == 3600;
-        slot = {hour, starts[1], uniform, true};
-    }
-    if (!slot.uniform) return dosTimeToUnix(dosTime);
-    return slot.base + minutes * 60 + seconds;
-}
 
 Destination::~Destination() { closeFolders(); }
 
@@ -309,18 +248,6 @@ int32_t Destination::makeDirectory(const std::string& dest,
     }
     int fd = -1;
     return openFolder(dest, components, components.size(), true, fd);
-}
-
-void Destination::rememberDirectoryTime(const std::string& dest,
-                                        const std::vector<std::string>& components,
-                                        std::uint32_t dosTime) {
-    std::string key = dest;
-    key += '\0';
-    key += joinComponents(components, components.size());
-    const auto it = std::lower_bound(timeKeys_.begin(), timeKeys_.end(), key);
-    if (it != timeKeys_.end() && *it == key) return;
-    timeKeys_.insert(it, std::move(key));
-    times_.push_back({dest, components, dosTime});
 }
 
 void Destination::finish() {
@@ -575,5 +502,63 @@ int32_t FileWriter::placeUnnamed() {
     }
     return ACE_OK;
 }
+
+// --- InputFile ----------------------------------------------------------------
+
+InputFile::Opened InputFile::openDescriptor() {
+    error_ = 0;
+    // Non-blocking, so that a FIFO without a writer cannot hang the open;
+    // for a regular file the flag changes nothing.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errno;
+        return errno == ENOENT || errno == ENOTDIR ? Opened::Missing : Opened::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error_ = errno;
+        ::close(fd);
+        return Opened::Failed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Opened::NotRegular;
+    }
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    const auto inode = static_cast<std::uint64_t>(st.st_ino);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (known_ && (device != device_ || inode != inode_ || size != size_)) {
+        ::close(fd);
+        error_ = ESTALE;  // the path names another file now
+        return Opened::Failed;
+    }
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        error_ = errno;
+        ::close(fd);
+        return Opened::Failed;
+    }
+    // Headers and small entries come in many short reads.
+    constexpr std::size_t kBuffer = 64 * 1024;
+    if (!buffer_) buffer_.reset(new char[kBuffer]);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
+    device_ = device;
+    inode_ = inode;
+    size_ = size;
+    known_ = true;
+    return Opened::Ok;
+}
+
+std::string systemErrorText(int err) {
+    char buf[256] = {0};
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return ::strerror_r(err, buf, sizeof buf);
+#else
+    if (::strerror_r(err, buf, sizeof buf) != 0) std::snprintf(buf, sizeof buf, "error %d", err);
+    return buf;
+#endif
+}
+
+void wipeMemory(void* data, std::size_t size) { ::explicit_bzero(data, size); }
 
 }  // namespace unace

@@ -13,8 +13,8 @@
 // damages an existing one. Where the file system refuses unnamed files, a
 // named temporary file beside the target takes its place.
 //
-// This is the only file of the library that touches the file system for
-// writing; a port to another system replaces it.
+// extract.cpp does this with POSIX calls, platform_win32.cpp with Windows'
+// own; the rest of the Destination (times, records) is in destination.cpp.
 #pragma once
 
 #include <array>
@@ -34,6 +34,18 @@ namespace unace {
 std::int64_t dosTimeToUnix(std::uint32_t dosTime);
 
 class FileWriter;
+
+// The first `count` components joined with '/'.
+std::string joinComponents(const std::vector<std::string>& components, std::size_t count);
+
+// A held folder or an open file: a descriptor, or a Windows handle.
+#if defined(_WIN32)
+using NativeHandle = void*;
+inline NativeHandle const kNoHandle = reinterpret_cast<void*>(-1);
+#else
+using NativeHandle = int;
+constexpr NativeHandle kNoHandle = -1;
+#endif
 
 // The destination folders of one archive: held descriptors, the directory
 // times to set at the end, and the system's reason for the last failure.
@@ -82,25 +94,36 @@ private:
     // The folder components[0, count) below dest, opened (created when
     // `create`) through held descriptors; the result stays owned here.
     int32_t openFolder(const std::string& dest, const std::vector<std::string>& components,
-                       std::size_t count, bool create, int& fd);
+                       std::size_t count, bool create, NativeHandle& fd);
     void closeFolders();
     // "ACTION PATH: the system's text".
     void setReason(const char* action, const std::string& path, int err);
     // dest and the first `count` components, for messages.
     static std::string pathOf(const std::string& dest, const std::vector<std::string>& components,
                               std::size_t count);
+#if defined(_WIN32)
+    void setReason(int err);
+    void setWindowsReason(unsigned long code);
+    const std::wstring& folderPath(NativeHandle fd) const;
+#endif
     std::string tempName();
     bool unnamedFiles();
 
     struct Held {
         std::string key;  // the components joined with '/'
-        int fd = -1;
+        NativeHandle fd = kNoHandle;
         std::uint64_t used = 0;
+#if defined(_WIN32)
+        std::wstring path;  // its full \\?\ path
+#endif
     };
     static constexpr std::size_t kHeld = 16;
 
     std::string dest_;
-    int destFd_ = -1;
+    NativeHandle destFd_ = kNoHandle;
+#if defined(_WIN32)
+    std::wstring destPath_;
+#endif
     std::vector<Held> held_;
     std::uint64_t clock_ = 0;
 
@@ -155,12 +178,15 @@ private:
     int32_t placeUnnamed();
 
     Destination& owner_;
-    int dirFd_ = -1;  // held by the owner
-    int fd_ = -1;
+    NativeHandle dirFd_ = kNoHandle;  // held by the owner
+    NativeHandle fd_ = kNoHandle;
     bool unnamed_ = false;  // O_TMPFILE: no name until it is linked
     std::string tempName_;  // the named temporary file, when not unnamed
     std::string targetName_;
     std::string path_;  // the target below the destination, for messages
+#if defined(_WIN32)
+    std::wstring targetPath_;
+#endif
     bool replace_ = false;
     bool replacesFile_ = false;  // the target existed when the file was created
     unsigned keepMode_ = 0;      // its permission bits, when it was a regular file

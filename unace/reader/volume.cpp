@@ -5,12 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/stat.h>
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace unace {
 
 namespace {
@@ -23,8 +17,6 @@ constexpr int kMaxVolumeQuestions = 64;
 int seek64(std::FILE* f, std::uint64_t off) {
     return _fseeki64(f, static_cast<__int64>(off), SEEK_SET);
 }
-int seekEnd(std::FILE* f) { return _fseeki64(f, 0, SEEK_END); }
-std::uint64_t tell64(std::FILE* f) { return static_cast<std::uint64_t>(_ftelli64(f)); }
 #else
 int seek64(std::FILE* f, std::uint64_t off) { return fseeko(f, static_cast<off_t>(off), SEEK_SET); }
 #endif
@@ -32,19 +24,6 @@ int seek64(std::FILE* f, std::uint64_t off) { return fseeko(f, static_cast<off_t
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-std::string systemErrorText(int err) {
-    char buf[256] = {0};
-#if defined(_WIN32)
-    strerror_s(buf, sizeof buf, err);
-    return buf;
-#elif defined(__GLIBC__) && defined(_GNU_SOURCE)
-    return ::strerror_r(err, buf, sizeof buf);
-#else
-    if (::strerror_r(err, buf, sizeof buf) != 0) std::snprintf(buf, sizeof buf, "error %d", err);
-    return buf;
-#endif
-}
 
 InputFile::~InputFile() { close(); }
 
@@ -73,66 +52,6 @@ InputFile::Opened InputFile::openFile() {
     return r;
 }
 
-InputFile::Opened InputFile::openDescriptor() {
-    error_ = 0;
-#if defined(_WIN32)
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (!file_) {
-        error_ = errno;
-        return errno == ENOENT ? Opened::Missing : Opened::Failed;
-    }
-    if (seekEnd(file_) != 0) {
-        error_ = errno;
-        close();
-        return Opened::Failed;
-    }
-    size_ = tell64(file_);
-    known_ = true;
-    return Opened::Ok;
-#else
-    // Non-blocking, so that a FIFO without a writer cannot hang the open;
-    // for a regular file the flag changes nothing.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error_ = errno;
-        return errno == ENOENT || errno == ENOTDIR ? Opened::Missing : Opened::Failed;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        error_ = errno;
-        ::close(fd);
-        return Opened::Failed;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Opened::NotRegular;
-    }
-    const auto device = static_cast<std::uint64_t>(st.st_dev);
-    const auto inode = static_cast<std::uint64_t>(st.st_ino);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (known_ && (device != device_ || inode != inode_ || size != size_)) {
-        ::close(fd);
-        error_ = ESTALE;  // the path names another file now
-        return Opened::Failed;
-    }
-    file_ = ::fdopen(fd, "rb");
-    if (!file_) {
-        error_ = errno;
-        ::close(fd);
-        return Opened::Failed;
-    }
-    // Headers and small entries come in many short reads.
-    constexpr std::size_t kBuffer = 64 * 1024;
-    if (!buffer_) buffer_.reset(new char[kBuffer]);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
-    device_ = device;
-    inode_ = inode;
-    size_ = size;
-    known_ = true;
-    return Opened::Ok;
-#endif
-}
-
 bool InputFile::readAt(std::uint64_t offset, void* dst, std::size_t n) {
     if (!known_ || offset > size_ || n > size_ - offset) return false;
     if (!file_ && openFile() != Opened::Ok) return false;
@@ -152,10 +71,13 @@ bool InputFile::readAt(std::uint64_t offset, void* dst, std::size_t n) {
     return true;
 }
 
-int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out, std::string* reason) {
+int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out, std::string* reason,
+                   bool* missing) {
     auto vol = std::make_shared<Volume>();
     vol->path = path;
-    switch (vol->file.open(path)) {
+    const InputFile::Opened opened = vol->file.open(path);
+    if (missing) *missing = opened == InputFile::Opened::Missing;
+    switch (opened) {
     case InputFile::Opened::Ok: break;
     case InputFile::Opened::NotRegular:
         if (reason) *reason = path + " is not a regular file";
@@ -225,9 +147,9 @@ VolumeSet::Tried VolumeSet::tryOpen(const std::vector<std::string>& names,
     for (const std::string& name : names) {
         std::shared_ptr<Volume> vol;
         std::string why;
-        const int32_t code = openVolume(name, vol, &why);
-        struct stat st;
-        if (code == ACE_ERR_OPEN && ::stat(name.c_str(), &st) == 0) {
+        bool missing = false;
+        const int32_t code = openVolume(name, vol, &why, &missing);
+        if (code == ACE_ERR_OPEN && !missing) {
             // There but not readable (permissions, out of descriptors):
             // asking for it again would not help.
             reason_ = why;

@@ -46,6 +46,9 @@ struct Callbacks {
 // The operating system's text for an errno value.
 std::string systemErrorText(int err);
 
+// Clears memory that held a secret, in a way the compiler keeps.
+void wipeMemory(void* data, std::size_t size);
+
 // A read-only regular file read at explicit offsets. It may be closed while
 // it is not needed; the next read opens it again and checks that the path
 // still names the same file.
@@ -97,9 +100,10 @@ struct Volume {
 
 // Opens `path` and reads its main header. ACE_OK or ACE_ERR_OPEN,
 // ACE_ERR_READ, ACE_ERR_NOT_ACE (also for anything but a regular file),
-// ACE_ERR_BROKEN; `reason` gets the system's text for an open that failed.
+// ACE_ERR_BROKEN; `reason` gets the system's text for an open that failed,
+// `missing` whether that was because nothing has that name.
 int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out,
-                   std::string* reason = nullptr);
+                   std::string* reason = nullptr, bool* missing = nullptr);
 
 // The names the volume after `path` may have, the most likely first; empty
 // after NAME.999.

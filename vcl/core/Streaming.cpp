@@ -466,6 +466,7 @@ bool SamePropertyValue(TPropertyKind kind, const TPropertyValue& a, const TPrope
 }
 
 bool IsStoredProperty(const TPropertyInfo& info, const TComponent* component) {
+    if (!info.Stored) return false;
     if (!info.Default) return true;
     return !SamePropertyValue(info.Kind, info.Get(component), *info.Default);
 }

@@ -3,11 +3,14 @@
 #include "vcl/Forms.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -561,6 +564,22 @@ TModalResult TCustomForm::ShowModal() {
 
 void TCustomForm::Update() {
     if (QWidget* w = Widget()) w->repaint();
+}
+
+void TCustomForm::PaintNow() {
+    QPointer<QWidget> w = Widget();
+    if (!w || !w->isVisible()) return;
+    constexpr auto flags = QEventLoop::ExcludeUserInputEvents;
+    QCoreApplication::processEvents(flags);
+    // A window the window manager has not mapped yet takes no paint: wait
+    // for its exposure (the timer bounds the wait when it never comes).
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(1000);
+    while (w && w->isVisible() && w->windowHandle() && !w->windowHandle()->isExposed() &&
+           bound.isActive())
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    if (w && w->isVisible()) w->repaint();
 }
 
 void TCustomForm::DoShow() {

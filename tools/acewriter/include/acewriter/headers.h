@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/format.h"
+#include "archive_format.h"
 
 namespace acewriter {
 

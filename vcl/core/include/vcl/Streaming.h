@@ -22,7 +22,8 @@
 //   vcl::ReadComponentText(text, fresh);      // fresh now has ace's settings
 //
 // What is stored: a property with a declared default only when its value
-// differs from it; one without a default always; a component reference only
+// differs from it; one without a default always; one declared not stored
+// (Stored false) never; a component reference only
 // when assigned, by the referenced component's name. Every component also
 // has the published Tag of TComponent (default 0). The root's owned
 // components whose classes have a property table are written as nested
@@ -68,6 +69,9 @@ struct VCL_CORE_API TPropertyInfo {
     std::function<void(TComponent*, const TPropertyValue&)> Set;
     // The declared default; none: the property is always stored.
     std::optional<TPropertyValue> Default;
+    // False: never written, whatever its value (the VCL's "stored False", for
+    // secrets such as a password); still read from form text.
+    bool Stored = true;
 };
 
 // Same value for that kind of property.

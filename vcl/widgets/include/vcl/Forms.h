@@ -225,6 +225,12 @@ public:
 
     // Paints all pending changes of the form now.
     void Update() override;
+    // Puts the form on the screen as it is now, in the middle of a long call
+    // that pumps no messages: handles the window system's events except user
+    // input (no click or key is handled here; they wait for the event loop),
+    // waits up to a second for a form just shown to be mapped, then paints it.
+    // Does nothing for a hidden form.
+    void PaintNow();
 
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;

@@ -1,0 +1,84 @@
+// destination.cpp - what the destination keeps on every system: local times
+// of DOS dates and the records of folder times (the file work itself is in
+// extract.cpp and platform_win32.cpp).
+#include <algorithm>
+#include <ctime>
+
+#include "extract.h"
+
+namespace unace {
+
+std::string joinComponents(const std::vector<std::string>& components, std::size_t count) {
+    std::string key;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) key += '/';
+        key += components[i];
+    }
+    return key;
+}
+
+std::int64_t dosTimeToUnix(std::uint32_t t) {
+    std::tm tm{};
+    tm.tm_sec = static_cast<int>((t & 0x1F) * 2);
+    tm.tm_min = static_cast<int>((t >> 5) & 0x3F);
+    tm.tm_hour = static_cast<int>((t >> 11) & 0x1F);
+    tm.tm_mday = static_cast<int>((t >> 16) & 0x1F);
+    tm.tm_mon = static_cast<int>((t >> 21) & 0x0F) - 1;
+    tm.tm_year = static_cast<int>((t >> 25) & 0x7F) + 80;
+    tm.tm_isdst = -1;
+    if (tm.tm_mday < 1 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_hour > 23 || tm.tm_min > 59 ||
+        tm.tm_sec > 59) {
+        tm = std::tm{};
+        tm.tm_mday = 1;
+        tm.tm_year = 80;
+        tm.tm_isdst = -1;
+    }
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+std::int64_t Destination::unixTime(std::uint32_t dosTime) {
+    // mktime reads the time zone file's status on every call. Within a
+    // local hour that is an hour long, as are the hours on either side, the
+    // offset does not change: the result is the hour's start plus minutes
+    // and seconds. Hours next to a change of offset (the repeated and the
+    // skipped hour) are converted one value at a time.
+    const std::uint32_t minutes = (dosTime >> 5) & 0x3F;
+    const std::uint32_t seconds = (dosTime & 0x1F) * 2;
+    if (minutes > 59) return dosTimeToUnix(dosTime);
+    const std::uint32_t hour = dosTime >> 11;
+    HourStart& slot = hours_[hour % hours_.size()];
+    if (!slot.known || slot.hour != hour) {
+        std::tm tm{};
+        tm.tm_mday = static_cast<int>(hour >> 5 & 0x1F);
+        tm.tm_mon = static_cast<int>(hour >> 10 & 0x0F) - 1;
+        tm.tm_year = static_cast<int>(hour >> 14 & 0x7F) + 80;
+        const int h = static_cast<int>(hour & 0x1F);
+        const bool valid = tm.tm_mday >= 1 && tm.tm_mon >= 0 && tm.tm_mon <= 11 && h <= 23;
+        std::int64_t starts[3] = {0, 0, 0};
+        for (int i = 0; valid && i < 3; ++i) {
+            std::tm at = tm;
+            at.tm_hour = h - 1 + i;  // mktime carries -1 and 24 into the next field
+            at.tm_isdst = -1;
+            starts[i] = static_cast<std::int64_t>(std::mktime(&at));
+        }
+        const bool uniform =
+            valid && starts[1] - starts[0] == 3600 && starts[2] - starts[1] == 3600;
+        slot = {hour, starts[1], uniform, true};
+    }
+    if (!slot.uniform) return dosTimeToUnix(dosTime);
+    return slot.base + minutes * 60 + seconds;
+}
+
+void Destination::rememberDirectoryTime(const std::string& dest,
+                                        const std::vector<std::string>& components,
+                                        std::uint32_t dosTime) {
+    std::string key = dest;
+    key += '\0';
+    key += joinComponents(components, components.size());
+    const auto it = std::lower_bound(timeKeys_.begin(), timeKeys_.end(), key);
+    if (it != timeKeys_.end() && *it == key) return;
+    timeKeys_.insert(it, std::move(key));
+    times_.push_back({dest, components, dosTime});
+}
+
+}  // namespace unace
