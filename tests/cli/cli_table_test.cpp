@@ -589,7 +589,8 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
             << limit << "\n"
             << o.err;
         EXPECT_EQ(o.err.find("read error"), std::string::npos) << limit << "\n" << o.err;
-        if (o.err.find(": cannot open the archive again: Too many open files") != std::string::npos)
+        // The library's reason names the volume it could not open again.
+        if (o.err.find(": cannot open the archive again: cannot open ") != std::string::npos)
             reopened = true;
     }
     EXPECT_TRUE(succeeded);

@@ -430,7 +430,7 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
 
 // --- InputFile ----------------------------------------------------------------
 
-InputFile::Opened InputFile::openFile() {
+InputFile::Opened InputFile::openDescriptor() {
     error_ = 0;
     const std::wstring path = win32::fullPath(path_);
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
