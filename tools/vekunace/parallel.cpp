@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -50,21 +51,29 @@ struct Slot {
     bool requestPassword = false;
 };
 
-// Neighbouring entries for one worker: the first one's index and the offset
-// its header is found at, and which of them are wanted.
+// Neighbouring entries of one folder for one worker: the first one's index
+// and the offset its header is found at, and which of them are wanted.
 struct Run {
     std::size_t first = 0;
     std::uint64_t offset = 0;
     std::vector<bool> selected;
+    std::string folder;
 };
+
+std::string_view folderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string_view()
+                                      : std::string_view(name).substr(0, slash);
+}
 
 struct Shared {
     std::mutex mutex;
     std::condition_variable toMain, toWorkers, runReady;
     std::deque<Planned> plan;  // grows while the walk goes on
     std::deque<Slot> slots;
-    std::deque<Run> runs;  // cut, not yet taken
-    bool walked = false;   // every run is cut
+    std::deque<Run> runs;                  // cut, not yet taken
+    std::vector<std::string> busyFolders;  // of the runs being worked on
+    bool walked = false;                   // every run is cut
     std::string password;
     unsigned generation = 0;
     int live = 0;
@@ -94,9 +103,15 @@ int32_t workerData(void* user, uint32_t, int32_t size) {
 
 constexpr off_t kSmallArchive = 4 << 20;
 // The work of a run: bytes to decode, and for each entry the equivalent of
-// creating its file. A run is cut once it holds this much.
+// creating its file. A run is cut once it holds this much, and where the
+// folder changes: files created side by side in one folder wait for each
+// other in the kernel, so workers take runs of different folders where they
+// can.
 constexpr uint64_t kEntryCost = 32 << 10;
-constexpr uint64_t kRunCost = 1 << 20;
+constexpr uint64_t kRunCost = 4 << 20;
+// How far down the queue a worker looks for a run in a folder no other
+// worker is in.
+constexpr std::size_t kLookAhead = 32;
 
 // What one worker may hold open at once: the archive, the destination, the
 // library's cache of folders below it (16), the file being written, and a
@@ -195,8 +210,16 @@ int Runner::runParallel() {
                 shared.runReady.wait(
                     lock, [&] { return !shared.runs.empty() || shared.walked || shared.abort; });
                 if (shared.runs.empty() || shared.abort) break;
-                run = std::move(shared.runs.front());
-                shared.runs.pop_front();
+                auto& busy = shared.busyFolders;
+                std::size_t pick = 0;
+                for (std::size_t k = 0; k < shared.runs.size() && k < kLookAhead; ++k)
+                    if (std::find(busy.begin(), busy.end(), shared.runs[k].folder) == busy.end()) {
+                        pick = k;
+                        break;
+                    }
+                run = std::move(shared.runs[pick]);
+                shared.runs.erase(shared.runs.begin() + static_cast<std::ptrdiff_t>(pick));
+                busy.push_back(run.folder);
             }
             failure = ACESeekEntry(h, run.offset);
             for (std::size_t k = 0; failure == ACE_OK && k < run.selected.size(); ++k) {
@@ -239,6 +262,9 @@ int Runner::runParallel() {
                     shared.toMain.notify_all();
                 }
             }
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            auto& busy = shared.busyFolders;
+            busy.erase(std::find(busy.begin(), busy.end(), run.folder));
         }
         std::lock_guard<std::mutex> lock(shared.mutex);
         if (failure != ACE_OK && shared.workerFailure == ACE_OK) shared.workerFailure = failure;
@@ -272,9 +298,11 @@ int Runner::runParallel() {
             ++wanted;
             bytes += p.entry.size;
         }
+        if (!run.selected.empty() && folderOf(p.entry.name) != run.folder) cut();
         if (run.selected.empty()) {
             run.first = index;
             run.offset = at;
+            run.folder = folderOf(p.entry.name);
         }
         run.selected.push_back(p.selected);
         if (p.selected) runCost += p.entry.size + kEntryCost;
