@@ -29,6 +29,10 @@ public:
     Spool& operator=(const Spool&) = delete;
 
     bool append(const void* data, std::size_t size);  // false: no room (errno set)
+    // Room in memory for what is to come, up to the bound.
+    void reserve(std::uint64_t size) {
+        memory_.reserve(static_cast<std::size_t>(size < limit_ ? size : limit_));
+    }
     void reset();
     std::uint64_t size() const { return size_; }
     // Hands the bytes to `out` in pieces; false when it or a read failed.

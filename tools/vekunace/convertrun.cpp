@@ -40,6 +40,8 @@ int Runner::convert() {
     const bool toStdout = o_.dest == "-";
     const Format format = o_.format.empty() ? formatOfPath(o_.dest) : formatNamed(o_.format);
     const std::string outName = toStdout ? "standard output" : nameText(o_.dest);
+    format_ = format;
+    outName_ = outName;
     if (format == Format::None) {
         if (!o_.format.empty())
             std::cerr << "vekunace: unknown format " << nameText(o_.format) << " (use " << kFormats
@@ -148,55 +150,12 @@ int Runner::convert() {
     CountStop stopCounting;
     std::thread counter;
     if (progress_.enabled()) counter = std::thread([&] { countTotals(stopCounting); });
-    ACEEntryInfo info{};
-    int32_t code;
-    std::size_t index = 0;
-    bool dataFailed = false;
-    while ((code = ACEReadEntryEx(h, &info)) == ACE_OK) {
-        if (stopSignal()) break;
-        const EntryRecord e = recordOf(info, index++);
-        if (!selection_.selectsAll() && !selection_.take(e.name)) {
-            ACEProcessFile(h, ACE_OP_SKIP, nullptr);
-            continue;
-        }
-        ++selected_;
-        if (info.Comment && info.Comment[0]) {
-            progress_.clear();
-            std::cerr << nameText(e.name) << ": the entry's comment is not carried into " << outName
-                      << "\n";
-        }
-        if ((e.flags & ACE_ENTRY_ENCRYPTED) && !o_.decrypt && !o_.encrypt) {
-            // Not written in clear unless asked to.
-            ++failed_;
-            status_.note(kExitEntries);
-            progress_.clear();
-            std::cerr << nameText(e.name) << ": encrypted: --decrypt writes it unencrypted"
-                      << (format == Format::Zip ? ", --encrypt into an encrypted zip" : "") << "\n";
-            ACEProcessFile(h, ACE_OP_SKIP, nullptr);
-            continue;
-        }
-        // The name x writes, or the reason x refuses it.
-        entryName_ = info.ExtractName ? info.ExtractName : "";
-        nameProblem_ = info.ExtractName ? "" : info.NameProblem ? info.NameProblem : "refused";
-        auto again = [&](int32_t, const std::string* password) {
-            if (password) ACESetPassword(h, password->c_str());
-            return convertEntry(h, e);
-        };
-        const std::uint64_t failedBefore = failed_;
-        settle(e, convertEntry(h, e), passwordGeneration_, again);
-        progress_.entryDone();
-        progress_.tick();
-        // A name refused leaves the entry out; failed data fails the output.
-        if (failed_ != failedBefore && lastConvert_ != ACE_ERR_UNSAFE_NAME) {
-            dataFailed = true;
-            break;
-        }
-        if (pipeClosed_ || stopSignal() || writeFailed_) break;
-    }
+    int32_t code = o_.jobs != 1 && !o_.plainCalls ? walkParallel() : kNotParallel;
+    if (code == kNotParallel) code = convertInOrder(h);
     stopCounting.set();
     if (counter.joinable()) counter.join();
-    if (dataFailed || writeFailed_) code = ACE_END_ARCHIVE;  // reported with the entry
-    const bool complete = !dataFailed && !writeFailed_ && !stopSignal() &&
+    if (convertFailed_ || writeFailed_) code = ACE_END_ARCHIVE;  // reported with the entry
+    const bool complete = !convertFailed_ && !writeFailed_ && !stopSignal() &&
                           code == ACE_END_ARCHIVE && !(done_ == 0 && failed_ > 0);
     if (complete && output_.close(error) && (toStdout || file.commit(error)))
         return finish(code, h);
@@ -215,23 +174,90 @@ int Runner::convert() {
     return finish(code, h);
 }
 
-// The entry into the output: folders as they are, files streamed, encrypted
-// files once verified.
-int32_t Runner::convertEntry(ACEHandle h, const EntryRecord& e) {
+// One entry after the other on the main thread's handle.
+int32_t Runner::convertInOrder(ACEHandle h) {
+    ACEEntryInfo info{};
+    int32_t code;
+    std::size_t index = 0;
+    while ((code = ACEReadEntryEx(h, &info)) == ACE_OK) {
+        if (stopSignal()) break;
+        const EntryRecord e = recordOf(info, index++);
+        if (!selection_.selectsAll() && !selection_.take(e.name)) {
+            ACEProcessFile(h, ACE_OP_SKIP, nullptr);
+            continue;
+        }
+        ++selected_;
+        // The name x writes, or the reason x refuses it.
+        entryName_ = info.ExtractName ? info.ExtractName : "";
+        nameProblem_ = info.ExtractName ? "" : info.NameProblem ? info.NameProblem : "refused";
+        if (!convertAdmits(e, info.Comment && info.Comment[0])) {
+            ACEProcessFile(h, ACE_OP_SKIP, nullptr);
+            continue;
+        }
+        auto again = [&](int32_t, const std::string* password) {
+            if (password) ACESetPassword(h, password->c_str());
+            return convertEntry(h, e);
+        };
+        const std::uint64_t failedBefore = failed_;
+        settle(e, convertEntry(h, e), passwordGeneration_, again);
+        progress_.entryDone();
+        progress_.tick();
+        if (convertStops(failedBefore)) break;
+    }
+    return code;
+}
+
+bool Runner::convertAdmits(const EntryRecord& e, bool commented) {
+    if (commented) {
+        progress_.clear();
+        std::cerr << nameText(e.name) << ": the entry's comment is not carried into " << outName_
+                  << "\n";
+    }
+    if (!(e.flags & ACE_ENTRY_ENCRYPTED) || o_.decrypt || o_.encrypt) return true;
+    // Not written in clear unless asked to.
+    ++failed_;
+    status_.note(kExitEntries);
+    progress_.clear();
+    std::cerr << nameText(e.name) << ": encrypted: --decrypt writes it unencrypted"
+              << (format_ == Format::Zip ? ", --encrypt into an encrypted zip" : "") << "\n";
+    return false;
+}
+
+bool Runner::convertStops(std::uint64_t failedBefore) {
+    // A name refused leaves the entry out; failed data fails the output.
+    if (failed_ != failedBefore && lastConvert_ != ACE_ERR_UNSAFE_NAME) convertFailed_ = true;
+    return convertFailed_ || pipeClosed_ || stopSignal() || writeFailed_;
+}
+
+int32_t Runner::convertWithoutData(const EntryRecord& e) {
     if (!nameProblem_.empty()) {
         reason_ = nameProblem_;
         return lastConvert_ = ACE_ERR_UNSAFE_NAME;
     }
+    if (entryName_.empty()) return lastConvert_ = ACE_OK;  // the folder converted into
+    if (!(e.flags & ACE_ENTRY_DIRECTORY)) return kHasData;
+    std::string error;
+    if (!output_.addDirectory(entryName_, e.mtime, e.attributes, error)) {
+        reason_ = error;
+        return lastConvert_ = ACE_ERR_WRITE;
+    }
+    return lastConvert_ = ACE_OK;
+}
+
+int32_t Runner::convertSpooled(const EntryRecord& e, Spool& data) {
+    std::string error;
+    if (output_.addFile(entryName_, e.mtime, e.attributes, data, error))
+        return lastConvert_ = ACE_OK;
+    reason_ = error;
+    return lastConvert_ = ACE_ERR_WRITE;
+}
+
+// The entry into the output: folders as they are, files streamed, encrypted
+// files once verified.
+int32_t Runner::convertEntry(ACEHandle h, const EntryRecord& e) {
+    if (const int32_t c = convertWithoutData(e); c != kHasData) return c;
     const std::string& relative = entryName_;
     std::string error;
-    if (relative.empty()) return lastConvert_ = ACE_OK;  // the folder converted into
-    if (e.flags & ACE_ENTRY_DIRECTORY) {
-        if (!output_.addDirectory(relative, e.mtime, e.attributes, error)) {
-            reason_ = error;
-            return lastConvert_ = ACE_ERR_WRITE;
-        }
-        return lastConvert_ = ACE_OK;
-    }
     const bool held = e.flags & ACE_ENTRY_ENCRYPTED;
     spool_.reset();
     stream_ = held ? nullptr : &e;

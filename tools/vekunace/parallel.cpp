@@ -12,12 +12,22 @@
 // is done the main thread takes the outcomes in archive order, so messages,
 // questions and the exit status are those of a walk in order.
 //
+// For c the workers decode each entry into a spool of its own (memory,
+// then an unnamed temporary file) and the main thread writes the spools into
+// the output in archive order; workers wait before a new entry while the
+// spools waiting hold more than a bound, unless the entry is the next one
+// the output needs.
+//
 // Solid archives and multi-volume sets are walked in order instead: their
 // entries cannot be decoded apart from the ones before them.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +46,10 @@ namespace {
 struct Planned {
     EntryRecord entry;
     bool selected = false;
+    bool decoded = false;  // a worker decodes it (selected, and for c with data to write)
+    // c: the name in the output, or why it is refused; whether it has a comment.
+    std::string extractName, nameProblem;
+    bool commented = false;
 };
 
 // One entry's outcome, and the main thread's requests about it.
@@ -49,30 +63,61 @@ struct Slot {
     bool requested = false;
     int32_t requestOp = 0;
     bool requestPassword = false;
+    std::unique_ptr<Spool> spool;  // c: the decoded bytes
 };
 
-// Neighbouring entries for one worker: the first one's index and the offset
-// its header is found at, and which of them are wanted.
+// Neighbouring entries of one folder for one worker: the first one's index
+// and the offset its header is found at, and which of them are wanted.
 struct Run {
     std::size_t first = 0;
     std::uint64_t offset = 0;
     std::vector<bool> selected;
+    std::string folder;
 };
+
+std::string_view folderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string_view()
+                                      : std::string_view(name).substr(0, slash);
+}
 
 struct Shared {
     std::mutex mutex;
     std::condition_variable toMain, toWorkers, runReady;
     std::deque<Planned> plan;  // grows while the walk goes on
     std::deque<Slot> slots;
-    std::deque<Run> runs;  // cut, not yet taken
-    bool walked = false;   // every run is cut
+    std::deque<Run> runs;                  // cut, not yet taken
+    std::vector<std::string> busyFolders;  // of the runs being worked on
+    bool walked = false;                   // every run is cut
     std::string password;
     unsigned generation = 0;
     int live = 0;
     std::size_t mainWaitsFor = ~std::size_t{0};  // the entry the main thread waits for
     bool abort = false;
     int32_t workerFailure = ACE_OK;
+    // c: bytes held in spools' memory, waiting for the output, and the
+    // entry the output needs next.
+    std::uint64_t held = 0;
+    std::size_t nextOut = 0;
+    std::condition_variable room;
+    int roomWaiters = 0;  // workers waiting for room
 };
+
+// c: a worker's spool and the reason a write into it failed.
+struct SpoolSink {
+    Spool* spool;
+    Progress* progress;
+    int error = 0;
+};
+
+int32_t toSpool(void* user, const void* data, size_t size) {
+    auto* s = static_cast<SpoolSink*>(user);
+    s->progress->addBytes(size);
+    if (stopSignal()) return 0;
+    if (s->spool->append(data, size)) return 1;
+    s->error = errno ? errno : ENOSPC;
+    return 0;
+}
 
 int32_t refuseVolumes(void* user, const char*, int32_t state) {
     // Any volume after the first means a set.
@@ -94,10 +139,20 @@ int32_t workerData(void* user, uint32_t, int32_t size) {
 }
 
 constexpr off_t kSmallArchive = 4 << 20;
+// c: what one spool holds in memory before it goes on in a temporary file,
+// and the memory the spools waiting may hold together, per worker.
+constexpr std::size_t kSpoolMemory = 8 << 20;
+constexpr std::uint64_t kHeldPerWorker = 4 << 20;
 // The work of a run: bytes to decode, and for each entry the equivalent of
-// creating its file. A run is cut once it holds this much.
+// creating its file. A run is cut once it holds this much, and where the
+// folder changes: files created side by side in one folder wait for each
+// other in the kernel, so workers take runs of different folders where they
+// can.
 constexpr uint64_t kEntryCost = 32 << 10;
-constexpr uint64_t kRunCost = 1 << 20;
+constexpr uint64_t kRunCost = 4 << 20;
+// How far down the queue a worker looks for a run in a folder no other
+// worker is in.
+constexpr std::size_t kLookAhead = 32;
 
 // What one worker may hold open at once: the archive, the destination, the
 // library's cache of folders below it (16), the file being written, and a
@@ -128,20 +183,26 @@ bool needsAnswer(int32_t code, uint32_t flags) {
 }  // namespace
 
 int Runner::runParallel() {
+    if (o_.command == 'x' && !makeDestination()) return status_.value();
+    const int32_t end = walkParallel();
+    return end == kNotParallel ? -1 : finish(end, 0);
+}
+
+int32_t Runner::walkParallel() {
     // Small archives are done before threads would pay for themselves.
     struct stat st {};
     if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive ||
         isMultiVolume(o_.archive))
-        return -1;
+        return kNotParallel;
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     unsigned jobs = o_.jobs ? o_.jobs : static_cast<unsigned>(online > 0 ? online : 1);
     jobs = std::min(jobs, workersWithinDescriptorLimit());
-    if (jobs < 2) return -1;
+    if (jobs < 2) return kNotParallel;
     OpenArchive walk;
     int volumes = 0;
     std::string reason;
     if (walk.open(o_.archive, ACE_OPEN_LIST, refuseVolumes, nullptr, &volumes, reason) != ACE_OK)
-        return -1;
+        return kNotParallel;
     const ACEHandle wh = walk.handle();
     // Entries that decode on their own can be reached by offset; the first
     // entry tells whether the archive is of that kind.
@@ -150,14 +211,20 @@ int Runner::runParallel() {
     int32_t code = ACEReadEntryEx(wh, &info);
     constexpr uint32_t kInOrder =
         ACE_ENTRY_SOLID | ACE_ENTRY_CONTINUED_FROM | ACE_ENTRY_CONTINUED_TO;
-    if (code != ACE_OK || (info.Flags & kInOrder) || info.Volume != 0 || volumes > 1) return -1;
+    if (code != ACE_OK || (info.Flags & kInOrder) || info.Volume != 0 || volumes > 1)
+        return kNotParallel;
     {
         // The walk's own handle, moved back to where it stands, tells
         // whether moving is possible at all.
         OpenArchive check;
         if (check.open(o_.archive, ACE_OPEN_LIST, nullptr, nullptr, nullptr, reason) != ACE_OK ||
             ACESeekEntry(check.handle(), at) != ACE_OK)
-            return -1;
+            return kNotParallel;
+    }
+    const bool converts = o_.command == 'c';
+    if (!converts) {  // c has shown it already
+        printComment(walk.comment(), false);
+        progress_.begin(o_.verbosity != Verbosity::Quiet);
     }
 
     Shared shared;
@@ -176,11 +243,24 @@ int Runner::runParallel() {
             generation = shared.generation;
             ACESetPassword(h, shared.password.c_str());
         };
+        Slot* current = nullptr;  // c: the entry's slot, for its spool
+        uint64_t size = 0;        // and the entry's size
+        int spoolError = 0;
         auto process = [&](int32_t op) {
-            return o_.command == 't' ? ACEProcessFile(h, ACE_OP_TEST, nullptr)
-                                     : ACEProcessFile(h, op, dest_.c_str());
+            if (o_.command == 't') return ACEProcessFile(h, ACE_OP_TEST, nullptr);
+            if (!converts) return ACEProcessFile(h, op, dest_.c_str());
+            if (!current->spool) current->spool = std::make_unique<Spool>(kSpoolMemory);
+            current->spool->reset();
+            current->spool->reserve(size);
+            SpoolSink sink{current->spool.get(), &progress_};
+            int32_t c = ACEExtractToSink(h, toSpool, &sink);
+            spoolError = sink.error;
+            if (c != ACE_OK && sink.error) c = ACE_ERR_WRITE;
+            return c;
         };
         auto reasonOf = [&](int32_t c) {
+            if (converts && c == ACE_ERR_WRITE && spoolError)
+                return std::string(std::strerror(spoolError));
             return c == ACE_ERR_WRITE || c == ACE_ERR_CREATE ? lastErrorText(h) : std::string();
         };
         // The plain header record is enough here, and cheaper to fill than
@@ -193,8 +273,16 @@ int Runner::runParallel() {
                 shared.runReady.wait(
                     lock, [&] { return !shared.runs.empty() || shared.walked || shared.abort; });
                 if (shared.runs.empty() || shared.abort) break;
-                run = std::move(shared.runs.front());
-                shared.runs.pop_front();
+                auto& busy = shared.busyFolders;
+                std::size_t pick = 0;
+                for (std::size_t k = 0; k < shared.runs.size() && k < kLookAhead; ++k)
+                    if (std::find(busy.begin(), busy.end(), shared.runs[k].folder) == busy.end()) {
+                        pick = k;
+                        break;
+                    }
+                run = std::move(shared.runs[pick]);
+                shared.runs.erase(shared.runs.begin() + static_cast<std::ptrdiff_t>(pick));
+                busy.push_back(run.folder);
             }
             failure = ACESeekEntry(h, run.offset);
             for (std::size_t k = 0; failure == ACE_OK && k < run.selected.size(); ++k) {
@@ -209,15 +297,29 @@ int Runner::runParallel() {
                 const std::size_t i = run.first + k;
                 uint32_t flags;
                 {
-                    std::lock_guard<std::mutex> lock(shared.mutex);
+                    std::unique_lock<std::mutex> lock(shared.mutex);
+                    // c: no further ahead of the output than the bound
+                    // allows, unless the output waits for this entry.
+                    if (converts) {
+                        ++shared.roomWaiters;
+                        shared.room.wait(lock, [&] {
+                            return shared.held < kHeldPerWorker * jobs || shared.nextOut == i ||
+                                   shared.abort;
+                        });
+                        --shared.roomWaiters;
+                    }
                     syncPassword();
                     flags = shared.plan[i].entry.flags;
+                    size = shared.plan[i].entry.size;
+                    current = &shared.slots[i];
                 }
                 const int32_t c = process(opFor());
                 std::unique_lock<std::mutex> lock(shared.mutex);
                 Slot& s = shared.slots[i];
                 s.code = c;
                 s.reason = reasonOf(c);
+                if (converts && s.spool)
+                    shared.held += std::min<std::uint64_t>(s.spool->size(), kSpoolMemory);
                 s.generation = generation;
                 s.waiting = needsAnswer(c, flags);
                 s.posted = true;
@@ -237,6 +339,9 @@ int Runner::runParallel() {
                     shared.toMain.notify_all();
                 }
             }
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            auto& busy = shared.busyFolders;
+            busy.erase(std::find(busy.begin(), busy.end(), run.folder));
         }
         std::lock_guard<std::mutex> lock(shared.mutex);
         if (failure != ACE_OK && shared.workerFailure == ACE_OK) shared.workerFailure = failure;
@@ -295,16 +400,27 @@ int Runner::runParallel() {
         Planned p;
         p.entry = recordOf(info, index);
         p.selected = selection_.selectsAll() || selection_.take(p.entry.name);
+        p.decoded = p.selected;
+        if (converts) {
+            p.extractName = info.ExtractName ? info.ExtractName : "";
+            p.nameProblem = info.ExtractName ? "" : info.NameProblem ? info.NameProblem : "refused";
+            p.commented = info.Comment && info.Comment[0];
+            p.decoded = p.selected && p.nameProblem.empty() && !p.extractName.empty() &&
+                        !(p.entry.flags & ACE_ENTRY_DIRECTORY) &&
+                        (!(p.entry.flags & ACE_ENTRY_ENCRYPTED) || o_.decrypt || o_.encrypt);
+        }
         if (p.selected) {
             ++wanted;
             bytes += p.entry.size;
         }
+        if (!run.selected.empty() && folderOf(p.entry.name) != run.folder) cut();
         if (run.selected.empty()) {
             run.first = index;
             run.offset = at;
+            run.folder = folderOf(p.entry.name);
         }
-        run.selected.push_back(p.selected);
-        if (p.selected) runCost += p.entry.size + kEntryCost;
+        run.selected.push_back(p.decoded);
+        if (p.decoded) runCost += p.entry.size + kEntryCost;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
             shared.plan.push_back(std::move(p));
@@ -331,6 +447,27 @@ int Runner::runParallel() {
     for (const Planned& p : shared.plan) {
         settled = p.entry.index;
         if (!p.selected) continue;
+        const std::uint64_t failedBefore = failed_;
+        if (converts) {
+            entryName_ = p.extractName;
+            nameProblem_ = p.nameProblem;
+            if (!convertAdmits(p.entry, p.commented)) {
+                ++selected_;
+                continue;
+            }
+            if (!p.decoded) {
+                ++selected_;
+                settle(p.entry, convertWithoutData(p.entry), passwordGeneration_,
+                       [](int32_t, const std::string*) { return ACE_ERR_PARAM; });
+                if (convertStops(failedBefore)) break;
+                continue;
+            }
+            // The worker of an entry not decoded yet may wait for room.
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.nextOut = p.entry.index;
+            if (!shared.slots[p.entry.index].posted && shared.roomWaiters > 0)
+                shared.room.notify_all();
+        }
         Slot& s = shared.slots[p.entry.index];
         std::unique_lock<std::mutex> lock(shared.mutex);
         while (!s.posted && shared.live > 0 && !stopSignal()) {
@@ -352,6 +489,23 @@ int Runner::runParallel() {
         reason_ = s.reason;
         lock.unlock();
         currentHandle_ = 0;
+        // c: the spool, once its entry decoded, into the output.
+        auto written = [&](int32_t c) {
+            if (!converts) return c;
+            std::unique_lock<std::mutex> l(shared.mutex);
+            const std::uint64_t mem =
+                s.spool ? std::min<std::uint64_t>(s.spool->size(), kSpoolMemory) : 0;
+            l.unlock();
+            if (c == ACE_OK) c = s.spool ? convertSpooled(p.entry, *s.spool) : ACE_ERR_PARAM;
+            else lastConvert_ = c;
+            l.lock();
+            s.spool.reset();
+            shared.held -= std::min(shared.held, mem);
+            // Woken in a batch, once half the bound is free.
+            if (shared.roomWaiters > 0 && shared.held < kHeldPerWorker * jobs / 2)
+                shared.room.notify_all();
+            return c;
+        };
         auto again = [&](int32_t op, const std::string* password) {
             std::unique_lock<std::mutex> l(shared.mutex);
             if (!s.waiting) return s.code;
@@ -365,7 +519,9 @@ int Runner::runParallel() {
             shared.toWorkers.notify_all();
             shared.toMain.wait(l, [&] { return !s.requested; });
             reason_ = s.reason;
-            return s.code;
+            const int32_t c = s.code;
+            l.unlock();
+            return written(c);
         };
         // Decoded with a password that has been replaced since (one typed
         // while this entry was under way): tried again with the current one,
@@ -374,6 +530,8 @@ int Runner::runParallel() {
             generation != passwordGeneration_ && !password_.empty()) {
             generation = passwordGeneration_;
             first = again(opFor(), &password_);
+        } else {
+            first = written(first);
         }
         settle(p.entry, first, generation, again);
         settled = p.entry.index + 1;
@@ -383,24 +541,26 @@ int Runner::runParallel() {
         lock.unlock();
         progress_.entryDone();
         progress_.tick();
+        if (converts && convertStops(failedBefore)) break;
     }
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.abort = true;
         shared.toWorkers.notify_all();
         shared.runReady.notify_all();
+        shared.room.notify_all();
     }
     for (std::thread& t : threads) t.join();
     // Stopped by a signal: what the workers completed ahead of the main
-    // thread is on disk and counts as done.
-    if (stopSignal())
+    // thread is on disk and counts as done (for c nothing is kept).
+    if (stopSignal() && !converts)
         for (std::size_t i = settled; i < shared.plan.size(); ++i)
             if (shared.plan[i].selected && shared.slots[i].posted &&
                 shared.slots[i].code == ACE_OK) {
                 ++selected_;
                 ++done_;
             }
-    return finish(end, 0);
+    return end;
 }
 
 }  // namespace vekunace

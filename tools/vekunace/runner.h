@@ -64,7 +64,23 @@ private:
     void listJson(const ACEEntryInfo& info);
     int walk();
     int runParallel();  // < 0: not possible, walk in order
+    // The walk on several threads, up to the outcome of its end;
+    // kNotParallel when the archive is walked in order instead.
+    static constexpr int32_t kNotParallel = -1;
+    int32_t walkParallel();
+    // c: the whole run, the walk in order, and the steps of one entry.
     int convert();
+    int32_t convertInOrder(ACEHandle h);
+    // Names the entry's comment; false when it is encrypted and may not be
+    // written (reported and counted).
+    bool convertAdmits(const EntryRecord& e, bool commented);
+    // A refused name, the folder converted into, a folder: the outcome;
+    // kHasData for an entry whose data is to be written.
+    static constexpr int32_t kHasData = -2;
+    int32_t convertWithoutData(const EntryRecord& e);
+    int32_t convertSpooled(const EntryRecord& e, Spool& data);
+    // After settle(): whether the walk ends here (failed data fails the output).
+    bool convertStops(std::uint64_t failedBefore);
     // Tells the thread that counts the totals to stop, at once.
     class CountStop {
     public:
@@ -131,6 +147,9 @@ private:
     // until verified) and what went wrong writing it.
     Spool spool_{8u << 20};
     ConvertOutput output_;
+    Format format_ = Format::None;
+    std::string outName_;
+    bool convertFailed_ = false;
     std::string entryName_, nameProblem_;  // the entry's name in the output, or why not
     const EntryRecord* stream_ = nullptr;
     std::string streamName_;
