@@ -14,10 +14,16 @@ packages=(
   libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
   isal
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
+  # bench/decoder/inproc.cpp: the decoders' libraries, in one process
+  libdeflate-dev libisal-dev
+  # 7-Zip reads back the encrypted zip files vekunace c writes
+  p7zip-full
   # the programs that run unace, driven by tests/clients
   mc file-roller patool dbus-bin xauth
   # completion files are checked against bash-completion's loader
   bash-completion
+  # the Windows build (x64 and x86) and its tests under Wine; wine32 needs i386
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
 )
 
 missing=()
@@ -52,5 +58,9 @@ apt_get() {
     sleep 10
   done
 }
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 apt_get update -q
 apt_get install -y -q --no-install-recommends "${missing[@]}"

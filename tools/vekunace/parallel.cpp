@@ -1,18 +1,22 @@
 // parallel.cpp - x and t with several threads.
 //
-// Each worker opens the archive on a handle of its own and walks all
-// headers; entries are decoded by the worker that claims them (runs of
-// neighbouring entries, claimed in archive order through one shared
-// counter), the other workers go past them. A worker hands each outcome to the main thread and goes on;
-// when the outcome needs an answer (a password, an overwrite question) it
-// waits, and the main thread retries the entry through it. The main thread
-// takes the outcomes in archive order, so messages, questions and the exit
-// status are those of a walk in order.
+// The main thread walks the headers once and cuts the entries into runs of
+// neighbours of about the same work (bytes to decode, and a share for
+// creating each file), each with the offset it begins at; a run of one
+// large entry is a run of its own. Workers start as the first runs are
+// cut, each on a handle and descriptor of its own: a worker takes the next
+// run, moves its handle to the run's offset and reads only those headers
+// and that data. A worker hands each outcome to the main thread and goes
+// on; when the outcome needs an answer (a password, an overwrite question)
+// it waits, and the main thread retries the entry through it. Once the walk
+// is done the main thread takes the outcomes in archive order, so messages,
+// questions and the exit status are those of a walk in order.
 //
 // Solid archives and multi-volume sets are walked in order instead: their
 // entries cannot be decoded apart from the ones before them.
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -47,11 +51,21 @@ struct Slot {
     bool requestPassword = false;
 };
 
+// Neighbouring entries for one worker: the first one's index and the offset
+// its header is found at, and which of them are wanted.
+struct Run {
+    std::size_t first = 0;
+    std::uint64_t offset = 0;
+    std::vector<bool> selected;
+};
+
 struct Shared {
     std::mutex mutex;
-    std::condition_variable toMain, toWorkers;
-    std::atomic<std::size_t> next{0};
-    std::vector<Slot> slots;
+    std::condition_variable toMain, toWorkers, runReady;
+    std::deque<Planned> plan;  // grows while the walk goes on
+    std::deque<Slot> slots;
+    std::deque<Run> runs;  // cut, not yet taken
+    bool walked = false;   // every run is cut
     std::string password;
     unsigned generation = 0;
     int live = 0;
@@ -61,7 +75,7 @@ struct Shared {
 };
 
 int32_t refuseVolumes(void* user, const char*, int32_t state) {
-    // Probing: any volume after the first means a set.
+    // Any volume after the first means a set.
     auto* seen = static_cast<int*>(user);
     if (state == ACE_VOLUME_ASK) {
         *seen = 99;
@@ -80,14 +94,16 @@ int32_t workerData(void* user, uint32_t, int32_t size) {
 }
 
 constexpr off_t kSmallArchive = 4 << 20;
-constexpr std::size_t kSampleEntries = 512;
-constexpr uint64_t kSmallEntry = 2048;
+// The work of a run: bytes to decode, and for each entry the equivalent of
+// creating its file. A run is cut once it holds this much.
+constexpr uint64_t kEntryCost = 32 << 10;
+constexpr uint64_t kRunCost = 1 << 20;
 
 // What one worker may hold open at once: the archive, the destination, the
 // library's cache of folders below it (16), the file being written, and a
 // spare for the folder opened on the way to a new one.
 constexpr unsigned kDescriptorsPerWorker = 24;
-// Kept free for the main thread (the probe, the progress line's counting).
+// Kept free for the main thread (its walk, the progress line's counting).
 constexpr unsigned kDescriptorsForMain = 8;
 
 // The workers the descriptor limit leaves room for beside those open now.
@@ -112,60 +128,41 @@ bool needsAnswer(int32_t code, uint32_t flags) {
 }  // namespace
 
 int Runner::runParallel() {
-    // A look at the whole archive first: whether it can be taken apart,
-    // which entries are wanted, and the totals for the progress line.
     // Small archives are done before threads would pay for themselves.
     struct stat st {};
-    if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive) return -1;
-    OpenArchive probe;
-    int volumes = 0;
-    std::string reason;
-    if (probe.open(o_.archive, ACE_OPEN_LIST, refuseVolumes, nullptr, &volumes, reason) != ACE_OK)
+    if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive ||
+        isMultiVolume(o_.archive))
         return -1;
-    std::vector<Planned> plan;
-    ACEEntryInfo info{};
-    int32_t code;
-    uint64_t wanted = 0, bytes = 0;
-    constexpr uint32_t kInOrder =
-        ACE_ENTRY_SOLID | ACE_ENTRY_CONTINUED_FROM | ACE_ENTRY_CONTINUED_TO;
-    while ((code = ACEReadEntryEx(probe.handle(), &info)) == ACE_OK) {
-        if ((info.Flags & kInOrder) || info.Volume != 0) return -1;
-        Planned p;
-        p.entry = recordOf(info, plan.size());
-        p.selected = selection_.selectsAll() || selection_.take(p.entry.name);
-        if (p.selected) {
-            ++wanted;
-            bytes += p.entry.size;
-        }
-        plan.push_back(std::move(p));
-        ACEProcessFile(probe.handle(), ACE_OP_SKIP, nullptr);
-        // Every worker reads every header: for entries of a few bytes that
-        // costs more than decoding them.
-        if (plan.size() == kSampleEntries && wanted > 0 && bytes / wanted < kSmallEntry) return -1;
-    }
-    if (code != ACE_END_ARCHIVE || volumes > 1) return -1;
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     unsigned jobs = o_.jobs ? o_.jobs : static_cast<unsigned>(online > 0 ? online : 1);
-    if (jobs > wanted) jobs = static_cast<unsigned>(wanted);
     jobs = std::min(jobs, workersWithinDescriptorLimit());
     if (jobs < 2) return -1;
+    OpenArchive walk;
+    int volumes = 0;
+    std::string reason;
+    if (walk.open(o_.archive, ACE_OPEN_LIST, refuseVolumes, nullptr, &volumes, reason) != ACE_OK)
+        return -1;
+    const ACEHandle wh = walk.handle();
+    // Entries that decode on their own can be reached by offset; the first
+    // entry tells whether the archive is of that kind.
+    uint64_t at = ACETellEntry(wh);
+    ACEEntryInfo info{};
+    int32_t code = ACEReadEntryEx(wh, &info);
+    constexpr uint32_t kInOrder =
+        ACE_ENTRY_SOLID | ACE_ENTRY_CONTINUED_FROM | ACE_ENTRY_CONTINUED_TO;
+    if (code != ACE_OK || (info.Flags & kInOrder) || info.Volume != 0 || volumes > 1) return -1;
+    {
+        // The walk's own handle, moved back to where it stands, tells
+        // whether moving is possible at all.
+        OpenArchive check;
+        if (check.open(o_.archive, ACE_OPEN_LIST, nullptr, nullptr, nullptr, reason) != ACE_OK ||
+            ACESeekEntry(check.handle(), at) != ACE_OK)
+            return -1;
+    }
 
-    if (o_.command == 'x' && !makeDestination()) return status_.value();
-    const std::string comment = probe.comment();
-    probe.close();
-    progress_.begin(o_.verbosity != Verbosity::Quiet);
-    progress_.setTotals(wanted, bytes);
-
-    // Entries are taken in runs: neighbours usually share a folder, and
-    // files made side by side in one folder wait for each other in the
-    // kernel. Runs stay short enough to share the work out evenly.
-    const std::size_t run =
-        std::clamp<std::size_t>(static_cast<std::size_t>(wanted) / (jobs * 8u), 1, 256);
     Shared shared;
-    shared.slots.resize(plan.size());
     shared.password = password_;
     shared.generation = passwordGeneration_;
-    shared.live = static_cast<int>(jobs);
 
     auto worker = [&] {
         OpenArchive a;
@@ -188,50 +185,57 @@ int Runner::runParallel() {
         };
         // The plain header record is enough here, and cheaper to fill than
         // the full one (no local-time conversion).
-        EntryHeaderRecord wh{};
-        std::size_t index = 0, ownedUntil = 0;
+        EntryHeaderRecord header{};
         while (failure == ACE_OK && !stopSignal()) {
-            const int32_t r = ACEReadHeader(h, &wh);
-            if (r != ACE_OK) {
-                if (r != ACE_END_ARCHIVE) failure = r;
-                break;
-            }
-            const std::size_t i = index++;
-            if (i >= ownedUntil) {
-                // Not ours yet: the next run of entries, unless another
-                // worker has taken it.
-                std::size_t expected = i;
-                if (shared.next.compare_exchange_strong(expected, i + run)) ownedUntil = i + run;
-            }
-            // Another worker's entry: the next header read goes past it
-            // (the archive is not solid, nothing needs decoding on the way).
-            if (i >= ownedUntil || i >= plan.size() || !plan[i].selected) continue;
+            Run run;
             {
-                std::lock_guard<std::mutex> lock(shared.mutex);
-                syncPassword();
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                shared.runReady.wait(
+                    lock, [&] { return !shared.runs.empty() || shared.walked || shared.abort; });
+                if (shared.runs.empty() || shared.abort) break;
+                run = std::move(shared.runs.front());
+                shared.runs.pop_front();
             }
-            const int32_t c = process(opFor());
-            std::unique_lock<std::mutex> lock(shared.mutex);
-            Slot& s = shared.slots[i];
-            s.code = c;
-            s.reason = reasonOf(c);
-            s.generation = generation;
-            s.waiting = needsAnswer(c, plan[i].entry.flags);
-            s.posted = true;
-            if (shared.mainWaitsFor == i || s.waiting) shared.toMain.notify_all();
-            while (s.waiting && !s.released && !shared.abort) {
-                shared.toWorkers.wait(lock,
-                                      [&] { return s.requested || s.released || shared.abort; });
-                if (!s.requested) continue;
-                if (s.requestPassword) syncPassword();
-                const int32_t op = s.requestOp;
-                lock.unlock();
-                const int32_t again = process(op);
-                lock.lock();
-                s.code = again;
-                s.reason = reasonOf(again);
-                s.requested = false;
-                shared.toMain.notify_all();
+            failure = ACESeekEntry(h, run.offset);
+            for (std::size_t k = 0; failure == ACE_OK && k < run.selected.size(); ++k) {
+                if (stopSignal()) break;
+                const int32_t r = ACEReadHeader(h, &header);
+                if (r != ACE_OK) {
+                    failure = r == ACE_END_ARCHIVE ? ACE_ERR_BROKEN : r;
+                    break;
+                }
+                // Not wanted: the next header read goes past it.
+                if (!run.selected[k]) continue;
+                const std::size_t i = run.first + k;
+                uint32_t flags;
+                {
+                    std::lock_guard<std::mutex> lock(shared.mutex);
+                    syncPassword();
+                    flags = shared.plan[i].entry.flags;
+                }
+                const int32_t c = process(opFor());
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                Slot& s = shared.slots[i];
+                s.code = c;
+                s.reason = reasonOf(c);
+                s.generation = generation;
+                s.waiting = needsAnswer(c, flags);
+                s.posted = true;
+                if (shared.mainWaitsFor == i || s.waiting) shared.toMain.notify_all();
+                while (s.waiting && !s.released && !shared.abort) {
+                    shared.toWorkers.wait(
+                        lock, [&] { return s.requested || s.released || shared.abort; });
+                    if (!s.requested) continue;
+                    if (s.requestPassword) syncPassword();
+                    const int32_t op = s.requestOp;
+                    lock.unlock();
+                    const int32_t again = process(op);
+                    lock.lock();
+                    s.code = again;
+                    s.reason = reasonOf(again);
+                    s.requested = false;
+                    shared.toMain.notify_all();
+                }
             }
         }
         std::lock_guard<std::mutex> lock(shared.mutex);
@@ -240,20 +244,91 @@ int Runner::runParallel() {
         shared.toMain.notify_all();
     };
     std::vector<std::thread> threads;
-    try {
-        for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(worker);
-    } catch (const std::system_error&) {
-        // The system refuses threads (a limit, a system-call filter): the
-        // ones started share the work; with none, the walk goes in order.
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.live -= static_cast<int>(jobs - threads.size());
+    // The system may refuse threads (a limit, a system-call filter): without
+    // the first one the archive goes in order; later ones share the work
+    // out among those that started.
+    auto startWorker = [&] {
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            ++shared.live;
+        }
+        try {
+            threads.emplace_back(worker);
+            return true;
+        } catch (const std::system_error&) {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            --shared.live;
+            jobs = static_cast<unsigned>(threads.size());
+            return false;
+        }
+    };
+    if (!startWorker()) return -1;
+    if (o_.command == 'x' && !makeDestination()) {
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.walked = true;
+        }
+        shared.runReady.notify_all();
+        for (std::thread& t : threads) t.join();
+        return status_.value();
     }
-    if (threads.empty()) return -1;
-    printComment(comment, false);
+    printComment(walk.comment(), false);
+    progress_.begin(o_.verbosity != Verbosity::Quiet);
 
-    int32_t end = ACE_END_ARCHIVE;
+    // The walk: entries planned, runs cut, workers started as runs appear.
+    uint64_t wanted = 0, bytes = 0;
+    Run run;
+    uint64_t runCost = 0;
+    auto cut = [&] {
+        if (run.selected.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.runs.push_back(std::move(run));
+        }
+        shared.runReady.notify_one();
+        if (threads.size() < jobs) startWorker();
+        run = Run{};
+        runCost = 0;
+    };
+    for (std::size_t index = 0; code == ACE_OK; ++index) {
+        if (stopSignal()) break;
+        Planned p;
+        p.entry = recordOf(info, index);
+        p.selected = selection_.selectsAll() || selection_.take(p.entry.name);
+        if (p.selected) {
+            ++wanted;
+            bytes += p.entry.size;
+        }
+        if (run.selected.empty()) {
+            run.first = index;
+            run.offset = at;
+        }
+        run.selected.push_back(p.selected);
+        if (p.selected) runCost += p.entry.size + kEntryCost;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.plan.push_back(std::move(p));
+            shared.slots.emplace_back();
+        }
+        if (runCost >= kRunCost) cut();
+        ACEProcessFile(wh, ACE_OP_SKIP, nullptr);
+        at = ACETellEntry(wh);
+        code = ACEReadEntryEx(wh, &info);
+    }
+    cut();
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.walked = true;
+    }
+    shared.runReady.notify_all();
+    int32_t end = code == ACE_OK ? ACE_END_ARCHIVE : code;  // ACE_OK: stopped by a signal
+    walk.close();
+    progress_.setTotals(wanted, bytes);
+
+    // The outcomes in archive order. The plan is complete now: only the
+    // workers' slots change.
     std::size_t settled = 0;  // the entries before it went through settle()
-    for (const Planned& p : plan) {
+    for (const Planned& p : shared.plan) {
         settled = p.entry.index;
         if (!p.selected) continue;
         Slot& s = shared.slots[p.entry.index];
@@ -313,13 +388,15 @@ int Runner::runParallel() {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.abort = true;
         shared.toWorkers.notify_all();
+        shared.runReady.notify_all();
     }
     for (std::thread& t : threads) t.join();
     // Stopped by a signal: what the workers completed ahead of the main
     // thread is on disk and counts as done.
     if (stopSignal())
-        for (std::size_t i = settled; i < plan.size(); ++i)
-            if (plan[i].selected && shared.slots[i].posted && shared.slots[i].code == ACE_OK) {
+        for (std::size_t i = settled; i < shared.plan.size(); ++i)
+            if (shared.plan[i].selected && shared.slots[i].posted &&
+                shared.slots[i].code == ACE_OK) {
                 ++selected_;
                 ++done_;
             }
