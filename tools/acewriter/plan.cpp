@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace acewriter {
 namespace {
@@ -26,16 +27,22 @@ using unace::kModeSound8;
 constexpr std::uint32_t kMaxDeltaBlock = 65536;
 constexpr unsigned kMaxDeltaDistance = (1u << unace::kDeltaDistBits) - 1;
 
-// The EXE parameter for 32-bit CALL operands.
+// The EXE parameter for 16-bit and for 32-bit CALL operands; the opcode.
+constexpr std::uint8_t kExeCall16 = 0;
 constexpr std::uint8_t kExeCall32 = 1;
+constexpr std::uint8_t kCallOpcode = 0xE8;
+constexpr std::size_t kCallSize = 5;  // the opcode and a 32-bit operand
 
 // A SOUND run holds whole frames: the period of its channel pattern.
 constexpr std::size_t kSoundFrame = 4;
 
 // RIFF/WAVE: "RIFF", size, "WAVE", then chunks of a tag, a size and the
-// body; the "fmt " body has the channel count at 2 and the bits per sample
-// at 14.
+// body (padded to an even length); the "fmt " body has the channel count at
+// 2 and the bits per sample at 14.
+constexpr std::size_t kRiffTag = 4;
+constexpr std::size_t kRiffForm = 8;
 constexpr std::size_t kRiffHeader = 12;
+constexpr std::size_t kRiffChunkSize = 4;
 constexpr std::size_t kRiffChunkHeader = 8;
 constexpr std::size_t kWavChannels = kRiffChunkHeader + 2;
 constexpr std::size_t kWavBits = kRiffChunkHeader + 14;
@@ -51,14 +58,28 @@ constexpr std::size_t kBmpBitsPerPixel = 28;
 constexpr std::size_t kBmpCompression = 30;
 constexpr std::size_t kBmpMinSize = 54;
 constexpr unsigned kBmpRowAlignBits = 32;
+constexpr unsigned kBitsPerByte = 8;
 
 // Forced PIC without a BMP header: rows of this many bytes, one plane.
 constexpr unsigned kDefaultPicWidth = 256;
 
-// The mixed sub-mode: runs of this length, cycling through its 12 kinds.
+// The mixed sub-mode: runs of this length, cycling through every mode and
+// variant (DELTA distances, PIC geometries: bytes per row and per pixel).
 constexpr std::size_t kMixedRun = 4096;
-constexpr unsigned kMixedKinds = 12;
 static_assert(kChunk % kMixedRun == 0, "mixed runs never cross a chunk");
+struct MixedKind {
+    unsigned mode;
+    unsigned param;  // EXE parameter, DELTA distance, PIC bytes per row
+    unsigned planes;
+};
+constexpr MixedKind kMixedCycle[] = {
+    {unace::kModeExe, kExeCall32, 0}, {unace::kModeLz77, 0, 0},
+    {unace::kModeExe, kExeCall16, 0}, {unace::kModeDelta, 4, 0},
+    {unace::kModeSound8, 0, 0},       {unace::kModePic, 64, 3},
+    {unace::kModeSound16, 0, 0},      {unace::kModeExe, kExeCall32, 0},
+    {unace::kModePic, 128, 1},        {unace::kModeSound32A, 0, 0},
+    {unace::kModeSound32B, 0, 0},     {unace::kModeDelta, 3, 0},
+};
 
 // Content is judged in segments of this length.
 constexpr std::size_t kSegment = 65536;
@@ -91,16 +112,17 @@ ModeRecord mode(std::uint8_t m) {
 // an entry of `total` bytes) and the SOUND mode that suits them.
 bool findWav(const std::uint8_t* d, std::size_t n, std::uint64_t total, std::uint64_t& begin,
              std::uint64_t& end, unsigned& soundMode) {
-    if (n < kWavMinSize || std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVE", 4) != 0)
+    if (n < kWavMinSize || std::memcmp(d, "RIFF", kRiffTag) != 0 ||
+        std::memcmp(d + kRiffForm, "WAVE", kRiffTag) != 0)
         return false;
     unsigned channels = 0, bits = 0;
     std::size_t pos = kRiffHeader;
     while (pos + kRiffChunkHeader <= n) {
-        const std::uint32_t size = le32(d + pos + 4);
-        if (std::memcmp(d + pos, "fmt ", 4) == 0 && pos + kWavFmtEnd <= n) {
+        const std::uint32_t size = le32(d + pos + kRiffChunkSize);
+        if (std::memcmp(d + pos, "fmt ", kRiffTag) == 0 && pos + kWavFmtEnd <= n) {
             channels = le16(d + pos + kWavChannels);
             bits = le16(d + pos + kWavBits);
-        } else if (std::memcmp(d + pos, "data", 4) == 0) {
+        } else if (std::memcmp(d + pos, "data", kRiffTag) == 0) {
             begin = pos + kRiffChunkHeader;
             end = std::min<std::uint64_t>(total, begin + size);
             break;
@@ -125,12 +147,14 @@ bool findBmp(const std::uint8_t* d, std::size_t n, std::uint64_t total, std::uin
     const auto h = static_cast<std::int32_t>(le32(d + kBmpHeight));
     const unsigned bpp = le16(d + kBmpBitsPerPixel);
     if (le32(d + kBmpCompression) != 0 || w <= 0 || h == 0 || offset >= total) return false;
-    if (bpp == 24) planes = 3;
-    else if (bpp == 32) planes = 4;
-    else if (bpp == 8 && anyDepth) planes = 1;
-    else return false;
-    const std::uint64_t stride =
-        (static_cast<std::uint64_t>(w) * bpp + kBmpRowAlignBits - 1) / kBmpRowAlignBits * 4;
+    // 24 and 32 bits a pixel are three and four planes; 8 (a palette) is
+    // taken only where PIC is asked for.
+    planes = bpp / kBitsPerByte;
+    if (bpp % kBitsPerByte != 0 || planes < 1 || planes > kMaxPicPlanes || planes == 2 ||
+        (planes == 1 && !anyDepth))
+        return false;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(w) * bpp + kBmpRowAlignBits - 1) /
+                                 kBmpRowAlignBits * (kBmpRowAlignBits / kBitsPerByte);
     if (stride > kMaxPicWidth) return false;
     width = static_cast<unsigned>(stride);
     const std::uint64_t rows = std::min<std::uint64_t>(
@@ -144,11 +168,11 @@ bool findBmp(const std::uint8_t* d, std::size_t n, std::uint64_t total, std::uin
 // x86 code: CALLs with near targets, the most of the E8 bytes.
 bool looksLikeCode(const std::uint8_t* p, std::size_t n) {
     std::size_t near = 0, other = 0;
-    for (std::size_t i = 0; i + 5 <= n; ++i) {
-        if (p[i] != 0xE8) continue;
+    for (std::size_t i = 0; i + kCallSize <= n; ++i) {
+        if (p[i] != kCallOpcode) continue;
         if (le32(p + i + 1) + kNearCall < 2 * kNearCall) {
             ++near;
-            i += 4;
+            i += kCallSize - 1;
         } else {
             ++other;
         }
@@ -219,22 +243,17 @@ void pushExe(std::vector<Run>& runs, std::uint64_t b, std::uint64_t e,
 
 // Every mode in turn, kMixedRun bytes each; the entry's tail in LZ77.
 void pushMixed(std::vector<Run>& runs, std::uint64_t at, std::uint64_t end) {
+    constexpr std::size_t kinds = std::size(kMixedCycle);
     std::uint64_t b = at;
     for (; b + kMixedRun <= end; b += kMixedRun) {
         const std::uint64_t e = b + kMixedRun;
-        switch (b / kMixedRun % kMixedKinds) {
-        case 0: pushExe(runs, b, e, kExeCall32); break;
-        case 1: pushLz(runs, b, e); break;
-        case 2: pushExe(runs, b, e, 0); break;
-        case 3: pushDelta(runs, b, e, 4); break;
-        case 4: pushSound(runs, b, e, b, kModeSound8); break;
-        case 5: pushPic(runs, b, e, b, 64, 3); break;
-        case 6: pushSound(runs, b, e, b, kModeSound16); break;
-        case 7: pushExe(runs, b, e, kExeCall32); break;
-        case 8: pushPic(runs, b, e, b, 128, 1); break;
-        case 9: pushSound(runs, b, e, b, kModeSound32A); break;
-        case 10: pushSound(runs, b, e, b, kModeSound32B); break;
-        case 11: pushDelta(runs, b, e, 3); break;
+        const MixedKind& k = kMixedCycle[b / kMixedRun % kinds];
+        switch (k.mode) {
+        case unace::kModeLz77: pushLz(runs, b, e); break;
+        case unace::kModeDelta: pushDelta(runs, b, e, k.param); break;
+        case unace::kModeExe: pushExe(runs, b, e, static_cast<std::uint8_t>(k.param)); break;
+        case unace::kModePic: pushPic(runs, b, e, b, k.param, k.planes); break;
+        default: pushSound(runs, b, e, b, k.mode); break;
         }
     }
     pushLz(runs, b, end);
@@ -296,7 +315,7 @@ void Planner::decide(const std::uint8_t* p, std::size_t n) {
         if (findWav(p, n, size_, spanBegin_, spanEnd_, soundMode_)) kind_ = Kind::Sound;
         else if (findBmp(p, n, size_, spanBegin_, spanEnd_, picWidth_, picPlanes_, false))
             kind_ = Kind::Pic;
-        else if (n >= 2 && p[0] == 'M' && p[1] == 'Z') kind_ = Kind::Exe;
+        else if (n >= 2 && std::memcmp(p, "MZ", 2) == 0) kind_ = Kind::Exe;
         else kind_ = Kind::Segments;
         break;
     }
