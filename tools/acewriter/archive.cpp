@@ -284,6 +284,7 @@ private:
             solidWindow_->beginEntry();
             return solidWindow_.get();
         }
+        ownWindow_.reset();  // the last entry's goes before this one's is made
         if (o.method == Method::Stored) return nullptr;
         ownWindow_ = std::make_unique<Window>(std::vector<std::uint8_t>{}, size, o.dictBits,
                                               o.dictBits, o.level);
