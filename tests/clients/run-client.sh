@@ -66,18 +66,32 @@ pw=()
 case "$client" in
 sandbox | refused)
   [ -x "${VEK_JAIL:-}" ] || skip "no jail launcher (built with libseccomp, Debian libseccomp-dev)"
+  # A run marked "again" goes over the files of the run before it: kept
+  # without -y, replaced with it.
   if [ "$client" = sandbox ]; then
-    runs=("kill $bindir/unace x")
+    runs=("kill $bindir/unace x" "again kill $bindir/unace x" "again kill $bindir/unace x -y")
   else
-    runs=("eperm $bindir/vekunace x -j1" "eperm $bindir/vekunace x -j4")
+    runs=("eperm $bindir/vekunace x -j1" "eperm $bindir/vekunace x -j4" "again eperm $bindir/vekunace x -y -j4")
   fi
   for run in "${runs[@]}"; do
-    rm -rf "$work/out"
+    first=$(names | head -n 1)
+    again=0
+    if [ "${run#again }" = "$run" ]; then
+      rm -rf "$work/out"
+    else
+      run=${run#again } again=1
+      echo changed >"$work/out/$first"
+    fi
     # shellcheck disable=SC2086 # the run's words
     "$VEK_JAIL" $run "${pw[@]}" "$archive" "$work/out/" >"$work/log" 2>&1 </dev/null
     status=$?
     [ "$status" -eq 0 ] || fail "$run: status $status ($(tail -n 3 "$work/log"))"
-    [ -d "$work/out" ] && expect_exactly "$work/out"
+    if [ "$again" -eq 1 ] && [ "${run% -y*}" = "$run" ]; then
+      [ "$(cat "$work/out/$first")" = changed ] || fail "$run replaced $first without -y"
+      grep -q "kept" "$work/log" || fail "$run does not say it kept $first"
+    elif [ -d "$work/out" ]; then
+      expect_exactly "$work/out"
+    fi
     leftovers=$(find "$work/out" -name '.*' 2>/dev/null)
     [ -z "$leftovers" ] || fail "$run left temporary files: $leftovers"
   done
