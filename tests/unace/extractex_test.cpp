@@ -239,6 +239,58 @@ TEST_F(ExtractEx, FolderEntries) {
     EXPECT_EQ(listTree(dest_), std::vector<std::string>{"f.txt"});
 }
 
+// A folder entry that carries data is reported, entry by entry, and the
+// walk goes on; in a solid archive too, where folders are no part of the
+// chain.
+struct FolderDataCase {
+    const char* name;
+    bool solid;
+    int32_t operation;
+    std::vector<int32_t> codes;  // folder with data, a file in it, a file after
+};
+
+class FolderData : public ExtractEx, public ::testing::WithParamInterface<FolderDataCase> {};
+
+TEST_P(FolderData, IsReportedAndTheWalkGoesOn) {
+    const FolderDataCase& c = GetParam();
+    acewriter::ArchiveOptions ao;
+    ao.solid = c.solid;
+    acewriter::Archive a(ao);
+    acewriter::EntryOptions stored;
+    stored.method = acewriter::Method::Stored;
+    acewriter::EntryOptions folder = stored;
+    folder.attributes = 0x10;
+    a.addFile("d", "data a folder should not have", folder);
+    a.addFile("d/f.txt", "in the folder", stored);
+    a.addFile("g.txt", "after it", stored);
+    const ACEHandle h = open(a.write(dir_ + "/fd.ace").front());
+    std::vector<int32_t> codes;
+    ACEEntryInfo e{};
+    int32_t code;
+    while ((code = ACEReadEntryEx(h, &e)) == ACE_OK)
+        codes.push_back(ACEProcessFile(h, c.operation, dest_.c_str()));
+    ACECloseArchive(h);
+    EXPECT_EQ(code, ACE_END_ARCHIVE);
+    EXPECT_EQ(codes, c.codes);
+    if (c.operation == ACE_OP_EXTRACT) {
+        EXPECT_EQ(listTree(dest_), (std::vector<std::string>{"d", "d/f.txt", "g.txt"}));
+        EXPECT_EQ(readFile(dest_ + "/d/f.txt"), "in the folder");
+    } else {
+        EXPECT_TRUE(listTree(dest_).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderData,
+    ::testing::Values(
+        FolderDataCase{"extract", false, ACE_OP_EXTRACT, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}},
+        FolderDataCase{"test", false, ACE_OP_TEST, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}},
+        FolderDataCase{"skip", false, ACE_OP_SKIP, {ACE_OK, ACE_OK, ACE_OK}},
+        FolderDataCase{
+            "solid_extract", true, ACE_OP_EXTRACT, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}},
+        FolderDataCase{"solid_test", true, ACE_OP_TEST, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}}),
+    vektest::NamedBy<&FolderDataCase::name>());
+
 // A program built against the header of version 2.1 has a shorter record:
 // the function it calls by name fills that record and not a byte more.
 struct EntryInfo21 {
