@@ -7,6 +7,8 @@
 
 namespace vekunace {
 
+// The library's text for a result code (ACEErrorString), with a word on
+// what to do where the tool has one.
 std::string resultMessage(int32_t code);
 
 // The system's reason for a failure as it follows a message: "" for none,
