@@ -581,6 +581,11 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
         l.openFileLimit = limit;
         const Outcome o = clitest::runProcess(kTool, l);
         testace::removeTree(dest);
+        // A dynamically linked build (under the sanitizers) needs a few
+        // descriptors more to load its libraries at all.
+        if (o.status == 127 &&
+            o.err.find("error while loading shared libraries") != std::string::npos)
+            continue;
         if (o.status == 0) {
             succeeded = true;
             continue;
