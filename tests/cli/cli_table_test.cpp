@@ -596,11 +596,11 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
             << limit << "\n"
             << o.err;
         EXPECT_EQ(o.err.find("read error"), std::string::npos) << limit << "\n" << o.err;
-        // A line of an entry (not of the run) that names the limit.
+        // A line of an entry (not of the run): a volume not opened again.
         std::istringstream lines(o.err);
         for (std::string line; std::getline(lines, line);)
             if (line.rfind("vekunace: ", 0) != 0 &&
-                line.find(": Too many open files (the limit") != std::string::npos)
+                line.find(" again: Too many open files (the limit") != std::string::npos)
                 reopened = true;
     }
     EXPECT_TRUE(succeeded);

@@ -27,10 +27,17 @@ std::string reasonText(const std::string& reason) {
     return text;
 }
 
-std::string failureText(int32_t code, const std::string& reason) {
-    const bool limit = reason.find(std::strerror(EMFILE)) != std::string::npos ||
-                       reason.find(std::strerror(ENFILE)) != std::string::npos;
-    if (code == ACE_ERR_READ && limit) return "cannot open the archive again" + reasonText(reason);
+std::string failureText(int32_t code, const std::string& reason, bool ofEntry) {
+    const std::string emfile = std::strerror(EMFILE), enfile = std::strerror(ENFILE);
+    const bool limit =
+        reason.find(emfile) != std::string::npos || reason.find(enfile) != std::string::npos;
+    // Out of descriptors while an entry is decoded: a volume opened again.
+    if ((code == ACE_ERR_READ || code == ACE_ERR_OPEN) && limit && ofEntry) {
+        const std::size_t colon = reason.rfind(": ");
+        if (reason.rfind("cannot open ", 0) == 0 && colon != std::string::npos)
+            return reason.substr(0, colon) + " again" + reasonText(reason.substr(colon + 2));
+        return "cannot open the archive again" + reasonText(reason);
+    }
     return resultMessage(code) + reasonText(reason);
 }
 

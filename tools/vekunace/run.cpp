@@ -269,12 +269,7 @@ void Runner::printComment(const std::string& comment, bool toStderr) {
 int Runner::run() {
     installSignalHandlers(o_.command == 'p');
     password_ = o_.password;
-    if (o_.command == 'c' && !ConvertOutput::knownFormat(o_.dest)) {
-        std::cerr << "vekunace: " << nameText(o_.dest)
-                  << ": unknown output format (use .tar, .tar.gz, .tar.xz, .tar.zst, .zip or "
-                     ".7z)\n";
-        return kExitUsage;
-    }
+    if (o_.command == 'c') return convert();
     if (o_.command == 'l') return list();
     if ((o_.command == 'x' || o_.command == 't') && o_.jobs != 1 && !o_.plainCalls) {
         const int r = runParallel();
@@ -395,8 +390,8 @@ int Runner::finish(int32_t code, ACEHandle handle) {
     if (code != ACE_END_ARCHIVE && code != ACE_OK) {
         if (code == ACE_STOP && volumeMissing_) code = ACE_ERR_VOLUME;
         const std::string reason = handle ? lastErrorText(handle) : "";
-        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << failureText(code, reason)
-                  << "\n";
+        std::cerr << "vekunace: " << nameText(o_.archive) << ": "
+                  << failureText(code, reason, false) << "\n";
         status_.noteResult(code);
     }
     for (const std::string& name : selection_.unmatched()) {
@@ -426,7 +421,6 @@ int32_t Runner::attempt(ACEHandle h, const EntryRecord& e, int32_t op) {
     case 'x': return ACEProcessFileEx(h, op, dest_.c_str(), extractFlags());
     case 'e': return ACEProcessFileEx(h, op, dest_.c_str(), extractFlags() | ACE_EXTRACT_FLAT);
     case 'p': return printEntry(h);
-    case 'c': return convertEntry(h, e);
     default: return ACE_ERR_PARAM;
     }
 }
@@ -437,14 +431,6 @@ int Runner::walk() {
     const ACEHandle h = a.handle();
     currentHandle_ = h;
     if ((o_.command == 'x' || o_.command == 'e') && !makeDestination()) return status_.value();
-    if (o_.command == 'c') {
-        std::string error;
-        if (!output_.open(o_.dest, error)) {
-            std::cerr << "vekunace: cannot write " << nameText(o_.dest) << ": " << error << "\n";
-            status_.note(kExitWrite);
-            return status_.value();
-        }
-    }
     if (!password_.empty()) ACESetPassword(h, password_.c_str());
     printComment(a.comment(), o_.command == 'p');
     progress_.begin(o_.verbosity != Verbosity::Quiet);
@@ -502,17 +488,6 @@ int Runner::walk() {
     stopCounting.set();
     if (counter.joinable()) counter.join();
     if (writeFailed_) code = ACE_END_ARCHIVE;
-    if (o_.command == 'c') {
-        std::string error;
-        // An output with nothing in it from a run that failed is no help.
-        const bool failed = code != ACE_END_ARCHIVE || status_.value() != kExitOk;
-        if (stopSignal() || writeFailed_ || (done_ == 0 && failed)) {
-            output_.discard();
-        } else if (!output_.close(error)) {
-            std::cerr << "vekunace: " << nameText(o_.dest) << ": " << error << "\n";
-            status_.note(kExitWrite);
-        }
-    }
     return finish(code, h);
 }
 
@@ -642,7 +617,7 @@ void Runner::countFailure(const EntryRecord& e, int32_t code, bool report) {
         (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE || code == ACE_ERR_READ ||
          code == ACE_ERR_OPEN))
         reason = lastErrorText(currentHandle_);
-    std::cerr << name << ": " << failureText(code, reason) << "\n";
+    std::cerr << name << ": " << failureText(code, reason, true) << "\n";
 }
 
 int32_t Runner::onExists(const std::string& name,
@@ -702,52 +677,6 @@ int32_t Runner::printEntry(ACEHandle h) {
         reason_ = std::strerror(sinkErrno_);
     }
     return code;
-}
-
-// c: the entry, once verified, into the output.
-int32_t Runner::convertEntry(ACEHandle h, const EntryRecord& e) {
-    // The name extraction would write, or its refusal.
-    if (e.nameRefused) return ACE_ERR_UNSAFE_NAME;
-    const std::string& relative = e.extractName;
-    std::string error;
-    if (e.flags & ACE_ENTRY_DIRECTORY) {
-        if (relative.empty()) return ACE_OK;  // the output's top folder itself
-        if (!output_.addDirectory(relative, e.mtime, e.attributes, error)) {
-            reason_ = error;
-            return ACE_ERR_WRITE;
-        }
-        return ACE_OK;
-    }
-    spool_.reset();
-    sinkErrno_ = 0;
-    sinking_ = true;
-    int32_t code = ACEExtractToSink(h, sinkToSpool, this);
-    sinking_ = false;
-    if (code != ACE_OK) {
-        spool_.reset();
-        if (sinkErrno_) {
-            reason_ = std::strerror(sinkErrno_);
-            return ACE_ERR_WRITE;
-        }
-        return code;
-    }
-    const bool ok = output_.addFile(relative, e.mtime, e.attributes, spool_, error);
-    spool_.reset();
-    if (!ok) {
-        reason_ = error;
-        return ACE_ERR_WRITE;
-    }
-    return ACE_OK;
-}
-
-int32_t Runner::sinkToSpool(void* user, const void* data, size_t size) {
-    auto* self = static_cast<Runner*>(user);
-    self->progress_.addBytes(size);
-    self->progress_.tick();
-    if (stopSignal()) return 0;
-    if (self->spool_.append(data, size)) return 1;
-    self->sinkErrno_ = errno ? errno : ENOSPC;
-    return 0;
 }
 
 int runCommand(Options& o) {

@@ -54,7 +54,7 @@ private:
     static int32_t onVolume(void* user, const char* name, int32_t state);
     static int32_t onData(void* user, uint32_t block, int32_t size);
     static int32_t sinkToFd(void* user, const void* data, size_t size);
-    static int32_t sinkToSpool(void* user, const void* data, size_t size);
+    static int32_t sinkToOutput(void* user, const void* data, size_t size);
     int32_t volume(const char* name, int32_t state);
 
     bool openMain(OpenArchive& a, uint32_t mode);
@@ -64,6 +64,24 @@ private:
     void listJson(const ACEEntryInfo& info);
     int walk();
     int runParallel();  // < 0: not possible, walk in order
+    // The walk on several threads, up to the outcome of its end;
+    // kNotParallel when the archive is walked in order instead,
+    // kNoDestination when x cannot make its destination (reported).
+    static constexpr int32_t kNotParallel = -1, kNoDestination = -3;
+    int32_t walkParallel();
+    // c: the whole run, the walk in order, and the steps of one entry.
+    int convert();
+    int32_t convertInOrder(ACEHandle h);
+    // Names the entry's comment; false when it is encrypted and may not be
+    // written (reported and counted).
+    bool convertAdmits(const EntryRecord& e, bool commented);
+    // A refused name, the folder converted into, a folder: the outcome;
+    // kHasData for an entry whose data is to be written.
+    static constexpr int32_t kHasData = -2;
+    int32_t convertWithoutData(const EntryRecord& e);
+    int32_t convertSpooled(const EntryRecord& e, Spool& data);
+    // After settle(): whether the walk ends here (failed data fails the output).
+    bool convertStops(std::uint64_t failedBefore);
     // Tells the thread that counts the totals to stop, at once.
     class CountStop {
     public:
@@ -126,8 +144,19 @@ private:
     bool sinking_ = false;
     bool pipeClosed_ = false;
     bool writeFailed_ = false;  // the output of p or c cannot take more
+    // c: the output, the entry streamed into it (null: held in the spool
+    // until verified) and what went wrong writing it.
     Spool spool_{8u << 20};
     ConvertOutput output_;
+    Format format_ = Format::None;
+    std::string outName_;
+    bool convertFailed_ = false;
+    std::string entryName_, nameProblem_;  // the entry's name in the output, or why not
+    const EntryRecord* stream_ = nullptr;
+    std::string streamName_;
+    bool streamStarted_ = false;
+    std::string convertError_;
+    int32_t lastConvert_ = ACE_OK;
 };
 
 }  // namespace vekunace
