@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, Interrupted,
 // old one, and a kill between those two calls leaves that hidden, complete
 // copy beside the intact old file. The points are drawn from a seeded
 // generator over the length of an uninterrupted run (narrowed when runs
-// end before the kill), so most kills land while entries are written.
+// end before the kill, widened when nothing was replaced yet), so most
+// kills land while entries are written.
 TEST(KilledFlatExtraction, LeavesOldOrNewFilesOnly) {
     const std::string dir = testace::makeTempDir();
     acewriter::Archive a;
@@ -178,6 +179,8 @@ TEST(KilledFlatExtraction, LeavesOldOrNewFilesOnly) {
                 old.push_back(names[i]);
             }
         }
+        // A kill before any file was replaced: the points spread further.
+        if (o.status == 128 + SIGKILL && old.size() == names.size()) span = span * 9 / 8;
         for (const std::string& p : testace::listTree(dest)) {
             if (std::find(names.begin(), names.end(), p) != names.end()) continue;
             // The one window: a complete copy of an entry whose old file is
