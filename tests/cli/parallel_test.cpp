@@ -87,9 +87,11 @@ TEST_F(Threads, GiveWhatOneThreadGives) {
         EXPECT_EQ(b.err, a.err) << verb;
         EXPECT_EQ(four, one) << verb;
         EXPECT_NE(a.err.find("e10.bin: CRC error"), std::string::npos) << a.err;
-        EXPECT_NE(a.err.find("e21.bin: encrypted"), std::string::npos) << a.err;
+        EXPECT_NE(a.err.find("e21.bin: encrypted entry, a password is needed"), std::string::npos)
+            << a.err;
         if (verb == "x") {
-            EXPECT_NE(a.err.find("e30.bin: file exists"), std::string::npos) << a.err;
+            EXPECT_NE(a.err.find("e30.bin: target file exists, not overwritten"), std::string::npos)
+                << a.err;
             EXPECT_EQ(one.size(), 96u - 3u);  // e10, e20, e21 missing; e30 the old one
         }
     }

@@ -390,8 +390,8 @@ int Runner::finish(int32_t code, ACEHandle handle) {
     if (code != ACE_END_ARCHIVE && code != ACE_OK) {
         if (code == ACE_STOP && volumeMissing_) code = ACE_ERR_VOLUME;
         const std::string reason = handle ? lastErrorText(handle) : "";
-        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << failureText(code, reason)
-                  << "\n";
+        std::cerr << "vekunace: " << nameText(o_.archive) << ": "
+                  << failureText(code, reason, false) << "\n";
         status_.noteResult(code);
     }
     for (const std::string& name : selection_.unmatched()) {
@@ -617,7 +617,7 @@ void Runner::countFailure(const EntryRecord& e, int32_t code, bool report) {
         (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE || code == ACE_ERR_READ ||
          code == ACE_ERR_OPEN))
         reason = lastErrorText(currentHandle_);
-    std::cerr << name << ": " << failureText(code, reason) << "\n";
+    std::cerr << name << ": " << failureText(code, reason, true) << "\n";
 }
 
 int32_t Runner::onExists(const std::string& name,
