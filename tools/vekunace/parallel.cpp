@@ -182,8 +182,8 @@ bool needsAnswer(int32_t code, uint32_t flags) {
 }  // namespace
 
 int Runner::runParallel() {
-    if (o_.command == 'x' && !makeDestination()) return status_.value();
     const int32_t end = walkParallel();
+    if (end == kNoDestination) return status_.value();
     return end == kNotParallel ? -1 : finish(end, 0);
 }
 
@@ -221,6 +221,7 @@ int32_t Runner::walkParallel() {
             return kNotParallel;
     }
     const bool converts = o_.command == 'c';
+    if (o_.command == 'x' && !makeDestination()) return kNoDestination;
     if (!converts) {  // c has shown it already
         printComment(walk.comment(), false);
         progress_.begin(o_.verbosity != Verbosity::Quiet);

@@ -60,8 +60,9 @@ private:
     int walk();
     int runParallel();  // < 0: not possible, walk in order
     // The walk on several threads, up to the outcome of its end;
-    // kNotParallel when the archive is walked in order instead.
-    static constexpr int32_t kNotParallel = -1;
+    // kNotParallel when the archive is walked in order instead,
+    // kNoDestination when x cannot make its destination (reported).
+    static constexpr int32_t kNotParallel = -1, kNoDestination = -3;
     int32_t walkParallel();
     // c: the whole run, the walk in order, and the steps of one entry.
     int convert();
