@@ -14,8 +14,8 @@ packages=(
   libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
   isal
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
-  # 7-Zip reads back the encrypted zip files vekunace c writes
-  p7zip-full
+  # 7-Zip reads back the encrypted zip files vekunace c writes, zstd its .tar.zst
+  p7zip-full zstd
 )
 
 missing=()
