@@ -12,6 +12,12 @@ extern "C" const char VEKUAPkg_Description[] = "VEKUnACE";
 
 namespace {
 
+// A secret: published, read from old form files, never written into one.
+vcl::TPropertyInfo NotStored(vcl::TPropertyInfo p) {
+    p.Stored = false;
+    return p;
+}
+
 // Declaration order of the published settings; the events are not stored.
 struct TPublishedTables {
     TPublishedTables() {
@@ -24,8 +30,8 @@ struct TPublishedTables {
              vcl::BooleanProperty<TVEKUnACE>("ShowCommentsDlg", &TVEKUnACE::ShowCommentsDlg,
                                              &TVEKUnACE::SetShowCommentsDlg, true),
              vcl::StringProperty<TVEKUnACE>("Version", &TVEKUnACE::Version, &TVEKUnACE::SetVersion),
-             vcl::StringProperty<TVEKUnACE>("Password", &TVEKUnACE::Password,
-                                            &TVEKUnACE::SetPassword, std::string()),
+             NotStored(vcl::StringProperty<TVEKUnACE>("Password", &TVEKUnACE::Password,
+                                                      &TVEKUnACE::SetPassword, std::string())),
              vcl::BooleanProperty<TVEKUnACE>("Interactive", &TVEKUnACE::Interactive,
                                              &TVEKUnACE::SetInteractive, true)});
     }

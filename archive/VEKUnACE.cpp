@@ -4,7 +4,9 @@
 
 #include <unace.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -25,15 +27,61 @@ namespace {
 constexpr std::uint32_t kBufferSize = 65535;  // each of the two buffers of an operation
 constexpr std::size_t kNameSize = 260;        // names in EntryHeaderRecord
 constexpr std::int32_t kCheckFailed = 5;      // a check before the run failed
+constexpr const char* kRunInProgress = "a run is already in progress";
+constexpr std::int32_t kNoFile = -1;  // ValidityCode: no path, or no such file
 
-// An exception raised by a host's handler inside a library callback. It must
-// not unwind through the library's C frames: the callback keeps it here and
-// answers stop, and the component raises it again once the library call has
-// returned.
-std::exception_ptr pendingError;
+// One run at a time in a process: the progress dialog's reference and the
+// cancel flags name a single run.
+bool runInProgress = false;
 
-void RethrowPending() {
-    if (pendingError) std::rethrow_exception(std::exchange(pendingError, nullptr));
+class TRunInProgress {
+public:
+    TRunInProgress() { runInProgress = true; }
+    ~TRunInProgress() { runInProgress = false; }
+    TRunInProgress(const TRunInProgress&) = delete;
+    TRunInProgress& operator=(const TRunInProgress&) = delete;
+};
+
+void RaisePending(std::exception_ptr& pending) {
+    if (pending) std::rethrow_exception(std::exchange(pending, nullptr));
+}
+
+// "text: subject", and the system's reason when there is one.
+std::string FailureText(std::int32_t code, const std::string& subject, const char* reason) {
+    std::string text = std::string(ACEErrorString(code)) + ": " + subject;
+    if (reason && *reason) text += " (" + std::string(reason) + ")";
+    return text;
+}
+
+// A DOS date and time that the date routines take: each field clamped into
+// its range (second 60 becomes 58, the last one DOS can store; day 31 of
+// April the 30th).
+std::uint32_t ValidFileTime(std::uint32_t t) {
+    static const std::uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    std::uint32_t seconds2 = t & 0x1F, minute = (t >> 5) & 0x3F, hour = (t >> 11) & 0x1F;
+    std::uint32_t day = (t >> 16) & 0x1F, month = (t >> 21) & 0x0F;
+    const std::uint32_t year = ((t >> 25) & 0x7F) + 1980;
+    seconds2 = std::min<std::uint32_t>(seconds2, 29);
+    minute = std::min<std::uint32_t>(minute, 59);
+    hour = std::min<std::uint32_t>(hour, 23);
+    month = std::clamp<std::uint32_t>(month, 1, 12);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const std::uint32_t days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    day = std::clamp<std::uint32_t>(day, 1, days);
+    return (t & 0xFE000000u) | month << 21 | day << 16 | hour << 11 | minute << 5 | seconds2;
+}
+
+// A clamped DOS time as Unix seconds, read as local time.
+std::int64_t LocalUnixTime(std::uint32_t t) {
+    std::tm tm{};
+    tm.tm_sec = static_cast<int>((t & 0x1F) * 2);
+    tm.tm_min = static_cast<int>((t >> 5) & 0x3F);
+    tm.tm_hour = static_cast<int>((t >> 11) & 0x1F);
+    tm.tm_mday = static_cast<int>((t >> 16) & 0x1F);
+    tm.tm_mon = static_cast<int>((t >> 21) & 0x0F) - 1;
+    tm.tm_year = static_cast<int>((t >> 25) & 0x7F) + 80;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
 }
 
 std::string FieldText(const char* field) { return std::string(field, strnlen(field, kNameSize)); }
@@ -53,10 +101,11 @@ class TArchiveSession {
 public:
     // With callbacks, the library hands them user (the component whose run
     // it is).
-    TArchiveSession(const std::string& archive, std::uint32_t mode,
+    TArchiveSession(std::exception_ptr& pending, const std::string& archive, std::uint32_t mode,
                     ACEChangeVolumeProcEx changeVolume = nullptr,
                     ACEProcessDataProcEx processData = nullptr, void* user = nullptr)
-        : archive_(archive),
+        : pending_(pending),
+          archive_(archive),
           comment_(new char[kBufferSize]()),
           extra_(new char[kBufferSize]()),
           changeVolume_(changeVolume),
@@ -82,7 +131,7 @@ public:
                       ? ACEOpenArchiveEx(&open_, changeVolume_, processData_, user_)
                       : ACEOpenArchive(&open_);
         opened_ = open_.OpenResult == ACE_OK;
-        RethrowPending();
+        RaisePending(pending_);
         return opened_;
     }
     std::int32_t OpenResult() const { return open_.OpenResult; }
@@ -106,14 +155,14 @@ public:
         } else {
             code = ACEReadHeader(handle_, &header_);
         }
-        RethrowPending();
+        RaisePending(pending_);
         return code;
     }
     void UseFullRecords() { fullRecords_ = true; }
     bool Encrypted() const { return (flags_ & ACE_ENTRY_ENCRYPTED) != 0; }
     std::int32_t Process(std::int32_t operation, const char* destination) {
         std::int32_t code = ACEProcessFile(handle_, operation, destination);
-        RethrowPending();
+        RaisePending(pending_);
         return code;
     }
 
@@ -129,6 +178,8 @@ public:
     std::uint32_t CommentSize() const { return open_.CommentSize; }
     const char* Comment() const { return comment_.get(); }
     std::string FileName() const { return FieldText(header_.FileName); }
+    // The system's reason for the last failure on the archive, "" without one.
+    const char* LastErrorText() const { return ACELastErrorText(opened_ ? handle_ : 0); }
     std::string VolumeName() const { return FieldText(header_.ArchiveName); }
     const EntryHeaderRecord& Header() const { return header_; }
 
@@ -151,6 +202,7 @@ private:
             std::memcpy(extra_.get(), info.Comment, strnlen(info.Comment, kBufferSize - 1));
     }
 
+    std::exception_ptr& pending_;
     std::string archive_;
     std::unique_ptr<char[]> comment_;
     std::unique_ptr<char[]> extra_;
@@ -261,10 +313,17 @@ TVEKUnACE::TVEKUnACE(vcl::TComponent* owner) : TComponent(owner) {
 }
 
 TVEKUnACE::~TVEKUnACE() {
+    Wipe(password_);
     if (RefVEKUnACE == this) RefVEKUnACE = nullptr;
     SetDisplayGrid(nullptr);
     delete std::exchange(commentForm_, nullptr);
     delete std::exchange(fileExistsForm_, nullptr);
+}
+
+void TVEKUnACE::SetPassword(const std::string& v) {
+    if (&v == &password_) return;
+    Wipe(password_);
+    password_ = v;
 }
 
 void TVEKUnACE::SetDisplayGrid(vcl::TStringGrid* grid) {
@@ -343,7 +402,11 @@ void TVEKUnACE::FireAfter(TRunKind kind) {
 // The validity check and the comment step.
 
 bool TVEKUnACE::IsValidArchive(const std::string& archive) {
-    if (archive.empty() || !vcl::FileExists(archive)) return false;
+    return ValidityCode(archive) == ACE_OK;
+}
+
+std::int32_t TVEKUnACE::ValidityCode(const std::string& archive) {
+    if (archive.empty() || !vcl::FileExists(archive)) return kNoFile;
     std::unique_ptr<char[]> comment(new char[kBufferSize]());
     ArchiveOpenRecord record;
     std::memset(&record, 0, sizeof record);
@@ -352,9 +415,11 @@ bool TVEKUnACE::IsValidArchive(const std::string& archive) {
     record.CommentBuffer = comment.get();
     record.CommentBufferSize = kBufferSize;
     const ACEHandle handle = ACEOpenArchive(&record);
-    const bool opened = record.OpenResult == ACE_OK;
+    const std::int32_t code = record.OpenResult;
+    // The reason of a failed open, read before the close replaces it.
+    if (code != ACE_OK) openReason_ = ACELastErrorText(0);
     ACECloseArchive(handle);
-    return opened;
+    return code;
 }
 
 void TVEKUnACE::ShowComment(std::uint32_t commentSize, const char* comment) {
@@ -373,25 +438,30 @@ void TVEKUnACE::ShowComment(std::uint32_t commentSize, const char* comment) {
 // handler is kept for the component and answered with stop.
 
 std::int32_t TVEKUnACE::ChangeVolumeProc(void* user, const char* volume, std::int32_t mode) {
-    if (pendingError || !user) return 0;
-    return static_cast<TVEKUnACE*>(user)->ChangeVolume(volume, mode);
+    auto* self = static_cast<TVEKUnACE*>(user);
+    if (!self || self->pendingError_) return 0;
+    return self->ChangeVolume(volume, mode);
 }
 
 std::int32_t TVEKUnACE::ProcessDataProc(void* user, std::uint32_t block, std::int32_t count) {
-    if (pendingError || !user) return 0;
-    return static_cast<TVEKUnACE*>(user)->ProcessData(block, count);
+    auto* self = static_cast<TVEKUnACE*>(user);
+    if (!self || self->pendingError_) return 0;
+    return self->ProcessData(block, count);
 }
 
 std::int32_t TVEKUnACE::ChangeVolume(const char* volume, std::int32_t mode) {
     try {
         const std::string name = volume ? volume : "";
         if (mode == ACE_VOLUME_ASK) {
-            const std::string prompt = "Please Insert Disk: " + name;
-            DoError(ACE_ERR_VOLUME, prompt);
-            // Without dialogs the answer is stop.
-            if (interactive_ &&
-                vcl::MessageDlg(prompt, vcl::mtError, {vcl::mbOK, vcl::mbCancel}, 0) == vcl::mrOk) {
-                mode = ACE_VOLUME_CONTINUE;
+            if (interactive_) {
+                const std::string prompt = "Please Insert Disk: " + name;
+                DoError(ACE_ERR_VOLUME, prompt);
+                if (vcl::MessageDlg(prompt, vcl::mtError, {vcl::mbOK, vcl::mbCancel}, 0) ==
+                    vcl::mrOk)
+                    mode = ACE_VOLUME_CONTINUE;
+            } else {
+                // Nobody to ask: the answer is stop.
+                DoError(ACE_ERR_VOLUME, "volume " + name + " missing");
             }
         }
         CurrentVolume = name;
@@ -401,7 +471,7 @@ std::int32_t TVEKUnACE::ChangeVolume(const char* volume, std::int32_t mode) {
         vcl::Application->ProcessMessages();
         return mode;
     } catch (...) {
-        pendingError = std::current_exception();
+        pendingError_ = std::current_exception();
         return 0;
     }
 }
@@ -421,13 +491,53 @@ std::int32_t TVEKUnACE::ProcessData(std::uint32_t block, std::int32_t count) {
         vcl::Application->ProcessMessages();
         return ACECancelProcess ? 0 : 1;
     } catch (...) {
-        pendingError = std::current_exception();
+        pendingError_ = std::current_exception();
         return 0;
     }
 }
 
+void TVEKUnACE::RethrowPending() { RaisePending(pendingError_); }
+
 // ---------------------------------------------------------------------------
 // The runs.
+
+// The working state of one run: what it was asked, the open archive and its
+// progress dialog. The callbacks see the dialog through progressForm_ while
+// it lives.
+struct TVEKUnACE::TRun {
+    TRun(TVEKUnACE* component, TRunKind k, const vcl::TStringList* list, const std::string& arc,
+         const std::string& dest)
+        : kind(k),
+          selection(list),
+          archive(arc),
+          destination(dest),
+          selected(k == TRunKind::ExtractSelected),
+          test(k == TRunKind::Test),
+          // The selected run hands the library no callbacks: no disk prompt, no
+          // progress and no cancel while it works.
+          session(component->pendingError_, arc, ACE_OPEN_EXTRACT,
+                  selected ? nullptr : &ChangeVolumeProc, selected ? nullptr : &ProcessDataProc,
+                  selected ? nullptr : component),
+          progressSlot(component->progressForm_) {}
+    ~TRun() { progressSlot = nullptr; }
+    TRun(const TRun&) = delete;
+    TRun& operator=(const TRun&) = delete;
+
+    const char* Target() const { return test ? nullptr : destination.c_str(); }
+    // The test run's password retry names no folder, as an empty text.
+    const char* PasswordTarget() const { return test ? "" : destination.c_str(); }
+
+    const TRunKind kind;
+    const vcl::TStringList* const selection;
+    const std::string& archive;
+    const std::string& destination;
+    const bool selected;
+    const bool test;
+    TArchiveSession session;
+    TProgressDialog progress;
+    TFormVEKUnAPr*& progressSlot;
+    bool overwriteAll = false;
+};
 
 std::int32_t TVEKUnACE::ExtractAllFiles(const std::string& archive,
                                         const std::string& destination) {
@@ -446,132 +556,191 @@ std::int32_t TVEKUnACE::TestAllFiles(const std::string& archive) {
 
 std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
                             const std::string& archive, const std::string& destination) {
-    bool overwriteAll = false;
-    const bool selected = kind == TRunKind::ExtractSelected;
-    const bool test = kind == TRunKind::Test;
+    if (RefusedDuringRun()) return kCheckFailed;
+    const TRunInProgress busy;
+    if (!CheckBeforeRun(kind, selection, archive, destination)) return kCheckFailed;
 
-    if (selected && (!selection || selection->Count() == 0)) return kCheckFailed;
-    if (!IsValidArchive(archive)) return kCheckFailed;
-    if (!test && !vcl::DirectoryExists(destination)) return kCheckFailed;
+    TRun run(this, kind, selection, archive, destination);
+    if (!OpenForRun(run)) return run.session.OpenResult();
+    if (run.selected) DoBeforeExtract();
 
-    // The selected run hands the library no callbacks: no disk prompt, no
-    // progress and no cancel while it works.
-    TArchiveSession session(archive, ACE_OPEN_EXTRACT, selected ? nullptr : &ChangeVolumeProc,
-                            selected ? nullptr : &ProcessDataProc, selected ? nullptr : this);
-    // A password given by the host: the entries' flags tell a wrong one from
-    // damage.
-    if (!password_.empty()) session.UseFullRecords();
-    if (!session.Open()) return session.OpenResult();
-    session.SetPassword(password_);
-    if (selected) DoBeforeExtract();
-
-    std::int32_t code = session.ReadHeader();
-    if (code != ACE_OK) return code;
-    if (!selected) CurrentFile = session.FileName();
-    ShowComment(session.CommentSize(), session.Comment());
-
-    TProgressDialog progress;
-    const bool showProgress = showProgressDlg_ && interactive_;
-    struct TRunDialog {  // the callbacks see the run's dialog while it lives
-        TFormVEKUnAPr*& slot;
-        ~TRunDialog() { slot = nullptr; }
-    } runDialog{progressForm_};
-    if (showProgress) {
-        progress.Create(this);
-        TFormVEKUnAPr* form = progress.Live();
-        progressForm_ = form;
-        if (kind == TRunKind::ExtractAll) form->SetCaption("Extract in progress ...");
-        if (test) form->SetCaption("Test in progress ...");
-        form->LabelCurrArc->SetCaption(vcl::ExtractFileName(session.VolumeName()));
-        form->LabelCurrFile->SetCaption(session.FileName());
-        form->LabelExtractTo->SetCaption(test ? std::string("N/A") : destination);
-        form->ProgressBarMain->SetPosition(0);
-        form->ProgressBarMain->SetMax(BarMax(session.Header().UnpackedSize));
-        form->Show();
-        form->Update();
+    std::int32_t code = run.session.ReadHeader();
+    if (code != ACE_OK) {
+        ReportReadFailure(run, code);
+        return code;
     }
-    if (selected) CurrentFile = session.FileName();
-    if (!selected) FireBefore(kind);
+    if (!run.selected) CurrentFile = run.session.FileName();
+    ShowComment(run.session.CommentSize(), run.session.Comment());
+    ShowProgressDialog(run);
+    if (run.selected) CurrentFile = run.session.FileName();
+    if (!run.selected) FireBefore(kind);
 
-    const char* target = test ? nullptr : destination.c_str();
-    const char* passwordTarget = test ? "" : destination.c_str();
-    while (code == ACE_OK) {
-        if (TFormVEKUnAPr* form = progress.Live()) {
-            ShowEntryInProgress(form, session.FileName(), session.Header().UnpackedSize);
-            form->Update();
-        }
-        FireDuring(kind);
-        std::int32_t operation = test ? ACE_OP_TEST : ACE_OP_EXTRACT;
-        if (selected && !IsSelected(selection, session.FileName())) operation = ACE_OP_SKIP;
-        code = session.Process(operation, target);
-
-        // Act on the entry's code: go on with the next header, or stop the walk
-        // with the code the run returns.
-        bool goOn = false;
-        for (bool settled = false; !settled;) {
-            settled = true;
-            switch (code) {
-            case ACE_OK: goOn = true; break;
-            case ACE_ERR_CRC:
-                // With the host's password set, a CRC error on an encrypted
-                // entry is that password being wrong.
-                if (!password_.empty() && session.Encrypted()) {
-                    code = RetryPassword(session.Handle(), session.FileName(), operation,
-                                         passwordTarget, true);
-                    if (code == ACE_OK) goOn = true;
-                    else if (code != ACE_ERR_PASSWORD_NEEDED) settled = false;
-                    break;
-                }
-                Report(code, "CRC Error!\r\nFile: " + session.FileName() +
-                                 "\r\nArchive: " + CurrentVolume);
-                break;
-            case ACE_ERR_EXISTS: {
-                // "&Overwrite" and "Overwrite &All" extract the entry again,
-                // replacing the file; with the overwrite-all flag set that happens
-                // without a question.
-                bool replace = overwriteAll;
-                if (!replace) {
-                    const TFileExistsAction answer = AskFileExists(session.FileName());
-                    if (answer == faCancel) break;  // stop with 11
-                    if (answer == faOverwrite) {
-                        overwriteAll = false;
-                        replace = true;
-                    } else if (answer == faOverwriteAll) {
-                        overwriteAll = true;
-                        replace = true;
-                    }
-                }
-                if (!replace || operation != ACE_OP_EXTRACT) {
-                    goOn = true;
-                    break;
-                }
-                operation = ACE_OP_EXTRACT_REPLACE;
-                code = session.Process(operation, target);
-                settled = false;
-                break;
-            }
-            case ACE_END_ARCHIVE: Report(code, "End of archive"); break;
-            case ACE_ERR_PASSWORD_NEEDED:
-                // The retry repeats the operation the library refused.
-                code = RetryPassword(session.Handle(), session.FileName(), operation,
-                                     passwordTarget, false);
-                if (code == ACE_OK) goOn = true;
-                else if (code != ACE_ERR_PASSWORD_NEEDED) settled = false;
-                break;
-            case ACE_STOP: break;
-            default: Report(code, "General Error: " + vcl::IntToStr(code)); break;
-            }
-        }
-        if (!goOn) break;
-
-        code = session.ReadHeader();
-        CurrentFile = code == ACE_OK ? session.FileName() : std::string();
-    }
+    code = WalkEntries(run);
 
     FireAfter(kind);
-    session.Close();
-    progress.Free();
+    run.session.Close();
+    run.progress.Free();
     return code;
+}
+
+bool TVEKUnACE::RefusedDuringRun() {
+    if (!runInProgress) return false;
+    DoError(kCheckFailed, kRunInProgress);
+    return true;
+}
+
+bool TVEKUnACE::CheckBeforeRun(TRunKind kind, const vcl::TStringList* selection,
+                               const std::string& archive, const std::string& destination) {
+    if (kind == TRunKind::ExtractSelected && (!selection || selection->Count() == 0)) {
+        DoError(kCheckFailed, "no entry selected");
+        return false;
+    }
+    const std::int32_t validity = ValidityCode(archive);
+    if (validity != ACE_OK) {
+        DoError(kCheckFailed, validity == kNoFile
+                                  ? (archive.empty() ? std::string("no archive given")
+                                                     : "archive not found: " + archive)
+                                  : FailureText(validity, archive, openReason_.c_str()));
+        return false;
+    }
+    if (kind != TRunKind::Test && !vcl::DirectoryExists(destination)) {
+        DoError(kCheckFailed, "destination folder missing: " + destination);
+        return false;
+    }
+    return true;
+}
+
+bool TVEKUnACE::OpenForRun(TRun& run) {
+    // A password given by the host: the entries' flags tell a wrong one from
+    // damage.
+    if (!password_.empty()) run.session.UseFullRecords();
+    if (!run.session.Open()) {
+        DoError(run.session.OpenResult(),
+                FailureText(run.session.OpenResult(), run.archive, ACELastErrorText(0)));
+        return false;
+    }
+    run.session.SetPassword(password_);
+    return true;
+}
+
+void TVEKUnACE::ReportReadFailure(const TRun& run, std::int32_t code) {
+    // The end of the archive is no failure; a stop was asked for (and a
+    // missing volume already reported by the callback).
+    if (code == ACE_END_ARCHIVE || code == ACE_STOP) return;
+    DoError(code, FailureText(code, run.archive, run.session.LastErrorText()));
+}
+
+void TVEKUnACE::ShowProgressDialog(TRun& run) {
+    // Decided once: the per-entry updates and the freeing follow it.
+    if (!showProgressDlg_ || !interactive_) return;
+    run.progress.Create(this);
+    TFormVEKUnAPr* form = run.progress.Live();
+    run.progressSlot = form;
+    if (run.kind == TRunKind::ExtractAll) form->SetCaption("Extract in progress ...");
+    if (run.test) form->SetCaption("Test in progress ...");
+    form->LabelCurrArc->SetCaption(vcl::ExtractFileName(run.session.VolumeName()));
+    form->LabelCurrFile->SetCaption(run.session.FileName());
+    form->LabelExtractTo->SetCaption(run.test ? std::string("N/A") : run.destination);
+    form->ProgressBarMain->SetPosition(0);
+    form->ProgressBarMain->SetMax(BarMax(run.session.Header().UnpackedSize));
+    form->Show();
+    form->Update();
+}
+
+std::int32_t TVEKUnACE::WalkEntries(TRun& run) {
+    std::int32_t code = ACE_OK;
+    while (code == ACE_OK) {
+        ShowEntry(run);
+        FireDuring(run.kind);
+        bool goOn = false;
+        code = ProcessEntry(run, goOn);
+        if (!goOn) break;
+        code = run.session.ReadHeader();
+        CurrentFile = code == ACE_OK ? run.session.FileName() : std::string();
+        if (code != ACE_OK) ReportReadFailure(run, code);
+    }
+    return code;
+}
+
+void TVEKUnACE::ShowEntry(TRun& run) {
+    TFormVEKUnAPr* form = run.progress.Live();
+    if (form) {
+        ShowEntryInProgress(form, run.session.FileName(), run.session.Header().UnpackedSize);
+        form->Update();
+    }
+    // A run without callbacks pumps no messages: the windows it shows are put
+    // on the screen here, once an entry, or they would show nothing at all.
+    if (commentForm_ && commentForm_->Visible()) commentForm_->PaintNow();
+    if (form) form->PaintNow();
+}
+
+std::int32_t TVEKUnACE::ProcessEntry(TRun& run, bool& goOn) {
+    std::int32_t operation = run.test ? ACE_OP_TEST : ACE_OP_EXTRACT;
+    if (run.selected && !IsSelected(run.selection, run.session.FileName())) operation = ACE_OP_SKIP;
+    std::int32_t code = run.session.Process(operation, run.Target());
+    // A replaced file or a password retry gives a new code to act on.
+    TNext next;
+    while ((next = ActOnCode(run, operation, code)) == TNext::Again) {}
+    goOn = next == TNext::GoOn;
+    return code;
+}
+
+TVEKUnACE::TNext TVEKUnACE::ActOnCode(TRun& run, std::int32_t& operation, std::int32_t& code) {
+    switch (code) {
+    case ACE_OK: return TNext::GoOn;
+    case ACE_ERR_CRC:
+        // With the host's password set, a CRC error on an encrypted entry is
+        // that password being wrong.
+        if (!password_.empty() && run.session.Encrypted())
+            return AnswerPassword(run, operation, code, true);
+        Report(code,
+               "CRC Error!\r\nFile: " + run.session.FileName() + "\r\nArchive: " + CurrentVolume);
+        return TNext::Stop;
+    case ACE_ERR_EXISTS: return AnswerExisting(run, operation, code);
+    case ACE_END_ARCHIVE: Report(code, "End of archive"); return TNext::Stop;
+    case ACE_ERR_PASSWORD_NEEDED: return AnswerPassword(run, operation, code, false);
+    case ACE_STOP: return TNext::Stop;
+    default: {
+        // The box keeps its short text; OnError gets what failed and why.
+        const std::string reason =
+            FailureText(code, run.session.FileName(), run.session.LastErrorText());
+        DoError(code, "General Error: " + vcl::IntToStr(code) + ": " + reason);
+        if (interactive_) vcl::ShowMessage("General Error: " + vcl::IntToStr(code));
+        return TNext::Stop;
+    }
+    }
+}
+
+TVEKUnACE::TNext TVEKUnACE::AnswerExisting(TRun& run, std::int32_t& operation, std::int32_t& code) {
+    // "&Overwrite" and "Overwrite &All" extract the entry again, replacing
+    // the file; with the overwrite-all flag set that happens without a
+    // question.
+    bool replace = run.overwriteAll;
+    if (!replace) {
+        const TFileExistsAction answer = AskFileExists(run.session.FileName());
+        if (answer == faCancel) return TNext::Stop;  // with 11
+        if (answer == faOverwrite) {
+            run.overwriteAll = false;
+            replace = true;
+        } else if (answer == faOverwriteAll) {
+            run.overwriteAll = true;
+            replace = true;
+        }
+    }
+    if (!replace || operation != ACE_OP_EXTRACT) return TNext::GoOn;
+    operation = ACE_OP_EXTRACT_REPLACE;
+    code = run.session.Process(operation, run.Target());
+    return TNext::Again;
+}
+
+TVEKUnACE::TNext TVEKUnACE::AnswerPassword(TRun& run, std::int32_t operation, std::int32_t& code,
+                                           bool wrongGiven) {
+    // The retry repeats the operation the library refused.
+    code = RetryPassword(run.session.Handle(), run.session.FileName(), operation,
+                         run.PasswordTarget(), wrongGiven);
+    if (code == ACE_OK) return TNext::GoOn;
+    if (code == ACE_ERR_PASSWORD_NEEDED) return TNext::Stop;
+    return TNext::Again;
 }
 
 TFileExistsAction TVEKUnACE::AskFileExists(const std::string& fileName) {
@@ -644,6 +813,7 @@ bool TVEKUnACE::ProcessPassword(std::int32_t handle, std::int32_t operation,
 
 std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::string& archive) {
     static const char* const kCaptions[] = {"Filename", "Expanded", "Compressed", "Date", "Ratio"};
+    if (RefusedDuringRun()) return std::make_unique<vcl::TStringList>();
     if (displayGrid_) {
         displayGrid_->SetRowCount(2);
         displayGrid_->Rows(1)->Clear();
@@ -653,7 +823,7 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
     auto result = std::make_unique<vcl::TStringList>();
     if (!IsValidArchive(archive)) return result;
 
-    TArchiveSession session(archive, ACE_OPEN_LIST);
+    TArchiveSession session(pendingError_, archive, ACE_OPEN_LIST);
     if (!session.Open()) return result;
     session.SetPassword(password_);
     std::int32_t code = session.ReadHeader();
@@ -666,8 +836,11 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
         fields.Add(session.FileName());
         fields.Add(vcl::UIntToStr(h.UnpackedSize));
         fields.Add(vcl::UIntToStr(h.PackedSize));
+        // A stored time no clock shows (second 60) is listed as the nearest
+        // valid one rather than ending the listing with a conversion error.
         fields.Add(vcl::FormatDateTime(
-            "mm/dd/yyyy", vcl::FileDateToDateTime(static_cast<std::int32_t>(h.FileTime))));
+            "mm/dd/yyyy",
+            vcl::FileDateToDateTime(static_cast<std::int32_t>(ValidFileTime(h.FileTime)))));
         fields.Add(RatioText(h.PackedSize, h.UnpackedSize));
         fields.Add(vcl::ExtractFileName(session.VolumeName()));
         result->Add(fields.CommaText());
@@ -696,7 +869,7 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
 std::vector<TVEKUnACEEntry> TVEKUnACE::Entries(const std::string& archive) {
     std::vector<TVEKUnACEEntry> entries;
     if (!IsValidArchive(archive)) return entries;
-    TArchiveSession session(archive, ACE_OPEN_LIST);
+    TArchiveSession session(pendingError_, archive, ACE_OPEN_LIST);
     if (!session.Open()) return entries;
     for (;;) {
         ACEEntryInfo info{};
@@ -705,8 +878,9 @@ std::vector<TVEKUnACEEntry> TVEKUnACE::Entries(const std::string& archive) {
         e.FileName = info.Name ? info.Name : "";
         e.UnpackedSize = info.UnpackedSize;
         e.PackedSize = info.PackedSize;
-        e.ModificationTime = info.ModificationTime;
-        e.FileTime = info.FileTime;
+        e.FileTime = ValidFileTime(info.FileTime);
+        e.ModificationTime =
+            e.FileTime == info.FileTime ? info.ModificationTime : LocalUnixTime(e.FileTime);
         e.Attributes = info.Attributes;
         e.Directory = (info.Flags & ACE_ENTRY_DIRECTORY) != 0;
         e.Encrypted = (info.Flags & ACE_ENTRY_ENCRYPTED) != 0;
@@ -717,4 +891,11 @@ std::vector<TVEKUnACEEntry> TVEKUnACE::Entries(const std::string& archive) {
         if (session.Process(ACE_OP_SKIP, nullptr) != ACE_OK) break;
     }
     return entries;
+}
+
+std::string TVEKUnACE::Comment(const std::string& archive) {
+    if (!IsValidArchive(archive)) return {};
+    TArchiveSession session(pendingError_, archive, ACE_OPEN_LIST);
+    if (!session.Open() || session.CommentSize() == 0) return {};
+    return std::string(session.Comment(), strnlen(session.Comment(), kBufferSize));
 }

@@ -27,6 +27,13 @@ TFormVEKUnAPr::TFormVEKUnAPr(vcl::TComponent* owner) : TForm(owner, ":/VEKUAPkg/
     VCL_BIND(BitBtnCancel);
     VCL_PUBLISH(BitBtnCancelClick);
     VCL_PUBLISH(FormShow);
+    // The title bar has no close box, but a window manager may draw one, and
+    // Alt+F4 reaches every window: closing the dialog is its Cancel, and the
+    // dialog stays up until the run ends.
+    OnClose = [this](vcl::TObject* sender, vcl::TCloseAction& action) {
+        action = vcl::caNone;
+        BitBtnCancelClick(sender);
+    };
 }
 
 TFormVEKUnAPr::~TFormVEKUnAPr() {

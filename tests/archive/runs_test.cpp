@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <algorithm>
+#include <ctime>
 #include <stdexcept>
 
 #include <acewriter/acewriter.h>
@@ -428,6 +430,38 @@ TEST_F(RealRunTest, ListingOfAFixture) {
     EXPECT_EQ(grid.Rows(1)->ToVector(),
               (Strings{"CHANGES.LOG", "38729", "12976", WithDateSeparator("06/30/1998"), "  66%"}));
     ace->SetDisplayGrid(nullptr);
+}
+
+// A fixture whose entry dir2/c stores second 60 (0x55257e5e, 2022-09-05
+// 15:50:60): listed with the nearest valid time, and so in Entries.
+TEST_F(RealRunTest, ListingOfAnImpossibleTime) {
+    VEK_SKIP_WITHOUT_FIXTURES();
+    const std::string fixture = kFixtures + "/v2/dir2.ace";
+    vcl::TStringGrid grid(nullptr);
+    ace->SetDisplayGrid(&grid);
+    std::unique_ptr<vcl::TStringList> list;
+    ASSERT_NO_THROW(list = ace->RetrieveHeaderList(fixture));
+    ace->SetDisplayGrid(nullptr);
+    const std::vector<TVEKUnACEEntry> entries = ace->Entries(fixture);
+    ASSERT_GT(list->Count(), 1);
+    EXPECT_EQ(list->Count(), static_cast<int>(entries.size()));
+    EXPECT_EQ(grid.RowCount(), list->Count() + 1);
+    const std::string line = "dir2/c,0,0," + WithDateSeparator("09/05/2022") + ",100%,dir2.ace";
+    EXPECT_NE(list->IndexOf(line), -1) << line;
+
+    auto c = std::find_if(entries.begin(), entries.end(),
+                          [](const TVEKUnACEEntry& e) { return e.FileName == "dir2/c"; });
+    ASSERT_NE(c, entries.end());
+    EXPECT_EQ(c->FileTime, 0x55257e5du);  // 15:50:58
+    std::tm tm{};
+    tm.tm_year = 122;
+    tm.tm_mon = 8;
+    tm.tm_mday = 5;
+    tm.tm_hour = 15;
+    tm.tm_min = 50;
+    tm.tm_sec = 58;
+    tm.tm_isdst = -1;
+    EXPECT_EQ(c->ModificationTime, static_cast<std::int64_t>(std::mktime(&tm)));
 }
 
 TEST_F(RealRunTest, ListingIsSortedWithoutCase) {

@@ -2,11 +2,13 @@
 // result code, callback and size the component can meet, with the dialogs
 // answered through their widgets.
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 
 #include <unace.h>
@@ -146,6 +148,64 @@ TEST_F(ScriptedTest, EntryCodesDecideHowTheRunEnds) {
         EXPECT_EQ(events.RunEvents(), expected);
         EXPECT_EQ(FormVEKUnAPr, nullptr);
     }
+}
+
+// One run at a time: a run or listing asked for from inside a run (here from
+// its during-event, as host code reached by the run's message pump would)
+// returns at once with 5 or an empty list and OnError, opens nothing and
+// leaves the grid alone; the outer run goes on to its end, and the next call
+// after it works.
+TEST_F(ScriptedTest, ACallDuringARunIsRefused) {
+    Archive a;
+    a.entries = {Plain("a.txt"), Plain("b.txt")};
+    Install(a);
+    vcl::TStringGrid grid(nullptr);
+    ace->SetDisplayGrid(&grid);
+    ASSERT_EQ(ace->RetrieveHeaderList(arc)->Count(), 2);
+    vcl::TStringList selection;
+    selection.Add("a.txt");
+    const struct {
+        const char* label;
+        std::function<std::int32_t()> call;  // the nested call: its code, or the list's size
+    } nested[] = {
+        {"ExtractAllFiles", [&] { return ace->ExtractAllFiles(arc, dest); }},
+        {"ExtractSelectedFiles", [&] { return ace->ExtractSelectedFiles(&selection, arc, dest); }},
+        {"TestAllFiles", [&] { return ace->TestAllFiles(arc); }},
+        {"RetrieveHeaderList", [&] { return ace->RetrieveHeaderList(arc)->Count(); }},
+    };
+    for (const Kind outer : {Kind::ExtractAll, Kind::ExtractSelected, Kind::Test}) {
+        for (const auto& n : nested) {
+            SCOPED_TRACE(std::string(n.label) + " inside run " +
+                         std::to_string(static_cast<int>(outer)));
+            std::vector<std::int32_t> answers;
+            Strings errors;
+            ace->OnError = [&](vcl::TObject*, std::int32_t code, const std::string& m) {
+                errors.push_back(std::to_string(code) + " " + m);
+            };
+            auto during = [&](vcl::TObject*) {
+                if (ace->CurrentFile == "b.txt") answers.push_back(n.call());
+            };
+            ace->DuringExtract = during;
+            ace->DuringTest = during;
+            scripted::Reset();
+            Install(a);
+            EXPECT_EQ(Run(outer, {"a.txt", "b.txt"}), 128);
+            EXPECT_EQ(answers, std::vector<std::int32_t>{
+                                   std::string(n.label) == "RetrieveHeaderList" ? 0 : 5});
+            EXPECT_EQ(errors, Strings{"5 a run is already in progress"});
+            int opens = 0;
+            for (const std::string& c : Calls()) opens += c.rfind("open", 0) == 0;
+            EXPECT_EQ(opens, 2) << "the outer run's check and open only";
+            EXPECT_EQ(grid.RowCount(), 3);
+            EXPECT_EQ(grid.Cells(0, 1), "a.txt");
+        }
+    }
+    ace->DuringExtract = nullptr;
+    ace->DuringTest = nullptr;
+    ace->OnError = nullptr;
+    EXPECT_EQ(Run(Kind::Test), 128);
+    EXPECT_EQ(ace->RetrieveHeaderList(arc)->Count(), 2);
+    ace->SetDisplayGrid(nullptr);
 }
 
 // A header read that fails inside the walk ends it with its code, silently.
@@ -362,6 +422,14 @@ struct OverwriteCase {
     Strings processed;
 };
 
+// The close a window manager sends to a window (its close box, Alt+F4).
+Step WindowManagerClose() {
+    return Step{vcl::test::Action::None, {}, [](QWidget* dialog) {
+                    QCloseEvent close;
+                    QApplication::sendEvent(dialog, &close);
+                }};
+}
+
 TEST_F(ScriptedTest, OverwriteAnswersReplaceTheFileOrStop) {
     const Strings replaceAll{"process 2 DEST", "process 3 DEST", "process 2 DEST",
                              "process 3 DEST", "process 2 DEST", "process 3 DEST"};
@@ -371,6 +439,7 @@ TEST_F(ScriptedTest, OverwriteAnswersReplaceTheFileOrStop) {
         {"overwrite all", {Click("BitBtn4")}, 128, replaceAll},
         {"overwrite, then all", {Click("BitBtn1"), Click("BitBtn4")}, 128, replaceAll},
         {"cancel", {Click("BitBtn3")}, 11, {"process 2 DEST"}},
+        {"closed by the window manager", {WindowManagerClose()}, 11, {"process 2 DEST"}},
         {"overwrite, then cancel",
          {Click("BitBtn1"), Click("BitBtn3")},
          11,
@@ -750,6 +819,36 @@ TEST_F(ScriptedTest, CancelButtonStopsTheRun) {
     EXPECT_FALSE(ZIPCancelProcess);
 }
 
+// Closing the progress dialog from the window manager is its Cancel: the
+// flags are set, the dialog stays up and the run stops at the library's next
+// progress call.
+TEST_F(ScriptedTest, ClosingTheProgressDialogIsItsCancel) {
+    Archive a;
+    a.entries = {Plain("a.txt", 100), Plain("b.txt", 100)};
+    for (Entry& e : a.entries)
+        e.callbacks = {{Callback::ProcessData, "", 1, 0, 10},
+                       {Callback::ProcessData, "", 1, 0, 10}};
+    Install(a);
+    std::vector<bool> shown;
+    ace->OnProcessData = [&](vcl::TObject*) { shown.push_back(FormVEKUnAPr->Visible()); };
+    ace->BeforeExtract = [&](vcl::TObject*) {
+        QWidget* dialog = FormVEKUnAPr->Widget();
+        QMetaObject::invokeMethod(
+            qApp,
+            [dialog] {
+                QCloseEvent close;
+                QApplication::sendEvent(dialog, &close);
+            },
+            Qt::QueuedConnection);
+    };
+    EXPECT_EQ(Run(Kind::ExtractAll), 255);
+    EXPECT_EQ(shown, std::vector<bool>{true});
+    EXPECT_TRUE(ACECancelProcess);
+    EXPECT_TRUE(RARCancelProcess);
+    EXPECT_TRUE(ZIPCancelProcess);
+    EXPECT_EQ(FormVEKUnAPr, nullptr);
+}
+
 // A host's OnProcessData handler that sets the flag stops the same call.
 TEST_F(ScriptedTest, HostCanCancelFromItsHandler) {
     Archive a;
@@ -999,19 +1098,45 @@ TEST_F(ScriptedTest, ListingEndsOnAFailedSkip) {
     EXPECT_EQ(none.Answered(), 0);
 }
 
-// An invalid DOS date raises the conversion error; the archive is closed and
-// the grid stays as the listing began it.
-TEST_F(ScriptedTest, ListingPassesAConversionErrorOn) {
-    Archive a;
-    a.entries = {Plain("a"), Plain("b")};
-    a.entries[1].fileTime = 0;  // month 0, day 0
-    Install(a);
-    vcl::TStringGrid grid(nullptr);
-    grid.SetRowCount(7);
-    ace->SetDisplayGrid(&grid);
-    EXPECT_THROW(ace->RetrieveHeaderList(arc), vcl::EConvertError);
-    EXPECT_EQ(grid.RowCount(), 2);
-    ace->SetDisplayGrid(nullptr);
+// A stored time that is no valid one is listed as the nearest valid one:
+// the listing goes on, nothing is raised, the grid is filled.
+TEST_F(ScriptedTest, ListingClampsAnImpossibleTime) {
+    const struct {
+        const char* label;
+        std::uint32_t fileTime;
+        const char* date;  // as FormatDateTime("mm/dd/yyyy") writes it
+    } cases[] = {
+        {"second 60", 0x55257e5eu, "09/05/2022"},       // 2022-09-05 15:50:60
+        {"month 0, day 0", 0x00000000u, "01/01/1980"},  // 1980-00-00
+        {"month 13", 0x55A50000u, "12/05/2022"},           {"April 31", 0x549F0000u, "04/30/2022"},
+        {"hour 24, minute 63", 0x5525C7E0u, "09/05/2022"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        scripted::Reset();
+        Archive a;
+        a.entries = {Plain("a"), Plain("b")};
+        a.entries[1].fileTime = c.fileTime;
+        Install(a);
+        vcl::TStringGrid grid(nullptr);
+        grid.SetRowCount(7);
+        ace->SetDisplayGrid(&grid);
+        std::unique_ptr<vcl::TStringList> list;
+        ASSERT_NO_THROW(list = ace->RetrieveHeaderList(arc));
+        ASSERT_EQ(list->Count(), 2);
+        vcl::TStringList fields;
+        fields.SetCommaText(list->Strings(1));
+        std::string date = c.date;
+        for (char& ch : date)
+            if (ch == '/') ch = vcl::DateSeparator();
+        EXPECT_EQ(fields.Strings(3), date);
+        EXPECT_EQ(grid.RowCount(), 3);
+        EXPECT_EQ(grid.Cells(3, 2), date);
+        ace->SetDisplayGrid(nullptr);
+        const std::vector<TVEKUnACEEntry> entries = ace->Entries(arc);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_NO_THROW(vcl::FileDateToDateTime(static_cast<std::int32_t>(entries[1].FileTime)));
+    }
 }
 
 // The component forgets a grid that is destroyed.

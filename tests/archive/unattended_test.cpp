@@ -7,10 +7,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 
 #include <acewriter/acewriter.h>
+#include <unace.h>
 
 #include "ArchiveTestUtil.h"
 #include "Fixtures.h"
@@ -333,7 +335,8 @@ TEST_F(UnattendedTest, CommentWithoutItsWindow) {
     EXPECT_EQ(watch.Seen(), Strings{});
 }
 
-// A missing volume stops the run with the library's code and one error;
+// A missing volume stops the run with the library's code and one error
+// that names it;
 // the set complete, it runs through.
 TEST_F(UnattendedTest, MissingVolumeStopsTheRun) {
     VEK_SKIP_WITHOUT_FIXTURES();
@@ -350,9 +353,69 @@ TEST_F(UnattendedTest, MissingVolumeStopsTheRun) {
     EXPECT_NE(code, 128);
     EXPECT_NE(code, 0);
     ASSERT_EQ(errors.codes, std::vector<std::int32_t>{14});
-    EXPECT_EQ(errors.messages[0].rfind("Please Insert Disk: ", 0), 0u) << errors.messages[0];
-    EXPECT_NE(errors.messages[0].find("multivolume.c01"), std::string::npos);
+    // Nobody to ask: the volume is named as missing, not asked for.
+    EXPECT_EQ(errors.messages[0], "volume " + set + "/multivolume.c01 missing");
     EXPECT_EQ(watch.Seen(), Strings{});
+}
+
+// Every failure reaches OnError with a reason a program can log, and the
+// run returns the code it always did.
+TEST_F(UnattendedTest, EveryFailureReachesOnErrorWithItsReason) {
+    const std::string missing = dir.File("none.ace");
+    const std::string noFolder = dir.File("no/such/folder");
+    const std::string notAce = dir.File("not.ace");
+    WriteFile(notAce, "this is no archive at all, just some text");
+    const std::string cut = dir.File("cut.ace");
+    WriteArchive(cut, {{"a.txt", "alpha"}, {"b.txt", std::string(3000, 'b')}});
+    fs::resize_file(cut, fs::file_size(cut) - 1000);  // inside the second entry
+    const std::string nested = dir.File("nested.ace");
+    WriteArchive(nested, {{"a\\b.txt", "under a"}});
+    const std::string blocked = dir.Sub("blocked");
+    WriteFile(blocked + "/a", "a file where the folder a belongs");
+    const std::string set = dir.Sub("set");
+    if (vektest::HaveFixtures())
+        for (const char* v : {"multivolume.ace", "multivolume.c00"})
+            fs::copy_file(kFixtures + "/v1/" + v, set + "/" + v);
+
+    vcl::TStringList none;
+    const struct {
+        const char* label;
+        std::function<std::int32_t()> run;
+        std::int32_t result;
+        std::int32_t code;    // the one OnError
+        std::string message;  // its text, or its start when it ends with "*"
+    } cases[] = {
+        {"archive missing", [&] { return ace->ExtractAllFiles(missing, out); }, 5, 5,
+         "archive not found: " + missing},
+        {"test of a missing archive", [&] { return ace->TestAllFiles(missing); }, 5, 5,
+         "archive not found: " + missing},
+        {"no destination", [&] { return ace->ExtractAllFiles(nested, noFolder); }, 5, 5,
+         "destination folder missing: " + noFolder},
+        {"nothing selected", [&] { return ace->ExtractSelectedFiles(&none, nested, out); }, 5, 5,
+         "no entry selected"},
+        {"not an archive", [&] { return ace->TestAllFiles(notAce); }, 5, 5,
+         std::string(ACEErrorString(4)) + ": " + notAce},
+        {"broken archive", [&] { return ace->TestAllFiles(cut); }, 6, 6,
+         "General Error: 6: " + std::string(ACEErrorString(6)) + ": b.txt"},
+        {"folder cannot be made", [&] { return ace->ExtractAllFiles(nested, blocked); }, 10, 10,
+         "General Error: 10: " + std::string(ACEErrorString(10)) + ": a/b.txt (*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        errors = Errors();
+        errors.Attach(ace);
+        WindowWatch watch;
+        EXPECT_EQ(c.run(), c.result);
+        ASSERT_EQ(errors.codes, std::vector<std::int32_t>{c.code});
+        if (c.message.back() == '*') {
+            const std::string start = c.message.substr(0, c.message.size() - 1);
+            EXPECT_EQ(errors.messages[0].substr(0, start.size()), start) << errors.messages[0];
+            EXPECT_GT(errors.messages[0].size(), start.size() + 1) << "the system's reason";
+        } else {
+            EXPECT_EQ(errors.messages[0], c.message);
+        }
+        EXPECT_EQ(watch.Seen(), Strings{});
+    }
 }
 
 // The entries as records: whole names, sizes, flags and volumes.

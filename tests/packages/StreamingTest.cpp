@@ -121,8 +121,6 @@ TEST(StreamingRoundTrip, EveryPublishedPropertyOfTVEKUnACE) {
          [](const C* r, const C*, Host&) { EXPECT_FALSE(r->ShowCommentsDlg()); }},
         {"Version", [](C* c, Host&) { c->SetVersion("it's 3.0\r\n\tfor \"all\" \xC3\xA4"); },
          [](const C* r, const C* o, Host&) { EXPECT_EQ(r->Version(), o->Version()); }},
-        {"Password", [](C* c, Host&) { c->SetPassword("it's #1\t"); },
-         [](const C* r, const C*, Host&) { EXPECT_EQ(r->Password(), "it's #1\t"); }},
         {"Interactive", [](C* c, Host&) { c->SetInteractive(false); },
          [](const C* r, const C*, Host&) { EXPECT_FALSE(r->Interactive()); }},
         {"Tag", [](C* c, Host&) { c->SetTag(-42); },
@@ -131,7 +129,7 @@ TEST(StreamingRoundTrip, EveryPublishedPropertyOfTVEKUnACE) {
 }
 
 // The settings for hosts come after Version, in declaration order, and only
-// when they differ from their defaults (empty, True).
+// when they differ from their defaults (True); the password never.
 TEST(StreamingDefaults, HostSettingsFollowTheOthers) {
     Host h;
     auto* ace = new TVEKUnACE(h.form);
@@ -143,7 +141,6 @@ TEST(StreamingDefaults, HostSettingsFollowTheOthers) {
               "object VEKUnACE1: TVEKUnACE\n"
               "  ShowProgressDlg = False\n"
               "  Version = '2.0 for UNACE.DLL 1.2a'\n"
-              "  Password = '1234'\n"
               "  Interactive = False\n"
               "end\n");
     auto* back = new TVEKUnACE(h.form);
@@ -151,6 +148,26 @@ TEST(StreamingDefaults, HostSettingsFollowTheOthers) {
         "object VEKUnACE2: TVEKUnACE\n  Interactive = True\n  Password = ''\nend\n", back);
     EXPECT_TRUE(back->Interactive());
     EXPECT_EQ(back->Password(), "");
+}
+
+// A saved form with a password set holds no trace of it, whatever the
+// password looks like; a form file written before still reads it in.
+TEST(StreamingDefaults, APasswordIsNeverWrittenIntoAForm) {
+    for (const std::string password : {"1234", "it's #1\t", "Version", "\xC3\xA4\xC3\xB6"}) {
+        SCOPED_TRACE(password);
+        Host h;
+        auto* ace = new TVEKUnACE(h.form);
+        ace->SetName("VEKUnACE1");
+        ace->SetPassword(password);
+        const std::string text = vcl::WriteComponentText(h.form);
+        EXPECT_EQ(text.find("Password"), std::string::npos) << text;
+        EXPECT_EQ(text.find("'" + password), std::string::npos) << text;
+        EXPECT_EQ(ace->Password(), password);
+    }
+    Host h;
+    auto* back = new TVEKUnACE(h.form);
+    vcl::ReadComponentText("object VEKUnACE2: TVEKUnACE\n  Password = 'old form'\nend\n", back);
+    EXPECT_EQ(back->Password(), "old form");
 }
 
 TEST(StreamingRoundTrip, EveryPublishedPropertyOfTVEKFolderSelectDlg) {

@@ -230,7 +230,9 @@ std::string ConvertOutput::errorText() const {
 bool ConvertOutput::header(const std::string& name, std::int64_t mtime, unsigned mode,
                            std::uint64_t size, bool directory, std::string& error) {
     archive_entry* e = archive_entry_new();
-    archive_entry_update_pathname_utf8(e, name.c_str());
+    // A name that is not UTF-8 keeps its bytes, as it does on disk.
+    if (!archive_entry_update_pathname_utf8(e, name.c_str()))
+        archive_entry_copy_pathname(e, name.c_str());
     archive_entry_set_filetype(e, directory ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(e, mode);
     archive_entry_set_mtime(e, mtime, 0);

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <string_view>
 #include <thread>
 
@@ -220,6 +221,13 @@ int32_t Runner::walkParallel() {
             ACESeekEntry(check.handle(), at) != ACE_OK)
             return kNotParallel;
     }
+    // The system may refuse threads (a limit, a system-call filter): then
+    // the archive goes in order.
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        return kNotParallel;
+    }
     const bool converts = o_.command == 'c';
     if (o_.command == 'x' && !makeDestination()) return kNoDestination;
     if (!converts) {  // c has shown it already
@@ -362,7 +370,17 @@ int32_t Runner::walkParallel() {
             if (threads.size() < jobs) ++shared.live;
         }
         shared.runReady.notify_one();
-        if (threads.size() < jobs) threads.emplace_back(worker);
+        if (threads.size() < jobs) {
+            try {
+                threads.emplace_back(worker);
+            } catch (const std::system_error&) {
+                // Refused now though one was allowed before: those that run
+                // share the work.
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                --shared.live;
+                jobs = std::max<unsigned>(1, static_cast<unsigned>(threads.size()));
+            }
+        }
         run = Run{};
         runCost = 0;
     };

@@ -28,6 +28,11 @@ struct EntryRecord {
     uint32_t flags = 0;
     int64_t mtime = 0;
     uint32_t attributes = 0;
+    // Extraction's view of the name: the path below the destination, or
+    // refused and why.
+    bool nameRefused = false;
+    std::string extractName;
+    std::string nameProblem;
 };
 
 EntryRecord recordOf(const ACEEntryInfo& info, std::size_t index);
@@ -105,11 +110,13 @@ private:
 
     int32_t opFor() const;
     int32_t attempt(ACEHandle h, const EntryRecord& e, int32_t op);
-    int32_t extractFlat(ACEHandle h, const EntryRecord& e, int32_t op);
+    uint32_t extractFlags() const;
     int32_t printEntry(ACEHandle h);
     int32_t convertEntry(ACEHandle h, const EntryRecord& e);
     void settle(const EntryRecord& e, int32_t code, unsigned generation, const Again& again);
     int32_t onExists(const std::string& name, const Again& again);
+    // Counts a failed entry, and reports it when `report`.
+    void countFailure(const EntryRecord& e, int32_t code, bool report);
 
     Options& o_;
     Selection selection_;
@@ -121,7 +128,9 @@ private:
     // The password in use and how often it changed.
     std::string password_;
     unsigned passwordGeneration_ = 0;
-    bool passwordEof_ = false;
+    bool passwordEof_ = false;  // nothing more is asked
+    // The generation of a typed password dropped as wrong (0: none).
+    unsigned droppedGeneration_ = 0;
 
     uint64_t selected_ = 0, done_ = 0, failed_ = 0, kept_ = 0;
     int volumesSeen_ = 0;

@@ -7,9 +7,10 @@
 // overwrite question, the password prompt and its error messages (all of
 // them only while Interactive is true); it fires its events with the
 // component as Sender and returns the library's last result code (5 when a
-// check before the run failed; never 0). Errors are shown, not raised; an
-// exception raised by a host's event handler passes to the caller after the
-// archive has been closed and the run's dialogs freed.
+// check before the run failed; never 0). Errors are shown, not raised; every
+// failure, shown or not, reaches OnError with its reason; an exception raised
+// by a host's event handler passes to the caller after the archive has been
+// closed and the run's dialogs freed.
 //
 //   auto* ace = new TVEKUnACE(form);
 //   ace->SetShowCommentsDlg(false);
@@ -32,12 +33,23 @@
 //   };
 //   for (const TVEKUnACEEntry& e : ace->Entries(path)) ...
 //
-// One run at a time. The library callbacks reach the component whose run it
-// is, so several live components each get only their own runs' events;
-// RefVEKUnACE still names the most recently constructed one.
+// One run at a time in a process: a run or listing asked for while a run is
+// in progress (from an event handler, or from host code that the run's
+// message pump reaches) returns at once, touching nothing: a run with 5, a
+// listing with an empty list, each with OnError "a run is already in
+// progress". The library callbacks reach the component whose run it is, so
+// several live components each get only their own runs' events; RefVEKUnACE
+// still names the most recently constructed one.
+//
+// Times: FileTime is the DOS date and time as stored, the local time of the
+// machine that packed the entry, with no zone; ModificationTime is that time
+// read as local time of this machine, in Unix seconds (UTC). A stored time
+// that is not a valid one (second 60, month 13, ...) is clamped to the
+// nearest valid one, in the listing and in Entries alike.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,7 +79,12 @@ using TPasswordEvent = std::function<void(vcl::TObject* Sender, const std::strin
 // Asked before the overwrite question; Action starts as faAsk.
 using TFileExistsEvent = std::function<void(vcl::TObject* Sender, const std::string& FileName,
                                             TFileExistsAction& Action)>;
-// Every message the component shows or, without dialogs, would show.
+// Every failure of a run or listing, with a reason a program can log: the
+// message the component shows (or, without dialogs, would show), or for a
+// failure it shows nothing for, the reason ("archive not found: x.ace",
+// "destination folder missing: /x", the library's text for its code, with
+// the system's reason where a call failed). Code is the code the call
+// returns, or the library's code of the failure.
 using TErrorEvent =
     std::function<void(vcl::TObject* Sender, std::int32_t Code, const std::string& Message)>;
 
@@ -76,8 +93,8 @@ struct TVEKUnACEEntry {
     std::string FileName;  // whole name, '/' separated
     std::uint64_t UnpackedSize = 0;
     std::uint64_t PackedSize = 0;
-    std::int64_t ModificationTime = 0;  // seconds since 1970 (the stored local time)
-    std::uint32_t FileTime = 0;         // DOS date and time as stored
+    std::int64_t ModificationTime = 0;  // Unix seconds: FileTime read as local time
+    std::uint32_t FileTime = 0;         // DOS date and time as stored (local, no zone)
     std::uint32_t Attributes = 0;       // DOS attributes
     bool Directory = false;
     bool Encrypted = false;
@@ -106,8 +123,10 @@ public:
     void SetVersion(const std::string& v) { version_ = v; }
     // Handed to the library before the first entry of every run and listing
     // (default empty: none).
+    // Published for the designer but never written into a form file; wiped
+    // from memory when replaced and when the component is destroyed.
     const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& v) { password_ = v; }
+    void SetPassword(const std::string& v);
     // Windows and messages are allowed (default true). When false, the
     // component shows nothing at all: passwords come from Password or
     // OnPassword, existing files are answered by OnFileExists (else kept),
@@ -144,6 +163,9 @@ public:
     // The table of contents as records, in archive order; empty when the
     // archive is not valid. Shows nothing and fires no event.
     std::vector<TVEKUnACEEntry> Entries(const std::string& archive);
+    // The archive comment ("" when it has none or is not valid). Shows
+    // nothing, fires no event and leaves the comment window alone.
+    std::string Comment(const std::string& archive);
     std::int32_t ExtractAllFiles(const std::string& archive, const std::string& destination);
     // Extracts the entries whose names (compared with a..z folded) are in
     // selection and skips the others.
@@ -172,9 +194,33 @@ protected:
 
 private:
     enum class TRunKind { ExtractAll, ExtractSelected, Test };
+    struct TRun;  // the working state of one run
+    // What acting on an entry's result code leads to.
+    enum class TNext { GoOn, Stop, Again /* act on the new code */ };
 
     VEKUAPKG_NO_EXPORT std::int32_t Run(TRunKind kind, const vcl::TStringList* selection,
                                         const std::string& archive, const std::string& destination);
+    // The steps of a run, in their order.
+    VEKUAPKG_NO_EXPORT bool RefusedDuringRun();
+    VEKUAPKG_NO_EXPORT bool CheckBeforeRun(TRunKind kind, const vcl::TStringList* selection,
+                                           const std::string& archive,
+                                           const std::string& destination);
+    VEKUAPKG_NO_EXPORT bool OpenForRun(TRun& run);
+    VEKUAPKG_NO_EXPORT void ShowProgressDialog(TRun& run);
+    VEKUAPKG_NO_EXPORT std::int32_t WalkEntries(TRun& run);
+    VEKUAPKG_NO_EXPORT void ShowEntry(TRun& run);
+    VEKUAPKG_NO_EXPORT std::int32_t ProcessEntry(TRun& run, bool& goOn);
+    VEKUAPKG_NO_EXPORT TNext ActOnCode(TRun& run, std::int32_t& operation, std::int32_t& code);
+    VEKUAPKG_NO_EXPORT TNext AnswerExisting(TRun& run, std::int32_t& operation, std::int32_t& code);
+    VEKUAPKG_NO_EXPORT TNext AnswerPassword(TRun& run, std::int32_t operation, std::int32_t& code,
+                                            bool wrongGiven);
+    // A header read ended the walk with something other than its end.
+    VEKUAPKG_NO_EXPORT void ReportReadFailure(const TRun& run, std::int32_t code);
+    // IsValidArchive's open: its OpenResult, or -1 without a file (the
+    // system's reason of a failed open is left in openReason_).
+    VEKUAPKG_NO_EXPORT std::int32_t ValidityCode(const std::string& archive);
+    // Raises the exception a host's handler left in a callback, if any.
+    VEKUAPKG_NO_EXPORT void RethrowPending();
     VEKUAPKG_NO_EXPORT void ShowComment(std::uint32_t commentSize, const char* comment);
     VEKUAPKG_NO_EXPORT void FireBefore(TRunKind kind);
     VEKUAPKG_NO_EXPORT void FireDuring(TRunKind kind);
@@ -205,6 +251,12 @@ private:
     std::string version_;
     std::string password_;
     bool interactive_ = true;
+    // An exception raised by a host's handler inside a library callback. It
+    // must not unwind through the library's C frames: the callback keeps it
+    // here and answers stop, and the component raises it again once the
+    // library call has returned.
+    std::exception_ptr pendingError_;
+    std::string openReason_;
     TFormVEKUnAPr* progressForm_ = nullptr;  // the progress dialog of this component's run
     TFormVEKUnACT* commentForm_ = nullptr;
     TFormVEKUnAFE* fileExistsForm_ = nullptr;

@@ -4,7 +4,9 @@
 // LabelCaption and shows it modally. Its modal result is the answer:
 // mrYes (6) "&Overwrite", mrYesToAll (10) "Overwrite &All", mrNo (7)
 // "Cancel". The title bar has no close box and Escape is bound to no button;
-// every showing starts with the focus on "&Overwrite", so Enter picks it.
+// closing it all the same (a close box the window manager draws, Alt+F4)
+// answers "Cancel". Every showing starts with the focus on "&Overwrite", so
+// Enter picks it.
 //
 //   FormVEKUnAFE->LabelCaption->SetCaption("File: a.txt already exists?");
 //   switch (FormVEKUnAFE->ShowModal()) { ... }

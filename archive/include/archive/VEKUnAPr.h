@@ -4,7 +4,8 @@
 // A run creates the dialog with its component as owner, stores it in
 // FormVEKUnAPr, fills it and shows it modelessly; showing it clears the three
 // flags. The library callbacks move the bar and ask to stop once
-// ACECancelProcess is set. Whenever the dialog is destroyed, by the run or
+// ACECancelProcess is set. Closing the dialog (a close box the window
+// manager draws, Alt+F4) is its Cancel: it sets the flags and stays up. Whenever the dialog is destroyed, by the run or
 // with its owner, FormVEKUnAPr becomes nullptr again.
 //
 //   FormVEKUnAPr = new TFormVEKUnAPr(component);
