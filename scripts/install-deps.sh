@@ -16,8 +16,8 @@ packages=(
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
   # bench/decoder/inproc.cpp: the decoders' libraries, in one process
   libdeflate-dev libisal-dev
-  # 7-Zip reads back the encrypted zip files vekunace c writes
-  p7zip-full
+  # 7-Zip reads back the encrypted zip files vekunace c writes, zstd its .tar.zst
+  p7zip-full zstd
   # the programs that run unace, driven by tests/clients
   mc file-roller patool dbus-bin xauth
   # completion files are checked against bash-completion's loader

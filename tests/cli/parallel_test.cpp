@@ -310,6 +310,16 @@ TEST(ConvertThreads, WriteWhatOneThreadWrites) {
         EXPECT_EQ(outputs[1], outputs[0]) << c.archive;
         EXPECT_EQ(outputs[0].empty(), c.archive == "bad") << c.archive;
     }
+    // zstd frames compressed side by side hold the stream one thread writes.
+    if (std::system("command -v zstd >/dev/null 2>&1") == 0) {
+        clitest::Launch l;
+        l.args = {"c", "-q", "-j4", "--decrypt", "-ppw", dir + "/mixed.ace", dir + "/m.tar.zst"};
+        ASSERT_EQ(clitest::runProcess(kTool, l).status, 1);
+        ASSERT_EQ(
+            std::system(("zstd -q -d '" + dir + "/m.tar.zst' -o '" + dir + "/m.tar'").c_str()), 0);
+        EXPECT_EQ(testace::md5Hex(testace::readFile(dir + "/m.tar")),
+                  testace::md5Hex(testace::readFile(dir + "/mixed1.tar")));
+    }
     testace::removeTree(dir);
 }
 

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct archive;
 
 namespace vekunace {
+
+class ZstdFrames;
 
 enum class Format { None, Tar, TarGz, TarXz, TarZst, Zip, SevenZip };
 
@@ -72,7 +76,7 @@ private:
 
 class ConvertOutput {
 public:
-    ConvertOutput() = default;
+    ConvertOutput();
     ~ConvertOutput();
     ConvertOutput(const ConvertOutput&) = delete;
     ConvertOutput& operator=(const ConvertOutput&) = delete;
@@ -102,7 +106,12 @@ private:
     bool header(const std::string& name, std::int64_t mtime, unsigned mode, std::uint64_t size,
                 bool directory, std::string& error);
 
+    static ssize_t writeFrames(::archive* a, void* self, const void* data, std::size_t size);
+    static int closeFrames(::archive* a, void* self);
+
     ::archive* a_ = nullptr;
+    std::unique_ptr<ZstdFrames> frames_;  // .tar.zst on several threads
+    bool abandoned_ = false;
 };
 
 template <class Out>
