@@ -19,7 +19,7 @@ packages=(
   # 7-Zip reads back the encrypted zip files vekunace c writes, zstd its .tar.zst
   p7zip-full zstd
   # the programs that run unace, driven by tests/clients
-  mc file-roller patool dbus-bin xauth
+  mc file-roller patool dbus-bin
   # completion files are checked against bash-completion's loader
   bash-completion
   # the Windows build (x64 and x86) and its tests under Wine; wine32 needs i386
