@@ -206,8 +206,10 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* c);
 
-    // Shows the form modelessly and brings it to the front; fires OnShow when
-    // it was hidden. Position takes effect at the first showing and at the
+    // Shows the form modelessly and brings it to the front, where it takes the
+    // keyboard once the window manager has put it on the screen (unless
+    // another form was shown or activated since); fires OnShow when it was
+    // hidden. Position takes effect at the first showing and at the
     // first after SetPosition; a form shown again opens where it was.
     void Show();
     void Hide();
@@ -300,6 +302,7 @@ private:
     void FollowWindowPosition();
     void CheckHandlers() const;
     void FocusFirst();
+    void RequestActivation();
     void CloseRequested(bool& accept);
     struct PendingHandler {
         TComponent* component;
