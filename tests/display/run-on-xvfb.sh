@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program on a display of its own: an Xvfb server on a free
 # display number and a window manager on it (openbox unless --wm names
-# another: icewm, metacity), both ended when the program ends. Exits 77
+# another: icewm, metacity, xfwm4), both ended when the program ends. Exits 77
 # (reported as skipped) when Xvfb, the window manager or xprop is not
 # installed.
 #
@@ -17,6 +17,7 @@ case "$wm" in
   openbox) wm_command=(openbox --sm-disable) ;;
   icewm) wm_command=(icewm) ;;
   metacity) wm_command=(metacity --replace) ;;
+  xfwm4) wm_command=(xfwm4 --replace) ;;
   *) echo "unknown window manager: $wm"; exit 2 ;;
 esac
 
