@@ -67,7 +67,10 @@
 //   TLabel        AutoSize (bool, default true), WordWrap (bool),
 //                 Alignment (taLeftJustify, taRightJustify, taCenter),
 //                 Layout (tlTop, tlCenter, tlBottom), Transparent (bool),
-//                 ShowAccelChar (bool, default true: "&x" shows x)
+//                 ShowAccelChar (bool, default true: "&x" shows x),
+//                 EllipsisPosition (epNone, epPathEllipsis, epEndEllipsis,
+//                 epWordEllipsis), FocusControl (the name of the field it
+//                 names)
 //   TEdit         PasswordChar (one character), AutoSelect (bool),
 //                 MaxLength (number), ReadOnly (bool), OnChange
 //   TMemo         ReadOnly (bool), ScrollBars (ssNone, ssHorizontal,
@@ -80,7 +83,8 @@
 //                 bvSpace), BevelWidth (number), Caption, Alignment
 //   TProgressBar  Min, Max, Position, Step (numbers)
 //   TStringGrid   ColCount, RowCount, FixedCols, FixedRows,
-//                 DefaultColWidth, DefaultRowHeight (numbers)
+//                 DefaultColWidth, DefaultRowHeight (numbers), Options
+//                 (goTabs, goRowSelect, ...)
 //   TListBox      ItemHeight (number)
 //   TComboBox     Style (csDropDown, csSimple, csDropDownList), OnChange
 //   TWinControl   OnEnter, OnExit
