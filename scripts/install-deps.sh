@@ -13,6 +13,7 @@ packages=(
   xvfb openbox x11-utils x11-apps
   libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
   isal
+  icewm metacity  # display.RealWindows.*: the forms under two more window managers beside openbox
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
   # bench/decoder/inproc.cpp: the decoders' libraries, in one process
   libdeflate-dev libisal-dev
