@@ -14,6 +14,7 @@ packages=(
   libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
   isal
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
+  desktop-file-utils  # desktop-file-validate checks the demo's installed desktop entry
 )
 
 missing=()
