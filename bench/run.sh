@@ -4,6 +4,7 @@
 #
 #   bench/run.sh                  everything (64 MiB and 512 MiB of each content)
 #   BENCH_MAX=64M bench/run.sh    quick mode: nothing larger than 64 MiB
+#   BENCH_ONLY=inproc bench/run.sh   the in-process table alone
 #
 # Builds what it needs (Release, in $VEK_BENCH_BUILD, default build-bench),
 # makes its inputs in $BENCH_DIR (default $TMPDIR/vek-bench, never inside
@@ -11,7 +12,15 @@
 # BENCH_FRESH=1 remakes them, BENCH_REUSE=1 keeps them although the writer
 # changed, BENCH_INPUTS_ONLY=1 stops once they are made), and prints:
 #
-#   - real content: text (the files of /usr/include and /usr/share/doc that
+#   - in process (bench_inproc): the decoders themselves on 64 MiB of
+#     text, binaries and a mixed tree (both kinds of file, interleaved by
+#     name), packed bytes in memory, output into a buffer touched
+#     beforehand: our decoder against libdeflate's library
+#     (libdeflate_deflate_decompress, and libdeflate_gzip_decompress with
+#     its CRC) and ISA-L's isal_inflate; CPU time of the decoding thread,
+#     median of interleaved rounds, and instructions per byte (callgrind,
+#     that decode alone);
+#   - whole commands on real content: text (the files of /usr/include and /usr/share/doc that
 #     are not compressed already) and binaries (the shared libraries under
 #     /usr/lib), read in a fixed order and repeated up to 64 MiB and
 #     512 MiB; archives by mkace (LZ77 at the fast and the best level and
@@ -51,6 +60,7 @@ case $work in "$root"|"$root"/*) echo "BENCH_DIR must be outside the repository"
 for tool in libdeflate-gzip libdeflate-gunzip igzip /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install libdeflate-tools isal time)" >&2; exit 2; }
 done
+[ -f /usr/include/libdeflate.h ] || { echo "missing libdeflate.h (apt-get install libdeflate-dev libisal-dev)" >&2; exit 2; }
 
 # --- build -----------------------------------------------------------------
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -59,14 +69,15 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 else
     cmake "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target vekunace mkace bench_gendata bench_time bench_list \
-    bench_progress >/dev/null
+cmake --build "$build" -j 4 --target vekunace mkace bench_gendata bench_time bench_list \
+    bench_progress bench_inproc >/dev/null
 vekunace=$build/tools/vekunace/vekunace
 mkace=$build/tools/mkace/mkace
 gendata=$build/bench/decoder/bench_gendata
 btime=$build/bench/decoder/bench_time
 blist=$build/bench/decoder/bench_list
 bprogress=$build/bench/decoder/bench_progress
+binproc=$build/bench/decoder/bench_inproc
 
 # --- inputs ----------------------------------------------------------------
 # Inputs are kept while the writer and the generator are unchanged.
@@ -101,6 +112,8 @@ content_list() {  # text|binary
               ! -name '*.zst' ! -name '*.png' ! -name '*.jpg' ! -name '*.gif' ! -name '*.zip' \
               -printf '%f/%p\0' ;;
     binary) find /usr/lib -type f -name '*.so*' -printf '%f/%p\0' ;;
+    mixed) content_list text | sed -z 's@^.*/\([^/]*\)$@\1&@'
+           content_list binary | sed -z 's@^.*/\([^/]*\)$@\1&@' ;;
     esac | LC_ALL=C sort -z | sed -z 's@^[^/]*/@/@'
 }
 
@@ -178,6 +191,8 @@ for kind in text binary; do
 done
 make_many &
 wait
+first=$(echo "$sizes" | awk '{print $1}')
+make_one mixed "$first"
 make_small text
 make_small binary
 make_many_gz
@@ -189,12 +204,65 @@ echo "inputs ready after $(( $(date +%s) - start )) s" >&2
 [ "${BENCH_INPUTS_ONLY:-0}" = 1 ] && exit 0
 
 # --- measuring -------------------------------------------------------------
+ratio() {  # a b
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'
+}
+
+echo
+echo "# vekunace against libdeflate and igzip"
+echo
+echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB RAM, Linux $(uname -r); $(date -u +%Y-%m-%d)"
+echo "load average before the runs: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# --- in process ------------------------------------------------------------
+echo
+echo "## In process: the decoders themselves"
+echo
+echo "bench_inproc -r 9: $first of each content, packed bytes in memory, output into a buffer"
+echo "touched beforehand; CPU ms of the decoding thread, medians of 9 interleaved rounds;"
+echo "ratio = their CPU over ours (above 1: ours is faster). The .gz is libdeflate-gzip -6, so"
+echo "libdeflate's and igzip's figures are the same for fast and best. '+crc': with the"
+echo "CRC-32 computed and checked (libdeflate_gzip_decompress, isal_inflate with ISAL_GZIP)."
+echo
+echo "| input | ours | ours+crc | libdeflate | libdeflate+crc | isal | isal+crc | libdeflate / ours | libdeflate+crc / ours+crc | isal / ours |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+for kind in text binary mixed; do
+    for v in lz77-fast lz77-best; do
+        r=$("$binproc" -r 9 "$in/$kind-$first.raw" "$in/$kind-$first-$v.ace" "$in/$kind-$first.raw.gz")
+        ms() { echo "$r" | awk -v k="$1" '$1 == k {printf "%.1f", $2 * 1000}'; }
+        printf '| %s %s %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$kind" "$first" "$v" \
+            "$(ms ours)" "$(ms ours+crc)" "$(ms libdeflate)" "$(ms libdeflate+crc)" "$(ms isal)" \
+            "$(ms isal+crc)" "$(ratio "$(ms libdeflate)" "$(ms ours)")" \
+            "$(ratio "$(ms libdeflate+crc)" "$(ms ours+crc)")" "$(ratio "$(ms isal)" "$(ms ours)")"
+    done
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if command -v valgrind >/dev/null; then
+    echo
+    echo "Instructions per unpacked byte, that one decode alone (valgrind --tool=callgrind"
+    echo "--instr-atstart=no; bench_inproc -o NAME switches the counting on around it)."
+    echo
+    echo "| input | ours | ours+crc | libdeflate | libdeflate+crc | isal |"
+    echo "|---|---:|---:|---:|---:|---:|"
+    ir() {  # decoder kind variant
+        valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/dev/null \
+            "$binproc" -o "$1" "$in/$2-$first.raw" "$in/$2-$first-$3.ace" "$in/$2-$first.raw.gz" 2>&1 >/dev/null |
+            sed -n 's/.*Collected : *//p' | awk -v n="$(bytes_of "$first")" '{printf "%.2f", $1 / n}'
+    }
+    for kind in text binary mixed; do
+        ld=$(ir libdeflate "$kind" lz77-fast) ldc=$(ir libdeflate+crc "$kind" lz77-fast)
+        is=$(ir isal "$kind" lz77-fast 2>/dev/null || true)
+        for v in lz77-fast lz77-best; do
+            printf '| %s %s %s | %s | %s | %s | %s | %s |\n' "$kind" "$first" "$v" \
+                "$(ir ours "$kind" "$v")" "$(ir ours+crc "$kind" "$v")" "$ld" "$ldc" "${is:--}"
+        done
+    done
+fi
+[ "${BENCH_ONLY:-}" = inproc ] && exit 0
+
 vols=""
 mbs() {  # bytes seconds
     awk -v b="$1" -v t="$2" 'BEGIN { if (t > 0) printf "%.0f", b / t / 1e6; else print "-" }'
-}
-ratio() {  # a b
-    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'
 }
 runs_for() {  # bytes
     if [ "$1" -le $((16 << 20)) ]; then echo 10; elif [ "$1" -le $((256 << 20)) ]; then echo 5; else echo 3; fi
@@ -258,9 +326,8 @@ wall_of() { echo "$2" | awk -v k="$1" '{print $(3 * k + 2)}'; }
 peak_of() { echo "$2" | awk -v k="$1" '{print $(3 * k + 3)}'; }
 
 echo
-echo "# vekunace against libdeflate-gunzip and igzip"
+echo "## Whole commands: vekunace against libdeflate-gunzip and igzip"
 echo
-echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, $(free -g | awk '/^Mem:/ {print $2}') GiB RAM, Linux $(uname -r); $(date -u +%Y-%m-%d)"
 echo "libdeflate-gunzip $(libdeflate-gunzip -V 2>&1 | head -n 1 | awk '{print $NF}'), igzip $(igzip -V 2>&1 | head -n 1 | awk '{print $NF}')"
 mkdir -p "$out"
 echo "t = test (decode, check, no output), x = extract to $out ($(df -P "$out" | awk 'NR==2 {print $1}'))."

@@ -589,7 +589,8 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
             << limit << "\n"
             << o.err;
         EXPECT_EQ(o.err.find("read error"), std::string::npos) << limit << "\n" << o.err;
-        if (o.err.find(": cannot open the archive again: Too many open files") != std::string::npos)
+        // The library's reason names the volume it could not open again.
+        if (o.err.find(": cannot open the archive again: cannot open ") != std::string::npos)
             reopened = true;
     }
     EXPECT_TRUE(succeeded);
@@ -614,8 +615,10 @@ TEST(CliJson, ParsesBack) {
     EXPECT_EQ(start, o.out.size());
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].text("name"), "../evil.txt");
-    EXPECT_NE(rows[0].text("unsafe"), "");
+    EXPECT_EQ(rows[0].text("unsafe"), "leaves the destination (..)");
+    EXPECT_TRUE(rows[0].isNull("path"));
     EXPECT_TRUE(rows[1].isNull("unsafe"));
+    EXPECT_EQ(rows[1].text("path"), "ok.txt");
     EXPECT_EQ(rows[1].text("name"), "ok.txt");
     EXPECT_EQ(rows[1].number("size"), 2);
     EXPECT_EQ(rows[2].text("name"), "line\nbreak.txt");

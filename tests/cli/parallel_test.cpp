@@ -252,3 +252,63 @@ TEST(Interrupted, SummaryCountsWhatThreadsWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// c with threads writes the output one thread writes, byte for byte: files
+// small and beyond what a spool holds in memory, folders, a refused name,
+// an encrypted entry (with --decrypt); and a failed entry fails the output
+// alike.
+TEST(ConvertThreads, WriteWhatOneThreadWrites) {
+    const std::string dir = testace::makeTempDir();
+    acewriter::Archive a;
+    acewriter::EntryOptions stored, raw, enc;
+    stored.method = acewriter::Method::Stored;
+    raw = stored;
+    raw.rawName = true;
+    enc = stored;
+    enc.password = "pw";
+    a.addDirectory("top", stored);
+    for (int i = 0; i < 200; ++i)
+        a.addFile("top\\d" + std::to_string(i % 9) + "\\f" + std::to_string(i) + ".bin",
+                  noise(static_cast<std::size_t>(100 + 977 * i), 400 + i), stored);
+    a.addFile("big.bin", noise(12u << 20, 9), stored);
+    a.addFile("..\\up.txt", "up", raw);
+    a.addFile("secret.bin", noise(300000, 11), enc);
+    a.write(dir + "/mixed.ace");
+    acewriter::Archive b;
+    acewriter::EntryOptions bad = stored;
+    bad.fault = acewriter::Fault::DataCrc;
+    for (int i = 0; i < 80; ++i)
+        b.addFile("f" + std::to_string(i) + ".bin", noise(64u << 10, 700 + i),
+                  i == 50 ? bad : stored);
+    b.write(dir + "/bad.ace");
+
+    struct Case {
+        std::string archive;
+        int status;
+    };
+    for (const Case& c : {Case{"mixed", 1}, Case{"bad", 1}}) {
+        std::string outputs[2];
+        clitest::Outcome outcomes[2];
+        const char* jobs[2] = {"1", "4"};
+        for (int k = 0; k < 2; ++k) {
+            const std::string output = dir + "/" + c.archive + jobs[k] + ".tar";
+            clitest::Launch l;
+            l.args = {"c",    "-j" + std::string(jobs[k]),    "--decrypt",
+                      "-ppw", dir + "/" + c.archive + ".ace", output};
+            outcomes[k] = clitest::runProcess(kTool, l);
+            for (std::size_t at; (at = outcomes[k].err.find(output)) != std::string::npos;)
+                outcomes[k].err.replace(at, output.size(), "OUTPUT");
+            outputs[k] = fs::exists(output) ? testace::md5Hex(testace::readFile(output)) : "";
+        }
+        EXPECT_EQ(outcomes[0].status, c.status) << c.archive << outcomes[0].err;
+        EXPECT_EQ(outcomes[1].status, outcomes[0].status) << c.archive << outcomes[1].err;
+        EXPECT_EQ(outcomes[1].err, outcomes[0].err) << c.archive;
+        EXPECT_EQ(outputs[1], outputs[0]) << c.archive;
+        EXPECT_EQ(outputs[0].empty(), c.archive == "bad") << c.archive;
+    }
+    testace::removeTree(dir);
+}
+
+}  // namespace

@@ -24,18 +24,25 @@ TEST(BitReader, WordsAreLittleEndianReadFromTheTop) {
 }
 
 TEST(BitReader, SameBitsWhateverTheSourceHandsOut) {
-    // Pieces of odd sizes must join into the same words.
+    // Pieces of odd sizes must join into the same words, whether the
+    // source reads them into the reader's buffer or lends its own.
     const auto data = hex("11 22 33 44 55 66 77 88 99 AA BB CC DD EE F0 0F 12 34 56 78");
-    for (std::size_t step : {1u, 3u, 5u, 7u, 64u}) {
-        codectest::ChunkSource src(data, step);
-        std::uint8_t buf[8 + BitReader::kSlack];
-        BitReader bits(src, buf, 8);
-        EXPECT_EQ(bits.read(32), 0x44332211u) << step;
-        EXPECT_EQ(bits.read(12), 0x887u) << step;
-        EXPECT_EQ(bits.read(20), 0x76655u) << step;
-        EXPECT_EQ(bits.read(32), 0xCCBBAA99u) << step;
-        EXPECT_EQ(bits.read(32), 0x0FF0EEDDu) << step;
-        EXPECT_EQ(bits.read(32), 0x78563412u) << step;
+    for (bool lend : {false, true}) {
+        for (std::size_t step : {1u, 2u, 3u, 5u, 7u, 9u, 64u}) {
+            codectest::ChunkSource src(data, step);
+            src.lend = lend;
+            std::uint8_t buf[8 + BitReader::kSlack];
+            BitReader bits(src, buf, 8);
+            EXPECT_EQ(bits.read(32), 0x44332211u) << step << lend;
+            EXPECT_EQ(bits.read(12), 0x887u) << step << lend;
+            EXPECT_EQ(bits.read(20), 0x76655u) << step << lend;
+            EXPECT_EQ(bits.read(32), 0xCCBBAA99u) << step << lend;
+            EXPECT_EQ(bits.read(32), 0x0FF0EEDDu) << step << lend;
+            EXPECT_EQ(bits.read(32), 0x78563412u) << step << lend;
+            EXPECT_FALSE(bits.pastEnd()) << step << lend;
+            EXPECT_EQ(bits.read(32), 0u) << step << lend;
+            EXPECT_TRUE(bits.pastEnd()) << step << lend;
+        }
     }
 }
 

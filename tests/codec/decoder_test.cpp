@@ -61,15 +61,20 @@ TEST(KnownStreams, DecodeBitExactAtEveryChunking) {
         const auto expected = hex(c.expected);
         for (std::size_t flush : {std::size_t{1}, std::size_t{3}, std::size_t{256} << 10}) {
             for (std::size_t step : {std::size_t{1}, std::size_t{5}, SIZE_MAX}) {
-                unace::Decoder d;
-                d.setFlushSize(flush);
-                codectest::ChunkSource src(packed, step);
-                codectest::VectorSink sink;
-                ASSERT_EQ(d.decodeEntry(c.type, 10, expected.size(), src, sink), CodecStatus::Ok)
-                    << c.name << " flush " << flush << " step " << step;
-                EXPECT_EQ(sink.data, expected) << c.name << " flush " << flush << " step " << step;
-                EXPECT_LE(sink.largest, flush) << c.name;
-                EXPECT_EQ(unace::aceCrc32(sink.data.data(), sink.data.size()), c.crc) << c.name;
+                for (bool lend : {false, true}) {
+                    unace::Decoder d;
+                    d.setFlushSize(flush);
+                    codectest::ChunkSource src(packed, step);
+                    src.lend = lend;
+                    codectest::VectorSink sink;
+                    ASSERT_EQ(d.decodeEntry(c.type, 10, expected.size(), src, sink),
+                              CodecStatus::Ok)
+                        << c.name << " flush " << flush << " step " << step << " lend " << lend;
+                    EXPECT_EQ(sink.data, expected)
+                        << c.name << " flush " << flush << " step " << step << " lend " << lend;
+                    EXPECT_LE(sink.largest, flush) << c.name;
+                    EXPECT_EQ(unace::aceCrc32(sink.data.data(), sink.data.size()), c.crc) << c.name;
+                }
             }
         }
     }

@@ -50,6 +50,8 @@ public:
 };
 
 // Hands out the bytes `step` at a time; can fail after `failAt` bytes.
+// With `lend`, borrow() points into the source's own bytes instead of
+// copying them.
 class ChunkSource : public unace::ByteSource {
 public:
     explicit ChunkSource(std::vector<std::uint8_t> d, std::size_t step = SIZE_MAX)
@@ -65,7 +67,16 @@ public:
         got = n;
         return unace::CodecStatus::Ok;
     }
+    unace::CodecStatus borrow(const std::uint8_t*& p, std::size_t want, std::size_t& got,
+                              std::uint8_t* scratch) override {
+        if (!lend) return ByteSource::borrow(p, want, got, scratch);
+        const std::size_t start = pos_;
+        const unace::CodecStatus st = read(scratch, want, got);
+        p = data_.data() + start;
+        return st;
+    }
     std::size_t failAt = SIZE_MAX;
+    bool lend = false;
 
 private:
     std::vector<std::uint8_t> data_;

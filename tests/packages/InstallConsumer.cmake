@@ -129,7 +129,7 @@ if(NOT step_output MATCHES "readme.txt\n" OR NOT step_output MATCHES "entries: [
   message(FATAL_ERROR "unace_consumer listed no entries")
 endif()
 if(NOT step_output MATCHES "extracted [^\n]* to memory: [1-9][0-9]* bytes, CRC matched\n"
-   OR NOT step_output MATCHES "expected failure: archive or volume cannot be opened \\(No such file or directory\\)\n")
+   OR NOT step_output MATCHES "expected failure: archive or volume cannot be opened \\(cannot open [^\n]*sample.ace.missing: No such file or directory\\)\n")
   message(FATAL_ERROR "unace_consumer: the extended interface did not work as expected")
 endif()
 

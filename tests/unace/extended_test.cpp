@@ -69,6 +69,7 @@ TEST(ErrorString, EveryCodeHasItsOwnText) {
                              ACE_ERR_OPEN,
                              ACE_ERR_READ,
                              ACE_ERR_NOT_ACE,
+                             ACE_ERR_PRECHECK,
                              ACE_ERR_BROKEN,
                              ACE_ERR_UNSUPPORTED,
                              ACE_ERR_WRITE,
@@ -93,7 +94,8 @@ TEST(ErrorString, EveryCodeHasItsOwnText) {
     }
     EXPECT_EQ(texts.size(), std::size(codes));
     EXPECT_FALSE(unknown.empty());
-    EXPECT_STREQ(ACEErrorString(5), unknown.c_str());
+    EXPECT_STREQ(ACEErrorString(-1), unknown.c_str());
+    EXPECT_STREQ(ACEErrorString(16), unknown.c_str());
     EXPECT_STREQ(ACEErrorString(ACE_ERR_CRC), "CRC error: damaged data or wrong password");
 }
 
@@ -303,7 +305,7 @@ TEST_F(Extended, LastErrorTextGivesTheSystemsReason) {
     rec.ArchiveName = missing.c_str();
     EXPECT_EQ(ACEOpenArchiveEx(&rec, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(rec.OpenResult, ACE_ERR_OPEN);
-    EXPECT_STREQ(ACELastErrorText(0), std::strerror(ENOENT));
+    EXPECT_EQ(ACELastErrorText(0), "cannot open " + missing + ": " + std::strerror(ENOENT));
 
     acewriter::Archive a;
     a.addFile("f\\g.txt", "g");
@@ -318,7 +320,8 @@ TEST_F(Extended, LastErrorTextGivesTheSystemsReason) {
     ACEEntryInfo e{};
     ASSERT_EQ(ACEReadEntryEx(h, &e), ACE_OK);
     EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT, dest.c_str()), ACE_ERR_CREATE);
-    EXPECT_STREQ(ACELastErrorText(h), std::strerror(ENOTDIR));
+    EXPECT_EQ(ACELastErrorText(h),
+              "cannot create folder " + dest + "/f: " + std::strerror(ENOTDIR));
     ASSERT_EQ(ACEReadEntryEx(h, &e), ACE_OK);
     EXPECT_STREQ(ACELastErrorText(h), "");
     const pid_t pid = fork();
@@ -328,9 +331,8 @@ TEST_F(Extended, LastErrorTextGivesTheSystemsReason) {
         struct rlimit lim = {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &lim);
         const int32_t code = ACEProcessFile(h, ACE_OP_EXTRACT, dest.c_str());
-        _exit(code == ACE_ERR_WRITE && std::strcmp(ACELastErrorText(h), std::strerror(EFBIG)) == 0
-                  ? 0
-                  : 1);
+        const std::string why = "cannot write " + dest + "/h.txt: " + std::strerror(EFBIG);
+        _exit(code == ACE_ERR_WRITE && ACELastErrorText(h) == why ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -340,6 +342,86 @@ TEST_F(Extended, LastErrorTextGivesTheSystemsReason) {
     ACECloseArchive(h);
     EXPECT_STREQ(ACELastErrorText(h), "");  // closed: unknown handle
     EXPECT_EQ(listTree(dest), std::vector<std::string>{"f"});
+}
+
+// A volume opened again while its entry is decoded, with every descriptor
+// taken: the reason is the open, not "read error".
+TEST_F(Extended, AVolumeThatCannotBeOpenedAgainSaysWhy) {
+    const std::string data = text('v', 30000);
+    const std::vector<std::string> vols =
+        writeSplitStored(dir_ + "/split.ace", "split.txt", data, 3, {"after.txt", "after"});
+    const ACEHandle h = open(vols.front());
+    ACEEntryInfo e{};
+    ASSERT_EQ(ACEReadEntryEx(h, &e), ACE_OK);  // the first volumes are closed again
+    ASSERT_NE(e.Flags & ACE_ENTRY_CONTINUED_TO, 0u);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int next = ::dup(0);
+        ::close(next);
+        struct rlimit lim = {static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+        setrlimit(RLIMIT_NOFILE, &lim);
+        const int32_t code = ACEProcessFile(h, ACE_OP_TEST, nullptr);
+        const std::string why = "cannot open " + vols.front() + ": " + std::strerror(EMFILE);
+        _exit(code == ACE_ERR_OPEN && ACELastErrorText(h) == why ? 0 : code == ACE_OK ? 2 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    // With descriptors to spare the same entry decodes.
+    EXPECT_EQ(ACEProcessFile(h, ACE_OP_TEST, nullptr), ACE_OK);
+    ACECloseArchive(h);
+}
+
+}  // namespace
+
+namespace {
+
+// The offsets one walk gives lead another handle straight to the same
+// entries, in any order, and each decodes there; a solid archive and
+// offsets outside the volume are refused.
+TEST_F(Extended, SeekToAnEntryAnotherWalkFound) {
+    acewriter::Archive a;
+    a.setComment("comment");
+    for (int i = 0; i < 6; ++i)
+        a.addFile("e" + std::to_string(i) + ".txt", text('a' + i, 3000 * i));
+    a.addDirectory("folder");
+    const std::string path = write(a);
+    const ACEHandle walk = open(path, ACE_OPEN_LIST);
+    std::vector<std::pair<uint64_t, std::string>> found;
+    ACEEntryInfo info{};
+    for (uint64_t at = ACETellEntry(walk); ACEReadEntryEx(walk, &info) == ACE_OK;
+         at = ACETellEntry(walk)) {
+        found.emplace_back(at, info.Name);
+        ASSERT_EQ(ACEProcessFile(walk, ACE_OP_SKIP, nullptr), ACE_OK);
+    }
+    ACECloseArchive(walk);
+    ASSERT_EQ(found.size(), 7u);
+    const ACEHandle h = open(path);
+    for (std::size_t k = found.size(); k-- > 0;) {
+        ASSERT_EQ(ACESeekEntry(h, found[k].first), ACE_OK);
+        ASSERT_EQ(ACEReadEntryEx(h, &info), ACE_OK);
+        EXPECT_EQ(info.Name, found[k].second);
+        std::string bytes;
+        ASSERT_EQ(ACEExtractToSink(h, collect, &bytes), ACE_OK) << found[k].second;
+        if (k < 6) EXPECT_EQ(bytes, text('a' + static_cast<char>(k), 3000 * k));
+        // The walk goes on after the entry found there.
+        EXPECT_EQ(ACEReadEntryEx(h, &info), k + 1 < found.size() ? ACE_OK : ACE_END_ARCHIVE);
+    }
+    EXPECT_EQ(ACESeekEntry(h, 0), ACE_ERR_PARAM);
+    EXPECT_EQ(ACESeekEntry(h, UINT64_MAX), ACE_ERR_PARAM);
+    EXPECT_EQ(ACESeekEntry(0, found[0].first), ACE_ERR_PARAM);
+    EXPECT_EQ(ACETellEntry(0), UINT64_MAX);
+    ACECloseArchive(h);
+
+    acewriter::ArchiveOptions so;
+    so.solid = true;
+    acewriter::Archive s(so);
+    s.addFile("a.txt", text('s', 100));
+    s.addFile("b.txt", text('t', 100));
+    const ACEHandle sh = open(write(s, "solid.ace"));
+    EXPECT_EQ(ACESeekEntry(sh, ACETellEntry(sh)), ACE_ERR_PARAM);
+    ACECloseArchive(sh);
 }
 
 }  // namespace

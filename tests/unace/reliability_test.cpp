@@ -115,7 +115,7 @@ TEST_F(Reliability, OnlyRegularFilesAreOpened) {
                 rec.OpenMode = ACE_OPEN_EXTRACT;
                 const ACEHandle h = ACEOpenArchive(&rec);
                 const bool ok = h == 0 && rec.OpenResult == ACE_ERR_NOT_ACE &&
-                                std::strcmp(ACELastErrorText(0), "not a regular file") == 0;
+                                ACELastErrorText(0) == path + " is not a regular file";
                 return ok ? 0 : 1;
             },
             10);
@@ -179,7 +179,7 @@ TEST_F(Reliability, VolumeThatCannotBeOpenedIsAnOpenError) {
         const std::string reason = ACELastErrorText(h);
         if (code != ACE_ERR_OPEN) return 3;
         if (reason.find(std::strerror(EMFILE)) == std::string::npos) return 4;
-        if (reason.find(volumes[1]) != 0) return 5;
+        if (reason.find("cannot open " + volumes[1] + ": ") != 0) return 5;
         return 0;
     });
     EXPECT_EQ(status, 0);

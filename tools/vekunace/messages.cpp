@@ -48,7 +48,9 @@ std::string reasonText(const std::string& reason) {
 std::string failureText(int32_t code, const std::string& reason) {
     const bool limit = reason.find(std::strerror(EMFILE)) != std::string::npos ||
                        reason.find(std::strerror(ENFILE)) != std::string::npos;
-    if (code == ACE_ERR_READ && limit) return "cannot open the archive again" + reasonText(reason);
+    // Out of descriptors after the open: a volume opened again (or the next one).
+    if ((code == ACE_ERR_READ || code == ACE_ERR_OPEN) && limit)
+        return "cannot open the archive again" + reasonText(reason);
     return resultMessage(code) + reasonText(reason);
 }
 

@@ -4,6 +4,7 @@
 
 #include "codec.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,7 +28,8 @@ namespace unace {
 //   in, count |= 56. It reads 8 bytes at pos, which the fast path allows
 //   while pos + 8 <= fastEnd(). peek(n) never consumes; skip(n) requires
 //   n <= count.
-// * Input arrives through the ByteSource into a buffer with slack. A stream
+// * Input arrives through the ByteSource into a buffer with slack (borrowed
+//   bytes are reversed as they are copied in, read bytes in place). A stream
 //   whose length is not a multiple of 4 is padded with zero bytes to a
 //   whole word; the data is followed by kZeroPad zero bytes.
 // * Past the end the reader supplies zero bits: when a refill would read
@@ -42,6 +44,12 @@ namespace unace {
 // The reader's working registers. A hot loop copies them into a local (see
 // Lz77::run) so that stores into the window cannot alias them, and hands
 // them back to the reader for the slow refill.
+// Reverses the bytes of each of `words` 4-byte words: in place, or from
+// src to dst (which do not overlap). Built to run 32 bytes a step where the
+// processor can.
+void swapWordsInPlace(std::uint8_t* p, std::size_t words);
+void swapWordsCopy(std::uint8_t* dst, const std::uint8_t* src, std::size_t words);
+
 struct BitRegs {
     std::uint64_t acc;
     unsigned count;
@@ -140,12 +148,39 @@ private:
 
     // Reverses the bytes of every whole word in [swapped_, end_).
     void swapWords() {
-        for (; end_ - swapped_ >= 4; swapped_ += 4) {
-            std::uint32_t w;
-            std::memcpy(&w, swapped_, 4);
-            w = __builtin_bswap32(w);
-            std::memcpy(swapped_, &w, 4);
+        const auto words = static_cast<std::size_t>(end_ - swapped_) / 4;
+        swapWordsInPlace(swapped_, words);
+        swapped_ += 4 * words;
+    }
+
+    // Appends n bytes from `from` (which may be end_ itself, read there by
+    // the source) and brings every whole word into stream order.
+    void append(const std::uint8_t* from, std::size_t n) {
+        if (from == end_) {
+            end_ += n;
+            swapWords();
+            return;
         }
+        if (end_ != swapped_) {
+            // Complete the word a previous piece began.
+            const std::size_t k =
+                std::min<std::size_t>(4 - static_cast<std::size_t>(end_ - swapped_), n);
+            std::memcpy(end_, from, k);
+            end_ += k;
+            from += k;
+            n -= k;
+            swapWords();
+        }
+        if (end_ == swapped_) {
+            const std::size_t words = n / 4;
+            swapWordsCopy(end_, from, words);
+            end_ += 4 * words;
+            swapped_ = end_;
+            from += 4 * words;
+            n -= 4 * words;
+        }
+        if (n) std::memcpy(end_, from, n);
+        end_ += n;
     }
 
     void fetch() {
@@ -160,15 +195,15 @@ private:
         while (!done_ && swapped_ - r_.pos < 8) {
             std::size_t got = 0;
             const std::size_t room = static_cast<std::size_t>(limit_ - end_);
-            const CodecStatus st = src_->read(end_, room, got);
+            const std::uint8_t* from = nullptr;
+            const CodecStatus st = src_->borrow(from, room, got, end_);
             if (st != CodecStatus::Ok) {
                 status_ = st;
                 done_ = true;
             } else if (got == 0) {
                 done_ = true;
             } else {
-                end_ += got > room ? room : got;
-                swapWords();
+                append(from, got > room ? room : got);
             }
         }
         if (done_) {
@@ -217,6 +252,14 @@ public:
     CodecStatus read(std::uint8_t* dst, std::size_t want, std::size_t& got) override {
         got = want < n_ ? want : n_;
         if (got) std::memcpy(dst, p_, got);
+        p_ += got;
+        n_ -= got;
+        return CodecStatus::Ok;
+    }
+    CodecStatus borrow(const std::uint8_t*& data, std::size_t want, std::size_t& got,
+                       std::uint8_t*) override {
+        data = p_;
+        got = want < n_ ? want : n_;
         p_ += got;
         n_ -= got;
         return CodecStatus::Ok;

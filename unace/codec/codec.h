@@ -33,6 +33,15 @@ public:
     // Fills dst with up to `want` bytes and stores the count in `got`.
     // Ok with got == 0 means the entry's packed data has ended.
     virtual CodecStatus read(std::uint8_t* dst, std::size_t want, std::size_t& got) = 0;
+    // The same bytes without a copy where the source holds them in memory
+    // already: `data` points at `got` (at most `want`) of them, valid until
+    // the next call. This default reads them into `scratch` (room for
+    // `want`) and points there.
+    virtual CodecStatus borrow(const std::uint8_t*& data, std::size_t want, std::size_t& got,
+                               std::uint8_t* scratch) {
+        data = scratch;
+        return read(scratch, want, got);
+    }
 };
 
 // Unpacked bytes of one entry, delivered in blocks of the decoder's choosing

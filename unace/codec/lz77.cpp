@@ -1,6 +1,8 @@
 // lz77.cpp - LZ77 symbols, the window and the match copy.
 #include "lz77.h"
 
+#include "cpu.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -95,7 +97,8 @@ constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
             const unsigned adjust = maxRaw <= kShortDistanceMax    ? 2
                                     : maxRaw <= kMiddleDistanceMax ? 3
                                                                    : 4;
-            m[s] = (extra << kExtraShift) | (top << kTopShift) | (adjust << kAdjustShift);
+            m[s] = (extra << kExtraShift) | (top << kTopShift) | (adjust << kAdjustShift) |
+                   (3u << kSlotShift);
         } else {
             m[s] = kSpecial | (s << kSymbolShift);
         }
@@ -302,15 +305,10 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
 // On x86-64 the loop is built twice, for the baseline and for processors
 // with BMI2 (shifts by a register without the count register: 7 to 8 %
 // fewer instructions on text and binaries), and the better one is chosen
-// at start-up. Not under the sanitizers, whose run-time is not yet up
-// when the choice is made.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
-CodecStatus
-Lz77::run(BitReader& bits, Window& win, std::uint64_t soft, std::uint64_t hard, bool records,
-          ModeRecord& rec, bool& gotRecord) {
+// at start-up (cpu.h).
+UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft,
+                                   std::uint64_t hard, bool records, ModeRecord& rec,
+                                   bool& gotRecord) {
     // One refill covers a step: a literal code, then a whole match (its
     // code, extra bits and length code).
     static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);

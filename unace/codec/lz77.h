@@ -91,7 +91,8 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 //                24..27 the width of the first code alone
 //   match:       bits 8..12 extra distance bits, bit 13 the raw distance's
 //                leading one (every class but 0), bits 14..16 the length
-//                adjustment (2..4), bits 17..18 the repeat slot
+//                adjustment (2..4), bits 17..18 the repeat slot (3 for a new
+//                distance: all four move back)
 //   special:     bits 16..24 the symbol (kInvalidSymbol for no code)
 // Length table (16 bits): bits 0..3 the width, bits 4..15 the length
 // symbol, 0xFFF for no code.

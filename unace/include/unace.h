@@ -77,11 +77,16 @@ extern "C" {
  * archive (3, 6, 14) ends the walk: ACEReadHeader returns that code, and
  * keeps returning it. Packed data that does not decode counts as a CRC
  * error (9), so does a wrong password. */
-#define ACE_OK 0               /* go on */
-#define ACE_ERR_MEMORY 1       /* out of memory */
-#define ACE_ERR_OPEN 2         /* archive or volume cannot be opened (ACELastErrorText) */
-#define ACE_ERR_READ 3         /* read error */
-#define ACE_ERR_NOT_ACE 4      /* not an ACE archive, or not a regular file */
+#define ACE_OK 0          /* go on */
+#define ACE_ERR_MEMORY 1  /* out of memory */
+#define ACE_ERR_OPEN 2    /* archive or volume cannot be opened (ACELastErrorText) */
+#define ACE_ERR_READ 3    /* read error */
+#define ACE_ERR_NOT_ACE 4 /* not an ACE archive, or not a regular file */
+/* Not returned by the library: a host's check before a run failed (the
+ * archive is not valid, the destination folder does not exist, nothing is
+ * selected). In the table of ACEErrorString with the others, so that every
+ * program shows one text for it. */
+#define ACE_ERR_PRECHECK 5
 #define ACE_ERR_BROKEN 6       /* broken or truncated archive */
 #define ACE_ERR_UNSUPPORTED 7  /* unknown method, version or dictionary */
 #define ACE_ERR_WRITE 8        /* write error, e.g. disk full */
@@ -197,7 +202,10 @@ UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char
  * current one; NULL or "" clears it. Returns ACE_OK or ACE_ERR_PARAM. */
 UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password);
 /* Closes the archive and wipes the password; accepts any handle
- * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. */
+ * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. The
+ * handle is unknown from then on. Called from inside a callback of a
+ * running call on the same handle, the close is done when that call
+ * returns: the call ends with ACE_STOP and leaves nothing of its entry. */
 UNACE_API int32_t ACECloseArchive(ACEHandle handle);
 
 /* ------------------------------------------------------------------------
@@ -227,7 +235,9 @@ UNACE_API int32_t ACECloseArchive(ACEHandle handle);
 UNACE_API uint32_t ACEVersion(void);
 
 /* A short English text for a result code ("CRC error: damaged data or wrong
- * password"); unknown codes get a text too. Never NULL, never to be freed. */
+ * password"): the one table of texts for every code above, ACE_ERR_PRECHECK
+ * included; unknown codes get a text too. Never NULL, never to be freed.
+ * Where a system call failed, ACELastErrorText(handle) has the details. */
 UNACE_API const char* ACEErrorString(int32_t code);
 
 /* The callbacks of ACEOpenArchiveEx: as ACEChangeVolumeProc and
@@ -327,12 +337,27 @@ typedef int32_t (*ACEWriteProc)(void* user, const void* data, size_t size);
  * ACE_OP_TEST. */
 UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* user);
 
-/* The operating system's reason for the last failure to open, create or
- * write a file on this handle ("Permission denied"), or "" when the last
- * failure had none. For handle 0: the reason the last ACEOpenArchive or
+/* What failed and the operating system's reason, for the last failure to
+ * open, read, create or write a file or folder on this handle ("cannot
+ * create out/x/y.txt: Permission denied", "cannot open a.c01: Too many open
+ * files"), or "" when the last failure had none. The path is the
+ * destination given and the entry's path below it, or the volume's path. For handle 0: the reason the last ACEOpenArchive or
  * ACEOpenArchiveEx of this thread failed. Valid until the next call on the
  * handle. */
 UNACE_API const char* ACELastErrorText(ACEHandle handle);
+
+/* Where the walk of an archive stands: the offset in its volume at which the
+ * next ACEReadHeader or ACEReadEntryInfo looks for an entry; UINT64_MAX for
+ * a bad handle. With ACESeekEntry on other handles of the same archive, a
+ * program walks the headers once and hands each entry to a thread that reads
+ * only its own entries. */
+UNACE_API uint64_t ACETellEntry(ACEHandle handle);
+/* Moves the walk to `offset`, a value ACETellEntry gave on a handle of the
+ * same archive: the next ACEReadHeader or ACEReadEntryInfo reads the entry
+ * found there and the walk goes on from it. For archives of one volume that
+ * are not solid (their entries decode on their own); others, an offset
+ * outside the volume, or a call from inside a callback give ACE_ERR_PARAM. */
+UNACE_API int32_t ACESeekEntry(ACEHandle handle, uint64_t offset);
 
 #ifdef __cplusplus
 }

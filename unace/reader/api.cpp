@@ -106,11 +106,14 @@ ACEHandle openWith(ArchiveOpenRecord* record, Archive::Settings& s) {
 // Hands decoded blocks to an ACEWriteProc, at most 256 KiB a call.
 class CallbackSink final : public unace::ByteSink {
 public:
-    CallbackSink(ACEWriteProc proc, void* user) : write_(proc), user_(user) {}
+    CallbackSink(ACEWriteProc proc, void* user, const Archive& archive)
+        : write_(proc), user_(user), archive_(archive) {}
     unace::CodecStatus write(const std::uint8_t* data, std::size_t n) override {
         while (n > 0) {
             const std::size_t part = n < unace::kDefaultBlockSize ? n : unace::kDefaultBlockSize;
-            if (write_(user_, data, part) == 0) return unace::CodecStatus::Stopped;
+            // A sink that closed the handle stops the call as well.
+            if (write_(user_, data, part) == 0 || archive_.closing())
+                return unace::CodecStatus::Stopped;
             data += part;
             n -= part;
         }
@@ -120,6 +123,7 @@ public:
 private:
     ACEWriteProc write_;
     void* user_;
+    const Archive& archive_;
 };
 
 // The record of version 2.1 ended with Volume: what ACEReadEntryEx, as
@@ -205,15 +209,16 @@ UNACE_API int32_t ACEProcessFile(ACEHandle handle, int32_t operation, const char
 
 UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password) {
     const std::shared_ptr<Archive> a = find(handle);
-    if (!a) return ACE_ERR_PARAM;
+    if (!a || a->closing()) return ACE_ERR_PARAM;
     a->setPassword(password);
     return ACE_OK;
 }
 
 UNACE_API int32_t ACECloseArchive(ACEHandle handle) {
+    // The handle is gone at once; a call still running on the archive keeps
+    // it alive and closes it when it returns.
     const std::shared_ptr<Archive> a = remove(handle);
-    if (!a) return ACE_OK;
-    a->close();
+    if (a) a->closeFromHost();
     return ACE_OK;
 }
 
@@ -226,6 +231,9 @@ UNACE_API const char* ACEErrorString(int32_t code) {
     case ACE_ERR_OPEN: return "archive or volume cannot be opened";
     case ACE_ERR_READ: return "read error";
     case ACE_ERR_NOT_ACE: return "not an ACE archive";
+    case ACE_ERR_PRECHECK:
+        return "the check before the run failed: no valid archive, no such folder or nothing "
+               "selected";
     case ACE_ERR_BROKEN: return "broken or truncated archive";
     case ACE_ERR_UNSUPPORTED: return "unsupported method, version or dictionary size";
     case ACE_ERR_WRITE: return "write error (disk full?)";
@@ -282,7 +290,7 @@ UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* u
     const std::shared_ptr<Archive> a = find(handle);
     if (!a || !write) return ACE_ERR_PARAM;
     return guarded([&] {
-        CallbackSink sink(write, user);
+        CallbackSink sink(write, user, *a);
         return a->decodeTo(sink);
     });
 }
@@ -291,6 +299,17 @@ UNACE_API const char* ACELastErrorText(ACEHandle handle) {
     if (handle == 0) return t_openReason.c_str();
     const std::shared_ptr<Archive> a = find(handle);
     return a ? a->reason().c_str() : "";
+}
+
+UNACE_API uint64_t ACETellEntry(ACEHandle handle) {
+    const std::shared_ptr<Archive> a = find(handle);
+    return a ? a->tell() : UINT64_MAX;
+}
+
+UNACE_API int32_t ACESeekEntry(ACEHandle handle, uint64_t offset) {
+    const std::shared_ptr<Archive> a = find(handle);
+    if (!a) return ACE_ERR_PARAM;
+    return guarded([&] { return a->seek(offset); });
 }
 
 }  // extern "C"

@@ -63,6 +63,7 @@ int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out, std::str
     a->callbacks_.volumeEx = s.volumeCallbackEx;
     a->callbacks_.progressEx = s.progressCallbackEx;
     a->callbacks_.user = s.user;
+    a->callbacks_.closing = &a->closing_;
     if (s.volumeCallbackEx) a->callbacks_.volume = nullptr;
     if (s.progressCallbackEx) a->callbacks_.progress = nullptr;
     a->volumes_ = std::make_unique<VolumeSet>(first, &a->callbacks_);
@@ -80,6 +81,12 @@ int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out, std::str
 
 Archive::~Archive() { close(); }
 
+void Archive::closeFromHost() {
+    const std::lock_guard<std::recursive_mutex> lock(callLock_);
+    closing_.store(true);
+    if (!busy_) close();
+}
+
 void Archive::close() {
     if (closed_) return;
     closed_ = true;
@@ -94,6 +101,7 @@ void Archive::wipePassword() {
 }
 
 void Archive::setPassword(const char* password) {
+    const std::lock_guard<std::recursive_mutex> lock(callLock_);
     wipePassword();
     if (!password) return;
     passwordLength_ = ::strnlen(password, password_.size() - 1);
@@ -117,7 +125,7 @@ int32_t Archive::nextFileHeader(Found& out) {
         switch (readBlock(vol.file, pos_, b)) {
         case BlockStatus::Ok: break;
         case BlockStatus::EndOfVolume: return kEndOfVolume;
-        case BlockStatus::ReadError: return ACE_ERR_READ;
+        case BlockStatus::ReadError: return readFailed(vol);
         case BlockStatus::Truncated:
         case BlockStatus::Corrupt: return ACE_ERR_BROKEN;
         }
@@ -140,6 +148,13 @@ int32_t Archive::nextFileHeader(Found& out) {
     }
 }
 
+// A read of `vol` failed: ACE_ERR_OPEN when the file could not be opened
+// again (out of descriptors, removed), else ACE_ERR_READ; reason_ says why.
+int32_t Archive::readFailed(const Volume& vol) {
+    reason_ = vol.file.failureText();
+    return vol.file.failure() == InputFile::Failure::Open ? ACE_ERR_OPEN : ACE_ERR_READ;
+}
+
 // Moves to the first block of the next volume (see VolumeSet::advance):
 // ACE_OK, or the code for why there is none.
 int32_t Archive::nextVolume(bool required) {
@@ -151,8 +166,8 @@ int32_t Archive::nextVolume(bool required) {
 }
 
 int32_t Archive::readHeader() {
-    if (busy_) return ACE_ERR_PARAM;  // called again from inside a callback
-    const BusyGuard guard(busy_);
+    const Call call(*this);
+    if (!call.entered()) return ACE_ERR_PARAM;  // from inside a callback
     if (sticky_ != ACE_OK) return sticky_;
     reason_.clear();
 
@@ -283,7 +298,7 @@ int32_t Archive::decodeCurrent(ByteSink* out) {
     if (code == ACE_OK) code = codeOf(st);
     if (code == ACE_ERR_READ)
         for (const Piece& p : e.pieces)
-            if (p.volume->file.error()) reason_ = systemErrorText(p.volume->file.error());
+            if (p.volume->file.failure() != InputFile::Failure::None) code = readFailed(*p.volume);
     if (code == ACE_ERR_WRITE && reason_.empty()) reason_ = destination_.reason();
     if (code == ACE_OK && (sink.count() != h.origSize || sink.crc() != h.crc)) code = ACE_ERR_CRC;
     if (code != ACE_OK && solid) chainBroken_ = true;
@@ -318,8 +333,8 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
 }
 
 int32_t Archive::process(int32_t operation, const char* dest, std::uint32_t flags) {
-    if (busy_) return ACE_ERR_PARAM;
-    const BusyGuard guard(busy_);
+    const Call call(*this);
+    if (!call.entered()) return ACE_ERR_PARAM;  // from inside a callback
     reason_.clear();
     if (flags & ~(ACE_EXTRACT_FLAT | ACE_EXTRACT_PLAIN_CALLS)) return ACE_ERR_PARAM;
     if (sticky_ != ACE_OK && !entry_) return sticky_;
@@ -340,13 +355,28 @@ int32_t Archive::process(int32_t operation, const char* dest, std::uint32_t flag
 }
 
 int32_t Archive::decodeTo(ByteSink& out) {
-    if (busy_) return ACE_ERR_PARAM;
-    const BusyGuard guard(busy_);
+    const Call call(*this);
+    if (!call.entered()) return ACE_ERR_PARAM;  // from inside a callback
     reason_.clear();
     if (sticky_ != ACE_OK && !entry_) return sticky_;
     if (!entry_ || mode_ == ACE_OPEN_LIST) return ACE_ERR_PARAM;
     if (solidDecoding() && consumed_) return ACE_ERR_PARAM;
     return decodeCurrent(&out);
+}
+
+int32_t Archive::seek(std::uint64_t offset) {
+    if (busy_) return ACE_ERR_PARAM;
+    const Volume& v = *first_;
+    if (v.main.solid() || v.main.multiVolume() || volumes_->current() != first_ ||
+        offset < v.firstBlock || offset > v.file.size())
+        return ACE_ERR_PARAM;
+    if (sticky_ != ACE_OK && sticky_ != ACE_END_ARCHIVE) return sticky_;
+    sticky_ = ACE_OK;
+    entry_.reset();
+    consumed_ = false;
+    volumeTruncated_ = false;
+    pos_ = offset;
+    return ACE_OK;
 }
 
 }  // namespace unace

@@ -14,9 +14,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +80,10 @@ public:
     int32_t process(int32_t operation, const char* dest, std::uint32_t flags = 0);
     // Decodes the current entry into `out`, under the rules of ACE_OP_TEST.
     int32_t decodeTo(ByteSink& out);
+    // Where the next readHeader() looks for an entry, and a move to such a
+    // place (one volume, not solid): ACE_OK or ACE_ERR_PARAM.
+    std::uint64_t tell() const { return pos_; }
+    int32_t seek(std::uint64_t offset);
     // The number of the volume that holds the current entry's first piece.
     std::uint32_t entryVolume() const;
     // An entry's DOS time as Unix seconds (local time), the start of each hour
@@ -95,6 +101,13 @@ public:
 
     // Finishes the extracted directories' times and wipes the password.
     void close();
+    // The host closed the handle: closes now, or, when a call of this archive
+    // is running (a callback closed it, or another thread), makes that call
+    // end with ACE_STOP and closes when it returns. Nothing the running call
+    // uses is freed under it.
+    void closeFromHost();
+    // True once closeFromHost() was called.
+    bool closing() const { return closing_.load(); }
 
 private:
     Archive() = default;
@@ -109,6 +122,7 @@ private:
     int32_t nextFileHeader(Found& out);
     int32_t nextVolume(bool required);
     int32_t fail(int32_t code);
+    int32_t readFailed(const Volume& vol);
     int32_t decodeCurrent(ByteSink* out);
     int32_t extract(bool replace, const char* dest, std::uint32_t flags);
     Decoder& decoder();
@@ -141,13 +155,33 @@ private:
     std::string reason_;
     bool closed_ = false;
 
-    // Set while readHeader() or process() runs; the callbacks they call may
-    // not re-enter them on the same archive.
+    // Set while readHeader(), process() or decodeTo() runs; the callbacks
+    // they call may not re-enter them on the same archive. callLock_ is held
+    // for the whole call (recursive: a callback on the same thread passes it
+    // and finds busy_ set); a close requested meanwhile is done on the way
+    // out.
     bool busy_ = false;
-    struct BusyGuard {
-        explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
-        ~BusyGuard() { flag_ = false; }
-        bool& flag_;
+    std::recursive_mutex callLock_;
+    std::atomic<bool> closing_{false};
+    class Call {
+    public:
+        explicit Call(Archive& a) : a_(a), lock_(a.callLock_), entered_(!a.busy_) {
+            if (entered_) a_.busy_ = true;
+        }
+        ~Call() {
+            if (!entered_) return;
+            a_.busy_ = false;
+            if (a_.closing_.load()) a_.close();
+        }
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        // False when called from inside a callback of a running call.
+        bool entered() const { return entered_; }
+
+    private:
+        Archive& a_;
+        std::lock_guard<std::recursive_mutex> lock_;
+        bool entered_;
     };
 };
 

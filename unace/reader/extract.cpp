@@ -134,7 +134,23 @@ void Destination::closeFolders() {
     dest_.clear();
 }
 
-void Destination::setReason(int err) { reason_ = err ? systemErrorText(err) : std::string(); }
+void Destination::setReason(const char* action, const std::string& path, int err) {
+    reason_ = action;
+    reason_ += ' ';
+    reason_ += path;
+    reason_ += ": ";
+    reason_ += systemErrorText(err);
+}
+
+std::string Destination::pathOf(const std::string& dest, const std::vector<std::string>& components,
+                                std::size_t count) {
+    std::string path = dest;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (path.empty() || path.back() != '/') path += '/';
+        path += components[i];
+    }
+    return path;
+}
 
 std::string Destination::tempName() {
     if (!random_) random_ = std::make_unique<std::mt19937_64>(std::random_device{}());
@@ -162,7 +178,7 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
         closeFolders();
         const int d = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (d < 0) {
-            setReason(errno);
+            setReason("cannot open folder", dest, errno);
             return ACE_ERR_CREATE;
         }
         destFd_ = d;
@@ -202,10 +218,12 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
         Fd child;
         int err = 0;
         const int32_t code = openChildDirectory(current, components[i], create, child, err);
-        if (code != ACE_OK) {
-            if (code == ACE_ERR_CREATE) setReason(err);
-            return code;
-        }
+        if (code == ACE_ERR_CREATE)
+            setReason(create ? "cannot create folder" : "cannot open folder",
+                      pathOf(dest, components, i + 1), err);
+        if (code == ACE_ERR_UNSAFE_NAME)
+            reason_ = pathOf(dest, components, i + 1) + " is a symbolic link";
+        if (code != ACE_OK) return code;
         dir.reset(child.release());
         current = dir.get();
     }
@@ -223,7 +241,11 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
 
 int32_t Destination::makeDirectory(const std::string& dest,
                                    const std::vector<std::string>& components) {
-    if (!pathFits(dest, components)) return ACE_ERR_CREATE;
+    if (!pathFits(dest, components)) {
+        setReason("cannot create folder", pathOf(dest, components, components.size()),
+                  ENAMETOOLONG);
+        return ACE_ERR_CREATE;
+    }
     int fd = -1;
     return openFolder(dest, components, components.size(), true, fd);
 }
@@ -244,24 +266,31 @@ void Destination::finish() {
 int32_t Destination::createFile(const std::string& dest, const std::vector<std::string>& components,
                                 bool replace, std::unique_ptr<FileWriter>& out) {
     if (components.empty()) return ACE_ERR_UNSAFE_NAME;
-    if (!pathFits(dest, components)) return ACE_ERR_CREATE;
+    if (!pathFits(dest, components)) {
+        setReason("cannot create", pathOf(dest, components, components.size()), ENAMETOOLONG);
+        return ACE_ERR_CREATE;
+    }
     int dir = -1;
     const int32_t code = openFolder(dest, components, components.size() - 1, true, dir);
     if (code != ACE_OK) return code;
     const std::string& name = components.back();
 
     std::unique_ptr<FileWriter> w(new FileWriter(*this));
+    w->path_ = pathOf(dest, components, components.size());
     struct stat st;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!replace) return ACE_ERR_EXISTS;
-        if (S_ISDIR(st.st_mode)) return ACE_ERR_CREATE;
+        if (S_ISDIR(st.st_mode)) {
+            setReason("cannot create", w->path_, EISDIR);
+            return ACE_ERR_CREATE;
+        }
         w->replacesFile_ = true;
         if (S_ISREG(st.st_mode)) {
             w->keepsMode_ = true;
             w->keepMode_ = static_cast<unsigned>(st.st_mode & 0777);
         }
     } else if (errno != ENOENT) {
-        setReason(errno);
+        setReason("cannot create", w->path_, errno);
         return ACE_ERR_CREATE;
     }
 
@@ -275,7 +304,7 @@ int32_t Destination::createFile(const std::string& dest, const std::vector<std::
         } else if (refusedCall(errno) || errno == EISDIR) {
             unnamed_ = Unnamed::No;  // no unnamed files here
         } else {
-            setReason(errno);
+            setReason("cannot create", w->path_, errno);
             return ACE_ERR_CREATE;
         }
     }
@@ -304,11 +333,11 @@ CodecStatus FileWriter::write(const std::uint8_t* data, std::size_t n) {
         const ssize_t w = ::write(fd_, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            owner_.setReason(errno);
+            owner_.setReason("cannot write", path_, errno);
             return CodecStatus::WriteError;
         }
         if (w == 0) {
-            owner_.setReason(ENOSPC);
+            owner_.setReason("cannot write", path_, ENOSPC);
             return CodecStatus::WriteError;
         }
         data += w;
@@ -325,7 +354,7 @@ bool FileWriter::openNamed() {
         if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
-        owner_.setReason(errno);
+        owner_.setReason("cannot create", path_, errno);
         return false;
     }
     return true;
@@ -338,7 +367,7 @@ int32_t FileWriter::placeCopy() {
     unnamed_ = false;
     struct stat st;
     if (::fstat(unnamed.get(), &st) != 0) {
-        owner_.setReason(errno);
+        owner_.setReason("cannot write", path_, errno);
         return ACE_ERR_WRITE;
     }
     if (!openNamed()) return ACE_ERR_CREATE;
@@ -348,7 +377,7 @@ int32_t FileWriter::placeCopy() {
         const ssize_t n = ::pread(unnamed.get(), buffer.get(), kChunk, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            owner_.setReason(errno);
+            owner_.setReason("cannot write", path_, errno);
             discard();
             return ACE_ERR_WRITE;
         }
@@ -363,7 +392,7 @@ int32_t FileWriter::placeCopy() {
     ::futimens(fd_, times);
     ::fchmod(fd_, st.st_mode & 07777);
     if (replacesFile_ && ::fdatasync(fd_) != 0) {
-        owner_.setReason(errno);
+        owner_.setReason("cannot write", path_, errno);
         discard();
         return ACE_ERR_WRITE;
     }
@@ -383,7 +412,7 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
     // not synced one by one: that would cost a disk flush per entry, and
     // a crash loses nothing that existed before.
     if (replacesFile_ && ::fdatasync(fd_) != 0) {
-        owner_.setReason(errno);
+        owner_.setReason("cannot write", path_, errno);
         discard();
         return ACE_ERR_WRITE;
     }
@@ -404,7 +433,7 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
 
 int32_t FileWriter::placeNamed() {
     if (::close(fd_) != 0) {
-        owner_.setReason(errno);
+        owner_.setReason("cannot write", path_, errno);
         fd_ = -1;
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
         return ACE_ERR_WRITE;
@@ -417,7 +446,7 @@ int32_t FileWriter::placeNamed() {
         const int err = errno;
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
         if (err == EEXIST) return ACE_ERR_EXISTS;
-        owner_.setReason(err);
+        owner_.setReason("cannot create", path_, err);
         return ACE_ERR_CREATE;
     }
     return ACE_OK;
@@ -430,13 +459,13 @@ int32_t FileWriter::placeUnnamed() {
             const bool closed = ::close(fd_) == 0;
             fd_ = -1;
             if (closed) return ACE_OK;
-            owner_.setReason(errno);
+            owner_.setReason("cannot write", path_, errno);
             ::unlinkat(dirFd_, targetName_.c_str(), 0);
             return ACE_ERR_WRITE;
         }
         if (refusedCall(errno)) return placeCopy();
         if (errno != EEXIST) {
-            owner_.setReason(errno);
+            owner_.setReason("cannot create", path_, errno);
             discard();
             return ACE_ERR_CREATE;
         }
@@ -454,7 +483,7 @@ int32_t FileWriter::placeUnnamed() {
     }
     if (r != 0 && refusedCall(errno)) return placeCopy();
     if (r != 0) {
-        owner_.setReason(errno);
+        owner_.setReason("cannot create", path_, errno);
         discard();
         return ACE_ERR_CREATE;
     }
@@ -462,12 +491,12 @@ int32_t FileWriter::placeUnnamed() {
     const int closeErr = errno;
     fd_ = -1;
     if (closed != 0) {
-        owner_.setReason(closeErr);
+        owner_.setReason("cannot write", path_, closeErr);
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
         return ACE_ERR_WRITE;
     }
     if (::renameat(dirFd_, tempName_.c_str(), dirFd_, targetName_.c_str()) != 0) {
-        owner_.setReason(errno);
+        owner_.setReason("cannot create", path_, errno);
         ::unlinkat(dirFd_, tempName_.c_str(), 0);
         return ACE_ERR_CREATE;
     }
@@ -476,7 +505,7 @@ int32_t FileWriter::placeUnnamed() {
 
 // --- InputFile ----------------------------------------------------------------
 
-InputFile::Opened InputFile::openFile() {
+InputFile::Opened InputFile::openDescriptor() {
     error_ = 0;
     // Non-blocking, so that a FIFO without a writer cannot hang the open;
     // for a regular file the flag changes nothing.

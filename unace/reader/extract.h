@@ -96,8 +96,13 @@ private:
     int32_t openFolder(const std::string& dest, const std::vector<std::string>& components,
                        std::size_t count, bool create, NativeHandle& fd);
     void closeFolders();
-    void setReason(int err);
+    // "ACTION PATH: the system's text".
+    void setReason(const char* action, const std::string& path, int err);
+    // dest and the first `count` components, for messages.
+    static std::string pathOf(const std::string& dest, const std::vector<std::string>& components,
+                              std::size_t count);
 #if defined(_WIN32)
+    void setReason(int err);
     void setWindowsReason(unsigned long code);
     const std::wstring& folderPath(NativeHandle fd) const;
 #endif
@@ -178,6 +183,7 @@ private:
     bool unnamed_ = false;  // O_TMPFILE: no name until it is linked
     std::string tempName_;  // the named temporary file, when not unnamed
     std::string targetName_;
+    std::string path_;  // the target below the destination, for messages
 #if defined(_WIN32)
     std::wstring targetPath_;
 #endif

@@ -40,15 +40,31 @@ InputFile::Opened InputFile::open(const std::string& path) {
     return openFile();
 }
 
+std::string InputFile::failureText() const {
+    if (failure_ == Failure::None) return {};
+    return (failure_ == Failure::Open ? "cannot open " : "cannot read ") + path_ + ": " +
+           systemErrorText(error_);
+}
+
+InputFile::Opened InputFile::openFile() {
+    const Opened r = openDescriptor();
+    failure_ = r == Opened::Ok || r == Opened::NotRegular ? Failure::None : Failure::Open;
+    return r;
+}
+
 bool InputFile::readAt(std::uint64_t offset, void* dst, std::size_t n) {
     if (!known_ || offset > size_ || n > size_ - offset) return false;
     if (!file_ && openFile() != Opened::Ok) return false;
     if (offset != position_ && seek64(file_, offset) != 0) {
         position_ = UINT64_MAX;
+        failure_ = Failure::Read;
+        error_ = errno;
         return false;
     }
     if (std::fread(dst, 1, n, file_) != n) {
         position_ = UINT64_MAX;
+        failure_ = Failure::Read;
+        error_ = std::ferror(file_) && errno ? errno : EIO;  // or it ends early
         return false;
     }
     position_ = offset + n;
@@ -64,16 +80,18 @@ int32_t openVolume(const std::string& path, std::shared_ptr<Volume>& out, std::s
     switch (opened) {
     case InputFile::Opened::Ok: break;
     case InputFile::Opened::NotRegular:
-        if (reason) *reason = "not a regular file";
+        if (reason) *reason = path + " is not a regular file";
         return ACE_ERR_NOT_ACE;
     default:
-        if (reason) *reason = systemErrorText(vol->file.error());
+        if (reason) *reason = vol->file.failureText();
         return ACE_ERR_OPEN;
     }
     Block b;
     switch (findMainHeader(vol->file, b)) {
     case BlockStatus::Ok: break;
-    case BlockStatus::ReadError: return ACE_ERR_READ;
+    case BlockStatus::ReadError:
+        if (reason) *reason = vol->file.failureText();
+        return ACE_ERR_READ;
     default: return ACE_ERR_NOT_ACE;
     }
     if (!parseMainHeader(b, vol->main)) return ACE_ERR_BROKEN;
@@ -134,7 +152,7 @@ VolumeSet::Tried VolumeSet::tryOpen(const std::vector<std::string>& names,
         if (code == ACE_ERR_OPEN && !missing) {
             // There but not readable (permissions, out of descriptors):
             // asking for it again would not help.
-            reason_ = name + ": " + why;
+            reason_ = why;
             return Tried::Failed;
         }
         if (code != ACE_OK) continue;

@@ -6,6 +6,7 @@
 // extension first; after .C99 both .100 and .C100 are tried.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,21 +20,27 @@ namespace unace {
 
 // The callbacks of an open archive: the plain ones of ACEOpenArchive or the
 // ones with a user pointer of ACEOpenArchiveEx (these win when both are set).
+// A callback that closed the archive's handle gets the answer "stop",
+// whatever it returned: the call it interrupted ends with ACE_STOP.
 struct Callbacks {
     ACEChangeVolumeProc volume = nullptr;
     ACEProcessDataProc progress = nullptr;
     ACEChangeVolumeProcEx volumeEx = nullptr;
     ACEProcessDataProcEx progressEx = nullptr;
     void* user = nullptr;
+    const std::atomic<bool>* closing = nullptr;  // set once the handle is closed
 
     bool hasVolume() const { return volume || volumeEx; }
     bool hasProgress() const { return progress || progressEx; }
     int32_t changeVolume(const char* name, int32_t state) const {
-        return volumeEx ? volumeEx(user, name, state) : volume(name, state);
+        const int32_t r = volumeEx ? volumeEx(user, name, state) : volume(name, state);
+        return closed() ? 0 : r;
     }
     int32_t processData(std::uint32_t block, int32_t size) const {
-        return progressEx ? progressEx(user, block, size) : progress(block, size);
+        const int32_t r = progressEx ? progressEx(user, block, size) : progress(block, size);
+        return closed() ? 0 : r;
     }
+    bool closed() const { return closing && closing->load(); }
 };
 
 // The operating system's text for an errno value.
@@ -59,11 +66,18 @@ public:
     std::uint64_t size() const { return size_; }
     // Gives the descriptor back; the path and size are kept.
     void close();
-    // The reason the last open failed: an errno value, or 0.
+    // What failed last: an open (also the open again of a closed file, which
+    // runs out of descriptors like any other) or a read; error() is its
+    // errno value.
+    enum class Failure { None, Open, Read };
+    Failure failure() const { return failure_; }
     int error() const { return error_; }
+    // "cannot open PATH: reason" or "cannot read PATH: reason", "" for none.
+    std::string failureText() const;
 
 private:
     Opened openFile();
+    Opened openDescriptor();
 
     std::string path_;
     std::FILE* file_ = nullptr;
@@ -72,6 +86,7 @@ private:
     std::uint64_t device_ = 0, inode_ = 0;
     bool known_ = false;  // device_ and inode_ hold the file first opened
     int error_ = 0;
+    Failure failure_ = Failure::None;
     std::uint64_t position_ = UINT64_MAX;  // where the stream stands; reads are mostly sequential
 };
 

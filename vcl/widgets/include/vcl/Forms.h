@@ -160,7 +160,9 @@ using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 
 // A top-level window. Width / Height are the OUTER size (frame and title bar
 // included), ClientWidth / ClientHeight the client area inside the frame and
-// BorderWidth; Left / Top the outer position.
+// BorderWidth; Left / Top the outer position (following the window where the
+// user moves it). A fixed border style (bsNone, bsSingle, bsDialog,
+// bsToolWindow) keeps the size that code sets; the user cannot resize it.
 class VCL_API TCustomForm : public TWinControl {
 public:
     // An empty form (the VCL's CreateNew).
@@ -205,7 +207,8 @@ public:
     void SetActiveControl(TWinControl* c);
 
     // Shows the form modelessly and brings it to the front; fires OnShow when
-    // it was hidden. Position takes effect at each showing from hidden.
+    // it was hidden. Position takes effect at the first showing and at the
+    // first after SetPosition; a form shown again opens where it was.
     void Show();
     void Hide();
     bool Visible() const override;
@@ -293,6 +296,8 @@ private:
     QWidget* OwnerWindow() const;
     void ApplyOwnerWindow();
     void ApplyPosition();
+    void SizeClient(int clientWidth, int clientHeight);
+    void FollowWindowPosition();
     void CheckHandlers() const;
     void FocusFirst();
     void CloseRequested(bool& accept);
@@ -312,8 +317,8 @@ private:
     TWinControl* activeControl_ = nullptr;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    bool placed_ = false;
     bool* destroyedFlag_ = nullptr;
-    int designLeft_ = 0, designTop_ = 0;
 };
 
 class VCL_API TForm : public TCustomForm {

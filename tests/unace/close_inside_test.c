@@ -1,0 +1,115 @@
+/* A host that closes the handle from inside ProcessDataProc and then opens
+ * folders of its own, which take any descriptor the close let go. The call
+ * that was running must end with ACE_STOP, write nothing of its entry (not
+ * into the destination, not into the host's folders), and the handle must
+ * be unknown afterwards. Built plain, with AddressSanitizer and with
+ * ThreadSanitizer.
+ *
+ * usage: unace_close_inside SCRATCH_FOLDER ARCHIVE */
+#define _XOPEN_SOURCE 700
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "unace.h"
+
+#define HOST_FOLDERS 16
+
+static ACEHandle g_handle;
+static char g_other[4096];
+static int g_folders[HOST_FOLDERS];
+static int g_calls;
+static int g_files;
+
+static int32_t on_data(uint32_t block, int32_t size) {
+    int i;
+    (void)block;
+    (void)size;
+    if (g_calls++ == 0) {
+        ACECloseArchive(g_handle);
+        for (i = 0; i < HOST_FOLDERS; ++i) g_folders[i] = open(g_other, O_RDONLY | O_DIRECTORY);
+    }
+    return 1;
+}
+
+static int count_file(const char* path, const struct stat* st, int kind, struct FTW* ftw) {
+    (void)path;
+    (void)ftw;
+    if (kind == FTW_F && S_ISREG(st->st_mode)) ++g_files;
+    return 0;
+}
+
+static int regular_files(const char* root) {
+    g_files = 0;
+    nftw(root, count_file, 16, FTW_PHYS);
+    return g_files;
+}
+
+int main(int argc, char** argv) {
+    ArchiveOpenRecord rec;
+    EntryHeaderRecord entry;
+    char dest[4096];
+    int32_t code = ACE_OK;
+    int extracted = 0, bad = 0, i;
+    if (argc != 3) {
+        fprintf(stderr, "usage: unace_close_inside SCRATCH_FOLDER ARCHIVE\n");
+        return 2;
+    }
+    mkdir(argv[1], 0777);
+    snprintf(dest, sizeof dest, "%s/dest", argv[1]);
+    snprintf(g_other, sizeof g_other, "%s/host", argv[1]);
+    mkdir(dest, 0777);
+    mkdir(g_other, 0777);
+    if (regular_files(dest) != 0 || regular_files(g_other) != 0) {
+        fprintf(stderr, "%s: not empty\n", argv[1]);
+        return 2;
+    }
+
+    memset(&rec, 0, sizeof rec);
+    memset(&entry, 0, sizeof entry);
+    rec.ArchiveName = argv[2];
+    rec.OpenMode = ACE_OPEN_EXTRACT;
+    rec.ProcessDataCallback = on_data;
+    g_handle = ACEOpenArchive(&rec);
+    if (rec.OpenResult != ACE_OK) {
+        fprintf(stderr, "%s: cannot open (%d)\n", argv[2], rec.OpenResult);
+        return 2;
+    }
+    while (g_calls == 0 && (code = ACEReadHeader(g_handle, &entry)) == ACE_OK) {
+        code = ACEProcessFile(g_handle, ACE_OP_EXTRACT, dest);
+        if (g_calls == 0 && code == ACE_OK && regular_files(dest) > extracted) ++extracted;
+    }
+    if (g_calls == 0) {
+        fprintf(stderr, "no entry with data: the callback never ran\n");
+        return 2;
+    }
+    if (code != ACE_STOP) {
+        fprintf(stderr, "the interrupted call returned %d, not ACE_STOP\n", code);
+        bad = 1;
+    }
+    if (regular_files(dest) != extracted) {
+        fprintf(stderr, "%s: %d files, %d were extracted before the close\n", dest,
+                regular_files(dest), extracted);
+        bad = 1;
+    }
+    if (regular_files(g_other) != 0) {
+        fprintf(stderr, "%s: the entry landed in the host's folder\n", g_other);
+        bad = 1;
+    }
+    if (ACEReadHeader(g_handle, &entry) != ACE_ERR_PARAM ||
+        ACEProcessFile(g_handle, ACE_OP_TEST, NULL) != ACE_ERR_PARAM ||
+        ACESetPassword(g_handle, "x") != ACE_ERR_PARAM) {
+        fprintf(stderr, "the closed handle still works\n");
+        bad = 1;
+    }
+    if (ACECloseArchive(g_handle) != ACE_OK) bad = 1;
+    for (i = 0; i < HOST_FOLDERS; ++i)
+        if (g_folders[i] >= 0) close(g_folders[i]);
+    printf("closed inside the callback of entry \"%s\": code %d, %d files before\n", entry.FileName,
+           code, extracted);
+    return bad;
+}
