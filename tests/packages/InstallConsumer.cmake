@@ -144,6 +144,7 @@ if(NOT EXISTS "${SECRET}")
   message(STATUS "no fixture ${SECRET}: the unattended host is not run")
   return()
 endif()
+# With no display and no QT_QPA_PLATFORM at all (env -i): no abort.
 step("vek_unattended" ${user_env} "${build}/vek_unattended" "${SECRET}" "${SECRET_PASSWORD}" "${out}")
 message(STATUS "${step_output}")
 

@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         _exit(3);
     }).detach();
 
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Run with no DISPLAY and no QT_QPA_PLATFORM (env -i): the application
+    // falls back to the offscreen platform by itself instead of aborting.
     vcl::TApplication app(argc, argv);
     auto* ace = new TVEKUnACE(nullptr);
     ace->SetInteractive(false);
