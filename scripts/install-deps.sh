@@ -25,6 +25,7 @@ packages=(
   bash-completion
   # the Windows build (x64 and x86) and its tests under Wine; wine32 needs i386
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
+  desktop-file-utils  # desktop-file-validate checks the demo's installed desktop entry
 )
 
 missing=()
