@@ -13,6 +13,11 @@ struct archive;
 
 namespace vekunace {
 
+#if defined(_WIN32)
+// Why the Windows build converts nothing.
+extern const char kNoConversion[];
+#endif
+
 enum class Format { None, Tar, TarGz, TarXz, TarZst, Zip, SevenZip };
 
 // The format a name of --format gives ("tar.gz", "zip"), or that a path's
