@@ -16,6 +16,10 @@ struct archive;
 namespace vekunace {
 
 class ZstdFrames;
+#if defined(_WIN32)
+// Why the Windows build converts nothing.
+extern const char kNoConversion[];
+#endif
 
 enum class Format { None, Tar, TarGz, TarXz, TarZst, Zip, SevenZip };
 

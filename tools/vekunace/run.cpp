@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "openarchive.h"
 #include "convert.h"
 #include "messages.h"
@@ -42,14 +43,7 @@ void wipe(std::string& s) {
     s.clear();
 }
 
-std::string isoTime(int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    char buf[40];
-    if (!gmtime_r(&tt, &tm)) return "";
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string isoTime(int64_t t) { return utcText(t); }
 
 // The listing's columns appended to a line: a number right-aligned in
 // `width` characters (wider when it needs more), the ratio as "%3.0f%%"
@@ -211,9 +205,8 @@ int32_t Runner::volume(const char* name, int32_t state) {
             continue;
         }
         const std::filesystem::path target = std::filesystem::absolute(where, ec);
-        if (::symlink(target.c_str(), name) != 0) {
-            std::cerr << "cannot use " << nameText(where.string()) << ": " << std::strerror(errno)
-                      << "\n";
+        if (const std::string why = linkTo(target.string(), name); !why.empty()) {
+            std::cerr << "cannot use " << nameText(where.string()) << ": " << why << "\n";
             continue;
         }
         links_.push_back(name);
