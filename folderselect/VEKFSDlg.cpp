@@ -46,8 +46,12 @@ void TVEKFSDlg::BitBtnNewFolderClick(vcl::TObject*) {
     DirectoryListBoxFolderSelected->Update();
 }
 
+// Single-click opening is the mouse's: the arrow keys only move the
+// highlight (opening each folder they pass would leave no way down but one
+// step at a time), and Enter opens it.
 void TVEKFSDlg::DirectoryListBoxFolderSelectedClick(vcl::TObject*) {
-    if (SingleClickOpen) DirectoryListBoxFolderSelected->OpenCurrent();
+    if (SingleClickOpen && !DirectoryListBoxFolderSelected->ClickFromKeyboard())
+        DirectoryListBoxFolderSelected->OpenCurrent();
 }
 
 // ---------------------------------------------------------------------------

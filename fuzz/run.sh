@@ -27,7 +27,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVEK_BUILD_FUZZERS=ON -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_GUI=OFF -DVEK_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target "${target}_fuzzer" -j "$(nproc)" >/dev/null
+cmake --build "$build" --target "${target}_fuzzer" -j 4 >/dev/null
 
 corpus=$build/corpus-$target
 artifacts=$build/artifacts-$target

@@ -15,8 +15,11 @@
 // gives the median CPU time of the calling thread for one whole decode,
 // the median wall time, and the spread. Decoders:
 //
-//   ours         our decoder into the buffer (no CRC)
+//   ours         our decoder into the buffer (no CRC): the sink copies each
+//                block out of the decoder's window
 //   ours+crc     the same and the entry's CRC-32, checked
+//   ours-t       the blocks left in the window, CRC-32 checked, as a test
+//                (vekunace t) does; checked against RAW in the first run
 //   libdeflate   libdeflate_deflate_decompress (no CRC)
 //   libdeflate+crc  libdeflate_gzip_decompress (CRC-32 and size checked)
 //   isal, isal+crc  isal_inflate, raw deflate and gzip
@@ -119,14 +122,18 @@ std::pair<std::size_t, std::size_t> deflateSpan(const Bytes& gz) {
     return {at, gz.size() - 8 - at};
 }
 
-// Our decoder's sink: the bytes go into the output buffer, with the CRC
-// when asked.
+// Our decoder's sink: the bytes go into the output buffer (or, in place,
+// are only compared there when `check`), with the CRC when asked.
 class BufferSink final : public unace::ByteSink {
 public:
-    BufferSink(std::uint8_t* out, std::size_t cap, bool crc) : out_(out), cap_(cap), crc_(crc) {}
+    enum Mode { Copy, InPlace, Check };
+    BufferSink(std::uint8_t* out, std::size_t cap, Mode mode, bool crc)
+        : out_(out), cap_(cap), mode_(mode), crc_(crc) {}
     unace::CodecStatus write(const std::uint8_t* data, std::size_t n) override {
         if (n > cap_ - at_) return unace::CodecStatus::WriteError;
-        std::memcpy(out_ + at_, data, n);
+        if (mode_ == Copy) std::memcpy(out_ + at_, data, n);
+        if (mode_ == Check && std::memcmp(out_ + at_, data, n) != 0)
+            return unace::CodecStatus::WriteError;
         if (crc_) sum_ = unace::aceCrc32(data, n, sum_);
         at_ += n;
         return unace::CodecStatus::Ok;
@@ -138,6 +145,7 @@ private:
     std::uint8_t* out_;
     std::size_t cap_;
     std::size_t at_ = 0;
+    Mode mode_;
     bool crc_;
     std::uint32_t sum_ = 0xFFFFFFFFu;
 };
@@ -181,13 +189,24 @@ int main(int argc, char** argv) {
     if (entry.header.origSize != raw.size()) fail("the entry is not the raw content");
 
     unace::Decoder ours;
-    const auto runOurs = [&](std::uint8_t* out, std::size_t cap, bool crc) -> std::size_t {
+    // In place, the first run compares with RAW (held in the output buffer
+    // for it); later runs only count.
+    bool checking = true;
+    const auto runOurs = [&](std::uint8_t* out, std::size_t cap, bool inPlace,
+                             bool crc) -> std::size_t {
         ours.resetHistory();
         unace::MemorySource src(entry.packed.data(), entry.packed.size());
-        BufferSink sink(out, cap, crc);
+        const auto mode = !inPlace   ? BufferSink::Copy
+                          : checking ? BufferSink::Check
+                                     : BufferSink::InPlace;
+        if (mode == BufferSink::Check) std::memcpy(out, raw.data(), raw.size());
+        BufferSink sink(out, cap, mode, crc);
         const unace::CodecStatus st = ours.decodeEntry(
             entry.header.compType, entry.header.dictionaryBits(), entry.header.origSize, src, sink);
-        if (st != unace::CodecStatus::Ok) return 0;
+        if (st != unace::CodecStatus::Ok) {
+            std::fprintf(stderr, "status %d after %zu bytes\n", static_cast<int>(st), sink.size());
+            return 0;
+        }
         if (crc && sink.sum() != entry.header.crc) return 0;
         return sink.size();
     };
@@ -196,9 +215,11 @@ int main(int argc, char** argv) {
 
     std::vector<Decoder> decoders;
     decoders.push_back(
-        {"ours", [&](std::uint8_t* o, std::size_t c) { return runOurs(o, c, false); }});
+        {"ours", [&](std::uint8_t* o, std::size_t c) { return runOurs(o, c, false, false); }});
     decoders.push_back(
-        {"ours+crc", [&](std::uint8_t* o, std::size_t c) { return runOurs(o, c, true); }});
+        {"ours+crc", [&](std::uint8_t* o, std::size_t c) { return runOurs(o, c, false, true); }});
+    decoders.push_back(
+        {"ours-t", [&](std::uint8_t* o, std::size_t c) { return runOurs(o, c, true, true); }});
     decoders.push_back({"libdeflate", [&](std::uint8_t* o, std::size_t c) -> std::size_t {
                             std::size_t n = 0;
                             return libdeflate_deflate_decompress(ld, gz.data() + deflateAt,
@@ -244,9 +265,16 @@ int main(int argc, char** argv) {
     for (const auto& d : decoders) {
         std::fill(out.begin(), out.end(), 0);
         const std::size_t n = d.run(out.data(), cap);
-        if (n != raw.size() || std::memcmp(out.data(), raw.data(), n) != 0)
-            fail(d.name + " decoded something else");
+        if (d.name == "ours-t" && n == raw.size()) continue;  // compared as it ran
+        if (n != raw.size()) fail(d.name + " failed or decoded " + std::to_string(n) + " bytes");
+        if (std::memcmp(out.data(), raw.data(), n) != 0) {
+            const auto at =
+                std::mismatch(out.begin(), out.begin() + static_cast<long>(n), raw.begin());
+            fail(d.name + " decoded something else from byte " +
+                 std::to_string(at.first - out.begin()) + " on");
+        }
     }
+    checking = false;
     if (!only.empty()) {
         VEK_COUNT_START();
         const std::size_t n = decoders[0].run(out.data(), cap);

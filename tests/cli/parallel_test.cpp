@@ -87,9 +87,11 @@ TEST_F(Threads, GiveWhatOneThreadGives) {
         EXPECT_EQ(b.err, a.err) << verb;
         EXPECT_EQ(four, one) << verb;
         EXPECT_NE(a.err.find("e10.bin: CRC error"), std::string::npos) << a.err;
-        EXPECT_NE(a.err.find("e21.bin: encrypted"), std::string::npos) << a.err;
+        EXPECT_NE(a.err.find("e21.bin: encrypted entry, a password is needed"), std::string::npos)
+            << a.err;
         if (verb == "x") {
-            EXPECT_NE(a.err.find("e30.bin: file exists"), std::string::npos) << a.err;
+            EXPECT_NE(a.err.find("e30.bin: target file exists, not overwritten"), std::string::npos)
+                << a.err;
             EXPECT_EQ(one.size(), 96u - 3u);  // e10, e20, e21 missing; e30 the old one
         }
     }
@@ -248,6 +250,76 @@ TEST(Interrupted, SummaryCountsWhatThreadsWrote) {
     const std::size_t onDisk = filesBelow(dest).size();
     EXPECT_GE(onDisk, static_cast<std::size_t>(kSmall));
     EXPECT_EQ(std::stoul(m[1].str()), onDisk) << o.err;
+    testace::removeTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// c with threads writes the output one thread writes, byte for byte: files
+// small and beyond what a spool holds in memory, folders, a refused name,
+// an encrypted entry (with --decrypt); and a failed entry fails the output
+// alike.
+TEST(ConvertThreads, WriteWhatOneThreadWrites) {
+    const std::string dir = testace::makeTempDir();
+    acewriter::Archive a;
+    acewriter::EntryOptions stored, raw, enc;
+    stored.method = acewriter::Method::Stored;
+    raw = stored;
+    raw.rawName = true;
+    enc = stored;
+    enc.password = "pw";
+    a.addDirectory("top", stored);
+    for (int i = 0; i < 200; ++i)
+        a.addFile("top\\d" + std::to_string(i % 9) + "\\f" + std::to_string(i) + ".bin",
+                  noise(static_cast<std::size_t>(100 + 977 * i), 400 + i), stored);
+    a.addFile("big.bin", noise(12u << 20, 9), stored);
+    a.addFile("..\\up.txt", "up", raw);
+    a.addFile("secret.bin", noise(300000, 11), enc);
+    a.write(dir + "/mixed.ace");
+    acewriter::Archive b;
+    acewriter::EntryOptions bad = stored;
+    bad.fault = acewriter::Fault::DataCrc;
+    for (int i = 0; i < 80; ++i)
+        b.addFile("f" + std::to_string(i) + ".bin", noise(64u << 10, 700 + i),
+                  i == 50 ? bad : stored);
+    b.write(dir + "/bad.ace");
+
+    struct Case {
+        std::string archive;
+        int status;
+    };
+    for (const Case& c : {Case{"mixed", 1}, Case{"bad", 1}}) {
+        std::string outputs[2];
+        clitest::Outcome outcomes[2];
+        const char* jobs[2] = {"1", "4"};
+        for (int k = 0; k < 2; ++k) {
+            const std::string output = dir + "/" + c.archive + jobs[k] + ".tar";
+            clitest::Launch l;
+            l.args = {"c",    "-j" + std::string(jobs[k]),    "--decrypt",
+                      "-ppw", dir + "/" + c.archive + ".ace", output};
+            outcomes[k] = clitest::runProcess(kTool, l);
+            for (std::size_t at; (at = outcomes[k].err.find(output)) != std::string::npos;)
+                outcomes[k].err.replace(at, output.size(), "OUTPUT");
+            outputs[k] = fs::exists(output) ? testace::md5Hex(testace::readFile(output)) : "";
+        }
+        EXPECT_EQ(outcomes[0].status, c.status) << c.archive << outcomes[0].err;
+        EXPECT_EQ(outcomes[1].status, outcomes[0].status) << c.archive << outcomes[1].err;
+        EXPECT_EQ(outcomes[1].err, outcomes[0].err) << c.archive;
+        EXPECT_EQ(outputs[1], outputs[0]) << c.archive;
+        EXPECT_EQ(outputs[0].empty(), c.archive == "bad") << c.archive;
+    }
+    // zstd frames compressed side by side hold the stream one thread writes.
+    if (std::system("command -v zstd >/dev/null 2>&1") == 0) {
+        clitest::Launch l;
+        l.args = {"c", "-q", "-j4", "--decrypt", "-ppw", dir + "/mixed.ace", dir + "/m.tar.zst"};
+        ASSERT_EQ(clitest::runProcess(kTool, l).status, 1);
+        ASSERT_EQ(
+            std::system(("zstd -q -d '" + dir + "/m.tar.zst' -o '" + dir + "/m.tar'").c_str()), 0);
+        EXPECT_EQ(testace::md5Hex(testace::readFile(dir + "/m.tar")),
+                  testace::md5Hex(testace::readFile(dir + "/mixed1.tar")));
+    }
     testace::removeTree(dir);
 }
 

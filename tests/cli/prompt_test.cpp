@@ -23,6 +23,7 @@ struct PromptCase {
     std::vector<std::string> shown;
     int passwordPrompts;  // how often the password was asked for; -1: not checked
     std::string aTxt;     // a.txt in {D} afterwards; "" = not checked
+    std::vector<std::string> notShown = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const PromptCase& c) { return os << c.name; }
@@ -31,6 +32,35 @@ const PromptCase kPrompts[] = {
     {"EndOfInputAtPassword", "t {A}", "", 3, {"no password given"}, 1, ""},
     {"PasswordTypedOnce", "t -v {A}", "pw\n", 0, {"tested   c.txt", "3 entries, 0 failed"}, 1, ""},
     {"WrongPasswordThreeTries", "t {A}", "a\nb\nc\n", 1, {"wrong password"}, 3, ""},
+    {"WrongThenRight",
+     "t -v {A}",
+     "nope\npw\n",
+     0,
+     {"a.txt: wrong password", "tested   c.txt", "3 entries, 0 failed"},
+     2,
+     ""},
+    // The wrong answer before the end of input is not tried on the later
+    // entries: they are left out, as with no answer at all.
+    {"WrongThenEndOfInput",
+     "x {A} {D}/new/",
+     "nope\n",
+     3,
+     {"a.txt: wrong password", "no password given", "3 entries, 3 failed"},
+     2,
+     "old",
+     {"CRC error"}},
+    // A solid archive decodes each entry once: a wrong answer cannot be
+    // retried, so it is not asked for again, and the run says why.
+    {"SolidWrongThenRight",
+     "t {L}",
+     "nope\npw\n",
+     1,
+     {"a.txt: wrong password", "a solid archive cannot try another password",
+      "b.txt: an earlier entry of this solid archive failed"},
+     1,
+     "",
+     {"bad parameter", "call order"}},
+    {"SolidRightPassword", "t -v {L}", "pw\n", 0, {"tested   c.txt", "3 entries, 0 failed"}, 1, ""},
     {"OverwriteAsksAgain",
      "x -v -ppw {A} {D}/ a.txt",
      "maybe\ny\n",
@@ -59,6 +89,15 @@ TEST_P(Prompts, AreAnswered) {
     a.addFile("c.txt", "c", enc);
     a.write(dir + "/enc.ace");
     {
+        acewriter::ArchiveOptions so;
+        so.solid = true;
+        acewriter::Archive solid(so);
+        solid.addFile("a.txt", "a", enc);
+        solid.addFile("b.txt", "b", enc);
+        solid.addFile("c.txt", "c", enc);
+        solid.write(dir + "/solid.ace");
+    }
+    {
         acewriter::ArchiveOptions ao;
         ao.volumeSize = 4096;
         acewriter::Archive set(ao);
@@ -83,6 +122,7 @@ TEST_P(Prompts, AreAnswered) {
     replace("{A}", dir + "/enc.ace");
     replace("{D}", dir + "/d");
     replace("{S}", dir + "/set.ace");
+    replace("{L}", dir + "/solid.ace");
     std::string typed = c.typed;
     for (std::size_t at; (at = typed.find("{M}")) != std::string::npos;)
         typed.replace(at, 3, dir + "/moved");
@@ -94,6 +134,8 @@ TEST_P(Prompts, AreAnswered) {
     EXPECT_NE(o.out.find("status=" + std::to_string(c.status)), std::string::npos) << o.out;
     for (const std::string& s : c.shown)
         EXPECT_NE(o.out.find(s), std::string::npos) << s << "\n" << o.out;
+    for (const std::string& s : c.notShown)
+        EXPECT_EQ(o.out.find(s), std::string::npos) << s << "\n" << o.out;
     if (c.passwordPrompts >= 0) {
         int prompts = 0;
         for (std::size_t at = 0; (at = o.out.find("Password for", at)) != std::string::npos; ++at)

@@ -499,24 +499,25 @@ TEST_P(Extract, NamesFromAListFile) {
     expectExactly(s.dir + "/dest", want);
 }
 
-// e: every file in one folder under its last name component.
+// e: every file in one folder under its last name component; of files
+// that share it, the first extracted stays (nobody answers the question).
 TEST_P(Extract, WithoutPaths) {
-    const std::vector<Md5Line> all = md5List(GetParam());
-    std::map<std::string, int> base;
-    for (const Md5Line& m : all) ++base[fs::path(m.name).filename().string()];
-    std::vector<Md5Line> want;
-    for (const Md5Line& m : all) {
-        const std::string b = fs::path(m.name).filename().string();
-        if (base[b] == 1) want.push_back({m.sum, b});
-    }
-    if (want.size() != all.size()) GTEST_SKIP() << "names that share their last component";
+    std::map<std::string, std::set<std::string>> sums;  // last component -> checksums
+    for (const Md5Line& m : md5List(GetParam()))
+        sums[fs::path(m.name).filename().string()].insert(m.sum);
     Scratch s;
     std::vector<std::string> args = {"e"};
     for (const std::string& p : passwordSwitch()) args.push_back(p);
     args.push_back(resolve(GetParam().path));
     const Outcome r = unace(args, s.dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    expectExactly(s.dir, want);
+    std::set<std::string> want;
+    for (const auto& [base, candidates] : sums) {
+        want.insert(base);
+        EXPECT_EQ(candidates.count(testace::md5Hex(testace::readFile(s.dir + "/" + base))), 1u)
+            << base;
+    }
+    EXPECT_EQ(filesBelow(s.dir), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, Extract, ::testing::ValuesIn(extractable()),

@@ -1,6 +1,7 @@
 // TVEKFolderSelectDlg and the dialogs it shows, driven as a user drives them:
 // a host calls Execute, and while the browser runs its modal loop the test
 // clicks folders, buttons and keys through the real widgets.
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -148,6 +149,47 @@ TEST(FolderSelectDlg, OkReturnsTheOpenedFolderNeverTheHighlightedOne) {
                 EXPECT_EQ(fstest::Highlighted(browser->DirectoryListBoxFolderSelected), "beta");
             })));
         EXPECT_EQ(dlg.SelectedDirectory(), tree.Path(c.expected));
+    }
+}
+
+// With the keyboard, also where a click opens: the arrow keys move the
+// highlight and open nothing, Enter opens the highlighted folder, and Enter
+// on the folder already open is OK.
+TEST(FolderSelectDlg, KeyboardHighlightsWithArrowsAndOpensWithEnter) {
+    FolderTree tree;
+    for (bool singleClick : {true, false}) {
+        SCOPED_TRACE(singleClick ? "SingleClick" : "double click");
+        TVEKFolderSelectDlg dlg(nullptr);
+        dlg.SetDefaultDirectory(tree.root);
+        dlg.SetSingleClick(singleClick);
+        bool walked = false;
+        EXPECT_TRUE(ExecuteAnswered(
+            dlg, vt::Inspect(vt::PressEnter(), [&](QWidget* dialog) {
+                TVEKFSDlg* browser = BrowserOf(dialog);
+                ASSERT_NE(browser, nullptr);
+                vcl::TDirectoryListBox* list = browser->DirectoryListBoxFolderSelected;
+                QWidget* view = list->Widget();
+                ASSERT_TRUE(view->hasFocus());
+                struct Move {
+                    Qt::Key key;
+                    const char* directory;
+                    const char* highlighted;
+                } moves[] = {
+                    {Qt::Key_Down, "", "alpha"},         {Qt::Key_Down, "", "beta"},
+                    {Qt::Key_Up, "", "alpha"},           {Qt::Key_Return, "alpha", "alpha"},
+                    {Qt::Key_Down, "alpha", "one"},      {Qt::Key_Down, "alpha", "two"},
+                    {Qt::Key_Enter, "alpha/two", "two"},
+                };
+                for (const Move& m : moves) {
+                    QTest::keyClick(view, m.key);
+                    EXPECT_EQ(list->Directory(), tree.Path(m.directory)) << m.highlighted;
+                    EXPECT_EQ(fstest::Highlighted(list), m.highlighted);
+                    EXPECT_TRUE(dialog->isVisible()) << "Enter on another folder is no OK";
+                }
+                walked = true;
+            })));
+        EXPECT_TRUE(walked);
+        EXPECT_EQ(dlg.SelectedDirectory(), tree.Path("alpha/two"));
     }
 }
 
@@ -434,6 +476,22 @@ TEST(NewFolderDialog, EveryClickMakesOneMoreAndAllGoWithTheBrowser) {
 
 // ---------------------------------------------------------------------------
 // The stored layouts, as the forms load them
+
+// Assistive tools read each field under its label: the new folder's path
+// under "New Folder Name / Path:", the folder list under the folder it has
+// opened.
+TEST(StoredLayouts, FieldsAreNamedByTheirLabels) {
+    FolderTree tree;
+    TVEKFSDlg browser(nullptr);
+    browser.DirectoryListBoxFolderSelected->SetDirectory(tree.Path("alpha"));
+    auto name = [](vcl::TControl* c) {
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(c->Widget());
+        return i ? i->text(QAccessible::Name).toStdString() : std::string("(none)");
+    };
+    EXPECT_EQ(name(browser.DirectoryListBoxFolderSelected), tree.Path("alpha"));
+    TFormVEKNFDlg newFolder(nullptr);
+    EXPECT_EQ(name(newFolder.EditNewFolderName), "New Folder Name / Path:");
+}
 
 TEST(StoredLayouts, FormsLoadTheirSettings) {
     TVEKFSDlg browser(nullptr);

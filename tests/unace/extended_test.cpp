@@ -375,3 +375,54 @@ TEST_F(Extended, AVolumeThatCannotBeOpenedAgainSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// The offsets one walk gives lead another handle straight to the same
+// entries, in any order, and each decodes there; a solid archive and
+// offsets outside the volume are refused.
+TEST_F(Extended, SeekToAnEntryAnotherWalkFound) {
+    acewriter::Archive a;
+    a.setComment("comment");
+    for (int i = 0; i < 6; ++i)
+        a.addFile("e" + std::to_string(i) + ".txt", text('a' + i, 3000 * i));
+    a.addDirectory("folder");
+    const std::string path = write(a);
+    const ACEHandle walk = open(path, ACE_OPEN_LIST);
+    std::vector<std::pair<uint64_t, std::string>> found;
+    ACEEntryInfo info{};
+    for (uint64_t at = ACETellEntry(walk); ACEReadEntryEx(walk, &info) == ACE_OK;
+         at = ACETellEntry(walk)) {
+        found.emplace_back(at, info.Name);
+        ASSERT_EQ(ACEProcessFile(walk, ACE_OP_SKIP, nullptr), ACE_OK);
+    }
+    ACECloseArchive(walk);
+    ASSERT_EQ(found.size(), 7u);
+    const ACEHandle h = open(path);
+    for (std::size_t k = found.size(); k-- > 0;) {
+        ASSERT_EQ(ACESeekEntry(h, found[k].first), ACE_OK);
+        ASSERT_EQ(ACEReadEntryEx(h, &info), ACE_OK);
+        EXPECT_EQ(info.Name, found[k].second);
+        std::string bytes;
+        ASSERT_EQ(ACEExtractToSink(h, collect, &bytes), ACE_OK) << found[k].second;
+        if (k < 6) EXPECT_EQ(bytes, text('a' + static_cast<char>(k), 3000 * k));
+        // The walk goes on after the entry found there.
+        EXPECT_EQ(ACEReadEntryEx(h, &info), k + 1 < found.size() ? ACE_OK : ACE_END_ARCHIVE);
+    }
+    EXPECT_EQ(ACESeekEntry(h, 0), ACE_ERR_PARAM);
+    EXPECT_EQ(ACESeekEntry(h, UINT64_MAX), ACE_ERR_PARAM);
+    EXPECT_EQ(ACESeekEntry(0, found[0].first), ACE_ERR_PARAM);
+    EXPECT_EQ(ACETellEntry(0), UINT64_MAX);
+    ACECloseArchive(h);
+
+    acewriter::ArchiveOptions so;
+    so.solid = true;
+    acewriter::Archive s(so);
+    s.addFile("a.txt", text('s', 100));
+    s.addFile("b.txt", text('t', 100));
+    const ACEHandle sh = open(write(s, "solid.ace"));
+    EXPECT_EQ(ACESeekEntry(sh, ACETellEntry(sh)), ACE_ERR_PARAM);
+    ACECloseArchive(sh);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <algorithm>
 #include <stdexcept>
 #include <cstdio>
@@ -172,9 +173,14 @@ void writeLargeStoredArchive(const std::string& path, const std::string& name, s
 }
 
 std::string makeTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "unace-test-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "unace-test-%08x", static_cast<unsigned>(random()));
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
+        if (std::filesystem::create_directory(dir)) return dir.string();
+    }
+    throw std::runtime_error("makeTempDir: no free name");
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -578,8 +578,9 @@ TEST(Forms, PositionPlacesTheOuterFrameWhenShown) {
     f.Show();
     EXPECT_EQ(f.Left(), screen.x() + (screen.width() - 300) / 2);
     EXPECT_EQ(f.Top(), screen.y() + (screen.height() - 200) / 2);
-    EXPECT_EQ(f.Widget()->x(), f.Left() + 3);  // the client inside the frame
-    EXPECT_EQ(f.Widget()->y(), f.Top() + 3 + 19);
+    // The client area inside the frame, whatever frame the platform adds.
+    EXPECT_EQ(f.Widget()->geometry().x(), f.Left() + 3);
+    EXPECT_EQ(f.Widget()->geometry().y(), f.Top() + 3 + 19);
     f.Hide();
     f.SetPosition(poDefault);
     f.SetBounds(5, 7, 300, 200);

@@ -139,4 +139,22 @@ TEST_F(Mkace, SplitsIntoVolumes) {
     EXPECT_EQ(r.tree, readTree(path("work")));
 }
 
+// -v names the method of every entry and the bytes each sub-mode coded:
+// the stored fallback for noise, EXE for code, LZ77 for text.
+TEST_F(Mkace, VerboseNamesTheSubmodes) {
+    Bytes prog = code(200000);
+    write("work/prog.exe", prog);
+    ASSERT_EQ(run("-v --method blocked --level fast ../m.ace docs/a.txt top.bin prog.exe"), 0);
+    std::ifstream f(path("stdout"));
+    const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("docs\\a.txt: 30000 -> "), std::string::npos) << out;
+    EXPECT_NE(out.find(" blocked: lz77 30000\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("top.bin: 3000 -> 3000 stored\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" blocked: exe 200000\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("m.ace: 3 entries"), std::string::npos) << out;
+    const ReadBack r = extractAll(path("m.ace"), path("out"));
+    EXPECT_EQ(r.firstError, 0);
+    EXPECT_TRUE(r.tree.files.at("prog.exe") == prog);
+}
+
 }  // namespace

@@ -1,39 +1,52 @@
-// archive.cpp - entries to packed data to volumes.
+// archive.cpp - entries to packed data to volumes, one entry at a time.
 //
-// build() codes every entry in order (carrying the window from entry to
-// entry in a solid archive), encrypts where asked, then lays the headers and
-// packed data out over one volume or a set of volumes of a given size.
+// write() and build() code every entry in order and write it out as it is
+// coded: the header goes ahead with its sizes and CRC still open and is
+// filled in once the data is out; a volume that fills up ends the entry's
+// piece there and the next volume goes on with it. An entry that packing
+// would not make smaller is cut off again and stored. In a solid archive
+// the end of each entry's window is kept for the next.
 #include "acewriter/acewriter.h"
 
 #include "acewriter/bit_writer.h"
-#include "acewriter/blocked.h"
-#include "codec.h"
+#include "acewriter/coder.h"
 #include "acewriter/comment.h"
+#include "acewriter/faults.h"
 #include "acewriter/headers.h"
 #include "acewriter/lz77_encoder.h"
 #include "acewriter/volumes.h"
+#include "acewriter/window.h"
+#include "alphabet.h"
+#include "codec.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
+#include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
 namespace acewriter {
 
+const char* const kModeNames[kModeCount] = {"lz77",    "delta",    "exe",      "sound8",
+                                            "sound16", "sound32a", "sound32b", "pic"};
+
 struct Archive::Entry {
     std::string name;
     bool directory = false;
     std::vector<std::uint8_t> data;
+    std::string path;        // read at write time when not empty
+    std::uint64_t size = 0;  // of data, or of the file when it was added
     EntryOptions options;
 };
 
 namespace {
 
-constexpr std::size_t kMaxHistory = std::size_t{1} << 22;  // the largest dictionary
+// Largest size a 32-bit header holds, with room for the cipher's padding.
+constexpr std::uint64_t kMaxNarrowSize = 0xFFFFFFFFu - 7;
 
 // Entry names are stored '\' separated; only trusted names get here
 // unchecked.
@@ -73,89 +86,319 @@ std::uint8_t compTypeOf(Method m) {
     return 0;
 }
 
-void appendHistory(std::vector<std::uint8_t>& history, const std::vector<std::uint8_t>& bytes) {
-    history.insert(history.end(), bytes.begin(), bytes.end());
-    if (history.size() > kMaxHistory)
-        history.erase(history.begin(), history.end() - static_cast<long>(kMaxHistory));
-}
+// An entry's plain bytes, a chunk at a time, from memory or from its file.
+class Source {
+public:
+    explicit Source(const Archive::Entry& e) : e_(e) {}
+    void rewind() {
+        at_ = 0;
+        if (e_.path.empty()) return;
+        file_.close();
+        file_.clear();
+        file_.open(e_.path, std::ios::binary);
+        if (!file_) throw Error("cannot open " + e_.path + ": " + std::strerror(errno));
+    }
+    // The next bytes (none at the end).
+    std::pair<const std::uint8_t*, std::size_t> next() {
+        if (e_.path.empty()) {
+            const std::size_t n = std::min(kChunk, e_.data.size() - at_);
+            const std::uint8_t* p = e_.data.data() + at_;
+            at_ += n;
+            return {p, n};
+        }
+        buf_.resize(kChunk);
+        file_.read(reinterpret_cast<char*>(buf_.data()), static_cast<std::streamsize>(kChunk));
+        if (file_.bad()) throw Error("cannot read " + e_.path);
+        return {buf_.data(), static_cast<std::size_t>(file_.gcount())};
+    }
 
-Coded codeEntry(const Archive::Entry& e, bool solid, std::vector<std::uint8_t>& history) {
-    const EntryOptions& o = e.options;
-    if (o.dictBits < 10 || o.dictBits > 22) throw Error("dictionary bits must be 10..22");
-    Coded c;
-    FileHeader& h = c.header;
-    h.wide = o.header64;
-    h.name = e.name;
-    h.time = o.dosTime;
-    h.attributes = o.attributes;
-    h.quality = qualityOf(o);
-    h.params = static_cast<std::uint16_t>(o.dictBits - 10);
-    h.compType = compTypeOf(o.method);
-    c.fault = o.fault;
-    if (!o.comment.empty()) h.comment = encodeComment(o.comment);
-    if (e.directory) {
-        h.attributes |= unace::kAttrDirectory;
-        return c;
+private:
+    const Archive::Entry& e_;
+    std::size_t at_ = 0;
+    std::ifstream file_;
+    std::vector<std::uint8_t> buf_;
+};
+
+class Writer {
+public:
+    Writer(const ArchiveOptions& options, const std::string& comment,
+           const std::vector<Archive::Entry>& entries, Output& out,
+           std::vector<EntryReport>& report)
+        : options_(options), entries_(entries), out_(out), report_(report) {
+        main_.time = options.dosTime;
+        if (options.host >= 0) {
+            main_.host = static_cast<std::uint8_t>(options.host);
+        } else {
+            bool ascii = true;
+            for (const auto& e : entries)
+                for (unsigned char ch : e.name) ascii = ascii && ch < 0x80;
+            main_.host = ascii ? 2 : 3;
+        }
+        if (options.solid) main_.flags |= unace::kMainSolid;
+        if (options.locked) main_.flags |= unace::kMainLocked;
+        if (!options.stub.empty()) main_.flags |= unace::kMainSfx;
+        for (const auto& e : entries) {
+            if (e.options.method == Method::Blocked && !e.directory)
+                main_.flags |= unace::kMainV20Format;
+            keepBits_ = std::max(keepBits_, e.options.dictBits);
+        }
+        if (!comment.empty()) firstComment_ = encodeComment(comment);
     }
-    h.origSize = e.data.size();
-    h.crc = unace::aceCrc32(e.data.data(), e.data.size());
-    c.data = e.data;
-    if (e.data.empty()) {
-        h.compType = 0;
-        return c;
+
+    void run() {
+        report_.clear();
+        openVolume();
+        for (const auto& e : entries_) {
+            if (stopped_) break;
+            writeEntry(e);
+        }
     }
-    if (solid) h.flags |= unace::kFileSolid;
-    // What the reader's window holds after this entry, for the next one.
-    std::vector<std::uint8_t> window;
-    switch (o.method) {
-    case Method::Stored: c.packed = e.data; break;
-    case Method::Lz77: {
-        std::vector<std::uint8_t> buf;
-        if (solid) buf = history;
-        const std::size_t begin = buf.size();
-        buf.insert(buf.end(), e.data.begin(), e.data.end());
-        c.packed = encodeType1(buf.data(), begin, buf.size(), o.dictBits, o.level);
-        break;
+
+private:
+    std::vector<std::uint8_t> mainHeader(unsigned k, bool multi) const {
+        MainHeader m = main_;
+        if (multi) m.flags |= unace::kMainMultiVolume;
+        m.volume = static_cast<std::uint8_t>(k);
+        if (k == 0) m.comment = firstComment_;
+        return serialize(m);
     }
-    case Method::Blocked: {
-        static const std::vector<std::uint8_t> none;
-        BlockedResult r = encodeBlocked(solid ? history : none, e.data, o);
-        c.packed = std::move(r.packed);
-        window = std::move(r.window);
-        break;
+
+    void setMulti(bool multi) {
+        if (multi == multi_) return;
+        multi_ = multi;
+        for (unsigned k = 0; k < out_.count(); ++k)
+            out_.patch(k, k == 0 ? options_.stub.size() : 0, mainHeader(k, multi));
     }
+
+    void openVolume() {
+        const unsigned k = out_.count();
+        if (k >= 256) throw Error("more than 256 volumes");
+        out_.open();
+        if (k == 0) out_.write(options_.stub.data(), options_.stub.size());
+        const std::vector<std::uint8_t> h = mainHeader(k, multi_);
+        out_.write(h.data(), h.size());
+        bodyStart_ = out_.size();
+        if (k == 1) setMulti(true);
     }
-    if (o.method != Method::Stored && o.storeIfLarger && o.fault == Fault::None &&
-        c.packed.size() >= e.data.size()) {
-        h.compType = 0;
-        h.quality = 0;
-        c.packed = e.data;
-        window.clear();
+
+    std::uint64_t space() const {
+        return options_.volumeSize > out_.size() ? options_.volumeSize - out_.size() : 0;
     }
-    if (solid) appendHistory(history, window.empty() ? e.data : window);
-    if (o.fault == Fault::CorruptData && c.packed.size() >= 8) {
-        for (std::size_t i = c.packed.size() / 2; i < c.packed.size() / 2 + 4; ++i)
-            c.packed[i] ^= 0xA5;
+
+    // --- pieces: a header written ahead, then the data ---------------------
+    void startPiece(bool withData) {
+        const std::uint64_t need = serialize(header_).size() + (withData ? 1 : 0);
+        if (options_.volumeSize && space() < need) {
+            if (out_.size() == bodyStart_) throw Error("volume size too small for a header");
+            openVolume();
+        }
+        pieceVolume_ = out_.count() - 1;
+        pieceAt_ = out_.size();
+        pieceBytes_ = 0;
+        const std::vector<std::uint8_t> h = serialize(header_);
+        out_.write(h.data(), h.size());
     }
-    if (o.fault == Fault::DistanceTooFar && o.method != Method::Stored && e.data.size() >= 4) {
-        // A literal, then a copy from 4 KiB back: there is nothing there.
-        BitWriter bits;
-        SymbolWriter out(bits);
-        out.literal(e.data[0]);
-        out.match(4096, 3);
-        for (std::size_t i = 4; i < e.data.size(); ++i) out.literal(e.data[i]);
-        out.endBlock();
-        c.packed = bits.finish();
+
+    void endPiece(bool last) {
+        FileHeader h = header_;
+        h.packSize = pieceBytes_;
+        if (!firstPiece_) h.flags |= unace::kFileContPrev;
+        // A piece that does not end its entry carries the CRC of the plain
+        // bytes read so far.
+        if (!last) h.flags |= unace::kFileContNext;
+        h.crc = last ? crc_ : crcSoFar_;
+        std::vector<std::uint8_t> bytes = serialize(h);
+        const bool cut = applyFault(fault_, bytes, h.wide);
+        out_.patch(pieceVolume_, pieceAt_, bytes);
+        if (cut || fault_ == Fault::TruncatedData) {
+            out_.cut(pieceVolume_, pieceAt_ + bytes.size() + (cut ? 0 : pieceBytes_ / 2));
+            stopped_ = true;
+        }
+        firstPiece_ = false;
     }
-    if (!o.password.empty()) {
-        h.flags |= unace::kFilePassword;
-        c.packed.resize((c.packed.size() + 7) & ~std::size_t{7}, 0);
-        unace::Cipher cipher(o.password);
-        cipher.encrypt(c.packed.data(), c.packed.size());
+
+    void data(const std::uint8_t* p, std::size_t n) {
+        while (n > 0 && !stopped_) {
+            std::size_t take = n;
+            if (options_.volumeSize) {
+                if (space() == 0) {
+                    endPiece(false);
+                    if (stopped_) return;
+                    openVolume();
+                    startPiece(true);
+                }
+                take = static_cast<std::size_t>(std::min<std::uint64_t>(n, space()));
+            }
+            out_.write(p, take);
+            pieceBytes_ += take;
+            packedTotal_ += take;
+            p += take;
+            n -= take;
+        }
     }
-    h.packSize = c.packed.size();
-    return c;
-}
+
+    // Packed bytes on their way out: through the cipher, 8 bytes at a time.
+    void emit(std::vector<std::uint8_t>& bytes, bool last) {
+        coded_ += bytes.size();
+        if (!cipher_) {
+            data(bytes.data(), bytes.size());
+            bytes.clear();
+            return;
+        }
+        held_.insert(held_.end(), bytes.begin(), bytes.end());
+        bytes.clear();
+        if (last) held_.resize((held_.size() + 7) & ~std::size_t{7}, 0);
+        const std::size_t whole = held_.size() & ~std::size_t{7};
+        cipher_->encrypt(held_.data(), whole);
+        data(held_.data(), whole);
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(whole));
+    }
+
+    // --- entries -------------------------------------------------------------
+    FileHeader baseHeader(const Archive::Entry& e) const {
+        const EntryOptions& o = e.options;
+        FileHeader h;
+        h.wide = o.header64 || e.size > kMaxNarrowSize;
+        h.name = e.name;
+        h.time = o.dosTime;
+        h.attributes = o.attributes;
+        h.quality = qualityOf(o);
+        h.params = static_cast<std::uint16_t>(o.dictBits - 10);
+        h.compType = compTypeOf(o.method);
+        if (!o.comment.empty()) h.comment = encodeComment(o.comment);
+        if (e.directory) h.attributes |= unace::kAttrDirectory;
+        return h;
+    }
+
+    // Codes the entry in `method` and writes its pieces but the last
+    // header; returns the coder (for the window it leaves).
+    std::unique_ptr<EntryCoder> code(const Archive::Entry& e, Method method) {
+        const EntryOptions& o = e.options;
+        auto coder = makeCoder(method, o, history_, e.size, options_.solid ? keepBits_ : 0);
+        cipher_.reset();
+        if (!o.password.empty()) cipher_ = std::make_unique<unace::Cipher>(o.password);
+        held_.clear();
+        crc_ = 0xFFFFFFFFu;
+        crcSoFar_ = crc_;
+        packedTotal_ = coded_ = 0;
+        firstPiece_ = true;
+        startPiece(true);
+        // Faults that change the packed stream need all of it at once.
+        const bool whole = fault_ == Fault::CorruptData || fault_ == Fault::DistanceTooFar;
+        std::vector<std::uint8_t> packed, all, plain;
+        Source src(e);
+        src.rewind();
+        std::uint64_t read = 0;
+        for (auto [p, n] = src.next(); n > 0; std::tie(p, n) = src.next()) {
+            crc_ = unace::aceCrc32(p, n, crc_);
+            read += n;
+            if (whole) plain.insert(plain.end(), p, p + n);
+            coder->feed(p, n, packed);
+            crcSoFar_ = crc_;
+            if (whole) {
+                all.insert(all.end(), packed.begin(), packed.end());
+                packed.clear();
+            } else {
+                emit(packed, false);
+            }
+        }
+        if (read != e.size) throw Error("the size of " + e.path + " changed while it was read");
+        coder->finish(packed);
+        if (whole) {
+            all.insert(all.end(), packed.begin(), packed.end());
+            damage(all, plain, method);
+            emit(all, true);
+        } else {
+            emit(packed, true);
+        }
+        return coder;
+    }
+
+    void damage(std::vector<std::uint8_t>& packed, const std::vector<std::uint8_t>& plain,
+                Method method) const {
+        if (fault_ == Fault::CorruptData && packed.size() >= 8) {
+            for (std::size_t i = packed.size() / 2; i < packed.size() / 2 + 4; ++i)
+                packed[i] ^= 0xA5;
+        }
+        if (fault_ == Fault::DistanceTooFar && method != Method::Stored && plain.size() >= 4) {
+            // A literal, then a copy from 4 KiB back: there is nothing there.
+            BitWriter bits;
+            SymbolWriter out(bits);
+            out.literal(plain[0]);
+            out.match(4096, 3);
+            for (std::size_t i = 4; i < plain.size(); ++i) out.literal(plain[i]);
+            out.endBlock();
+            packed = bits.finish();
+        }
+    }
+
+    void writeEntry(const Archive::Entry& e) {
+        const EntryOptions& o = e.options;
+        if (o.dictBits < 10 || o.dictBits > unace::kMaxDictionaryBits)
+            throw Error("dictionary bits must be 10..22");
+        header_ = baseHeader(e);
+        fault_ = o.fault;
+        EntryReport r;
+        r.name = e.name;
+        r.directory = e.directory;
+        r.size = e.size;
+        if (e.directory || e.size == 0) {
+            if (!e.directory) header_.compType = 0;
+            header_.origSize = 0;
+            crc_ = 0xFFFFFFFFu;
+            firstPiece_ = true;
+            startPiece(false);
+            endPiece(true);
+            r.compType = header_.compType;
+            report_.push_back(r);
+            return;
+        }
+        header_.origSize = e.size;
+        if (options_.solid) header_.flags |= unace::kFileSolid;
+        if (!o.password.empty()) header_.flags |= unace::kFilePassword;
+
+        const unsigned startVolume = out_.count() - 1;
+        const std::uint64_t startAt = out_.size();
+        std::unique_ptr<EntryCoder> coder = code(e, o.method);
+        if (o.method != Method::Stored && o.storeIfLarger && fault_ == Fault::None &&
+            coded_ >= e.size) {
+            out_.cut(startVolume, startAt);
+            if (out_.count() == 1) setMulti(false);
+            header_.compType = 0;
+            header_.quality = 0;
+            coder = code(e, Method::Stored);
+        } else {
+            r.modeBytes = coder->modeBytes();
+        }
+        endPiece(true);
+        r.compType = header_.compType;
+        r.packed = packedTotal_;
+        report_.push_back(r);
+        if (options_.solid) history_ = coder->tail(std::size_t{1} << keepBits_);
+    }
+
+    const ArchiveOptions& options_;
+    const std::vector<Archive::Entry>& entries_;
+    Output& out_;
+    std::vector<EntryReport>& report_;
+    MainHeader main_;
+    std::vector<std::uint8_t> firstComment_;
+    bool multi_ = false;
+    bool stopped_ = false;
+    std::uint64_t bodyStart_ = 0;
+    unsigned keepBits_ = 0;
+    std::vector<std::uint8_t> history_;
+    // The entry being written.
+    FileHeader header_;
+    Fault fault_ = Fault::None;
+    std::unique_ptr<unace::Cipher> cipher_;
+    std::vector<std::uint8_t> held_;
+    std::uint32_t crc_ = 0, crcSoFar_ = 0;
+    std::uint64_t coded_ = 0, packedTotal_ = 0;
+    unsigned pieceVolume_ = 0;
+    std::uint64_t pieceAt_ = 0, pieceBytes_ = 0;
+    bool firstPiece_ = true;
+};
 
 }  // namespace
 
@@ -172,7 +415,9 @@ void Archive::addFile(std::string_view name, std::vector<std::uint8_t> bytes,
                       const EntryOptions& options) {
     if (!options.comment.empty() && options.comment.size() > kMaxCommentLength)
         throw Error("comment longer than 32767 bytes");
-    entries_.push_back({checkedName(name, options.rawName), false, std::move(bytes), options});
+    const std::uint64_t size = bytes.size();
+    entries_.push_back(
+        {checkedName(name, options.rawName), false, std::move(bytes), {}, size, options});
 }
 
 void Archive::addFile(std::string_view name, std::string_view text, const EntryOptions& options) {
@@ -181,89 +426,42 @@ void Archive::addFile(std::string_view name, std::string_view text, const EntryO
 
 void Archive::addFileFrom(std::string_view name, const std::string& diskPath,
                           const EntryOptions& options) {
-    std::ifstream f(diskPath, std::ios::binary);
-    if (!f) throw Error("cannot open " + diskPath + ": " + std::strerror(errno));
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(f)),
-                                   std::istreambuf_iterator<char>());
-    if (f.bad()) throw Error("cannot read " + diskPath);
+    if (!options.comment.empty() && options.comment.size() > kMaxCommentLength)
+        throw Error("comment longer than 32767 bytes");
     struct stat st {};
+    if (stat(diskPath.c_str(), &st) != 0)
+        throw Error("cannot open " + diskPath + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw Error("not a regular file: " + diskPath);
     EntryOptions o = options;
-    if (stat(diskPath.c_str(), &st) == 0) {
-        o.dosTime = dosTime(static_cast<std::int64_t>(st.st_mtime));
-        o.attributes = (o.attributes & ~0x01u) | ((st.st_mode & S_IWUSR) ? 0u : 0x01u);
-    }
-    addFile(name, std::move(data), o);
+    o.dosTime = dosTime(static_cast<std::int64_t>(st.st_mtime));
+    o.attributes = (o.attributes & ~0x01u) | ((st.st_mode & S_IWUSR) ? 0u : 0x01u);
+    entries_.push_back({checkedName(name, o.rawName),
+                        false,
+                        {},
+                        diskPath,
+                        static_cast<std::uint64_t>(st.st_size),
+                        o});
 }
 
 void Archive::addDirectory(std::string_view name, const EntryOptions& options) {
-    entries_.push_back({checkedName(name, options.rawName), true, {}, options});
+    entries_.push_back({checkedName(name, options.rawName), true, {}, {}, 0, options});
 }
 
 std::vector<std::vector<std::uint8_t>> Archive::build() const {
-    MainHeader main;
-    main.time = options_.dosTime;
-    if (options_.host >= 0) {
-        main.host = static_cast<std::uint8_t>(options_.host);
-    } else {
-        bool ascii = true;
-        for (const auto& e : entries_)
-            for (unsigned char ch : e.name) ascii = ascii && ch < 0x80;
-        main.host = ascii ? 2 : 3;
-    }
-    if (options_.solid) main.flags |= unace::kMainSolid;
-    if (options_.locked) main.flags |= unace::kMainLocked;
-    if (!options_.stub.empty()) main.flags |= unace::kMainSfx;
-    for (const auto& e : entries_)
-        if (e.options.method == Method::Blocked && !e.directory)
-            main.flags |= unace::kMainV20Format;
-
-    std::vector<Coded> coded;
-    std::vector<std::uint8_t> history;
-    coded.reserve(entries_.size());
-    for (const auto& e : entries_) coded.push_back(codeEntry(e, options_.solid, history));
-
-    const std::vector<std::uint8_t> comment =
-        comment_.empty() ? std::vector<std::uint8_t>{} : encodeComment(comment_);
-
-    MainHeader probe = main;
-    probe.comment = comment;
-    const std::uint64_t firstMain = options_.stub.size() + serialize(probe).size();
-    probe.comment.clear();
-    const std::uint64_t laterMain = serialize(probe).size();
-    const auto bodies = layoutVolumes(coded, options_.volumeSize, firstMain, laterMain);
-
-    std::vector<std::vector<std::uint8_t>> volumes;
-    const bool multi = bodies.size() > 1;
-    if (bodies.size() > 256) throw Error("more than 256 volumes");
-    for (std::size_t k = 0; k < bodies.size(); ++k) {
-        MainHeader m = main;
-        if (multi) m.flags |= unace::kMainMultiVolume;
-        m.volume = static_cast<std::uint8_t>(k);
-        if (k == 0) m.comment = comment;
-        std::vector<std::uint8_t> v;
-        if (k == 0) v = options_.stub;
-        const std::vector<std::uint8_t> header = serialize(m);
-        v.insert(v.end(), header.begin(), header.end());
-        v.insert(v.end(), bodies[k].begin(), bodies[k].end());
-        volumes.push_back(std::move(v));
-    }
-    return volumes;
+    MemoryOutput out;
+    Writer(options_, comment_, entries_, out, report_).run();
+    return out.take();
 }
 
 std::vector<std::string> Archive::write(const std::string& path) const {
-    const auto volumes = build();
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < volumes.size(); ++k) {
-        const std::string name = volumeName(path, static_cast<unsigned>(k));
-        std::ofstream f(name, std::ios::binary | std::ios::trunc);
-        if (!f) throw Error("cannot create " + name + ": " + std::strerror(errno));
-        f.write(reinterpret_cast<const char*>(volumes[k].data()),
-                static_cast<std::streamsize>(volumes[k].size()));
-        f.close();
-        if (!f) throw Error("cannot write " + name);
-        names.push_back(name);
+    FileOutput out(path);
+    try {
+        Writer(options_, comment_, entries_, out, report_).run();
+        return out.close();
+    } catch (...) {
+        out.discard();
+        throw;
     }
-    return names;
 }
 
 std::uint32_t dosTime(std::int64_t unixSeconds) {

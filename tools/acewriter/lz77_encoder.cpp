@@ -156,16 +156,4 @@ void parse(const std::uint8_t* buf, std::size_t begin, std::size_t end, MatchFin
     }
 }
 
-std::vector<std::uint8_t> encodeType1(const std::uint8_t* buf, std::size_t begin, std::size_t end,
-                                      unsigned dictBits, Level level) {
-    BitWriter bits;
-    SymbolWriter out(bits);
-    MatchFinder finder(buf, end, dictBits, level);
-    finder.insertUpTo(begin);
-    DistanceHistory hist;
-    parse(buf, begin, end, finder, level, hist, out);
-    out.endBlock();
-    return bits.finish();
-}
-
 }  // namespace acewriter

@@ -8,13 +8,14 @@
 
 namespace acewriter {
 
-MatchFinder::MatchFinder(const std::uint8_t* buf, std::size_t size, unsigned dictBits, Level level)
+MatchFinder::MatchFinder(const std::uint8_t* buf, std::size_t size, std::size_t total,
+                         unsigned dictBits, Level level)
     : buf_(buf), size_(size) {
     const std::uint32_t dictSize = 1u << dictBits;
     maxDist_ = dictSize - 1;
     // Enough hash buckets for the buffer, within a budget per level.
     unsigned bits = 12;
-    while (bits < 20 && (std::size_t{1} << bits) < size) ++bits;
+    while (bits < 20 && (std::size_t{1} << bits) < total) ++bits;
     if (level == Level::Fast) {
         hashBits_ = std::min(bits, 16u);
         chain_ = 6;
@@ -27,8 +28,7 @@ MatchFinder::MatchFinder(const std::uint8_t* buf, std::size_t size, unsigned dic
     head_.assign(std::size_t{1} << hashBits_, 0);
     // A buffer shorter than the dictionary never wraps a smaller ring.
     std::size_t ring = 1;
-    while (ring < size && ring < dictSize) ring <<= 1;
-    if (ring < dictSize && ring < size) ring = dictSize;
+    while (ring < total && ring < dictSize) ring <<= 1;
     mask_ = static_cast<std::uint32_t>(ring - 1);
     prev_.assign(ring, 0);
 }
@@ -38,15 +38,29 @@ std::uint32_t MatchFinder::hashAt(std::size_t pos) const {
     return (v * 2654435761u) >> (32 - hashBits_);
 }
 
+void MatchFinder::resize(const std::uint8_t* buf, std::size_t size) {
+    buf_ = buf;
+    size_ = size;
+}
+
+void MatchFinder::slide(std::size_t drop) {
+    const auto d = static_cast<std::uint32_t>(drop);
+    for (auto& v : head_) v = v > d ? v - d : 0;
+    for (auto& v : prev_) v = v > d ? v - d : 0;
+    next_ -= std::min(next_, drop);
+}
+
+void MatchFinder::skipTo(std::size_t pos) { next_ = std::max(next_, pos); }
+
 void MatchFinder::insert(std::size_t pos) {
-    if (pos + 2 >= size_) return;
     const std::uint32_t h = hashAt(pos);
     prev_[pos & mask_] = head_[h];
     head_[h] = static_cast<std::uint32_t>(pos + 1);
 }
 
 void MatchFinder::insertUpTo(std::size_t end) {
-    end = std::min(end, size_);
+    // A position is hashed with the two bytes after it.
+    end = std::min(end, size_ > 2 ? size_ - 2 : 0);
     while (next_ < end) insert(next_++);
 }
 

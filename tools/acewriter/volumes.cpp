@@ -1,29 +1,19 @@
-// volumes.cpp - volume names and the layout of entries over volumes.
+// volumes.cpp - volume names; volumes in memory and on disk.
 //
 // Names: NAME.ace, NAME.c00, NAME.c01, ..., NAME.c99, NAME.100, ... (upper
 // case when the first volume's extension is upper case).
 #include "acewriter/volumes.h"
 
-#include "codec.h"
-#include "acewriter/faults.h"
+#include "acewriter/acewriter.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 namespace acewriter {
-namespace {
-
-// CRC a piece that does not end its entry carries: a running CRC of the
-// share of the plain bytes its packed bytes stand for.
-std::uint32_t prefixCrc(const Coded& c, std::uint64_t packedSoFar) {
-    const std::uint64_t total = c.packed.size();
-    std::uint64_t n = total ? c.data.size() * packedSoFar / total : 0;
-    if (c.header.compType == 0) n = std::min<std::uint64_t>(packedSoFar, c.data.size());
-    return unace::aceCrc32(c.data.data(), static_cast<std::size_t>(n));
-}
-
-}  // namespace
 
 std::string volumeName(const std::string& first, unsigned index) {
     if (index == 0) return first;
@@ -40,69 +30,85 @@ std::string volumeName(const std::string& first, unsigned index) {
     return first.substr(0, dot) + "." + ext;
 }
 
-std::vector<std::vector<std::uint8_t>> layoutVolumes(const std::vector<Coded>& entries,
-                                                     std::uint64_t volumeSize,
-                                                     std::uint64_t mainSizeFirst,
-                                                     std::uint64_t mainSizeLater) {
-    std::vector<std::vector<std::uint8_t>> bodies(1);
-    bool stopped = false;
-    auto appendPiece = [&](const Coded& c, FileHeader h, const std::uint8_t* data, std::size_t n) {
-        std::vector<std::uint8_t> bytes = serialize(h);
-        const bool cut = applyFault(c.fault, bytes, h.wide);
-        auto& body = bodies.back();
-        body.insert(body.end(), bytes.begin(), bytes.end());
-        if (c.fault == Fault::TruncatedData) {
-            body.insert(body.end(), data, data + n / 2);
-            stopped = true;
-        } else if (!cut) {
-            body.insert(body.end(), data, data + n);
-        } else {
-            stopped = true;
-        }
-    };
+void MemoryOutput::write(const std::uint8_t* p, std::size_t n) {
+    volumes_.back().insert(volumes_.back().end(), p, p + n);
+}
 
-    if (volumeSize == 0) {
-        for (const auto& c : entries) {
-            if (stopped) break;
-            appendPiece(c, c.header, c.packed.data(), c.packed.size());
-        }
-    } else {
-        auto space = [&]() -> std::uint64_t {
-            const std::uint64_t used =
-                (bodies.size() == 1 ? mainSizeFirst : mainSizeLater) + bodies.back().size();
-            return volumeSize > used ? volumeSize - used : 0;
-        };
-        for (const auto& c : entries) {
-            if (stopped) break;
-            const std::uint64_t headerSize = serialize(c.header).size();
-            std::uint64_t done = 0;
-            const std::uint64_t total = c.packed.size();
-            bool first = true;
-            for (;;) {
-                const std::uint64_t need = headerSize + (total > done ? 1 : 0);
-                if (space() < need) {
-                    if (bodies.back().empty()) throw Error("volume size too small for a header");
-                    bodies.emplace_back();
-                    continue;
-                }
-                const std::uint64_t take = std::min(total - done, space() - headerSize);
-                FileHeader h = c.header;
-                h.packSize = take;
-                if (!first) h.flags |= unace::kFileContPrev;
-                if (done + take < total) {
-                    h.flags |= unace::kFileContNext;
-                    h.crc = prefixCrc(c, done + take);
-                }
-                appendPiece(c, h, c.packed.data() + done, static_cast<std::size_t>(take));
-                done += take;
-                first = false;
-                if (done >= total || stopped) break;
-                bodies.emplace_back();
-            }
-        }
+void MemoryOutput::patch(unsigned k, std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
+    std::copy(bytes.begin(), bytes.end(),
+              volumes_[k].begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void MemoryOutput::cut(unsigned k, std::uint64_t size) {
+    volumes_.resize(k + 1);
+    volumes_[k].resize(static_cast<std::size_t>(size));
+}
+
+void FileOutput::closeCurrent() {
+    if (!file_.is_open()) return;
+    file_.close();
+    if (!file_) throw Error("cannot write " + volumeName(path_, count_ - 1));
+}
+
+void FileOutput::open() {
+    closeCurrent();
+    const std::string name = volumeName(path_, count_);
+    file_.clear();
+    file_.open(name, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    if (!file_) throw Error("cannot create " + name + ": " + std::strerror(errno));
+    ++count_;
+    size_ = 0;
+}
+
+void FileOutput::write(const std::uint8_t* p, std::size_t n) {
+    file_.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(n));
+    if (!file_) throw Error("cannot write " + volumeName(path_, count_ - 1));
+    size_ += n;
+}
+
+void FileOutput::patch(unsigned k, std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
+    const auto data = reinterpret_cast<const char*>(bytes.data());
+    const auto n = static_cast<std::streamsize>(bytes.size());
+    if (k + 1 == count_) {
+        file_.seekp(static_cast<std::streamoff>(offset));
+        file_.write(data, n);
+        file_.seekp(0, std::ios::end);
+        if (!file_) throw Error("cannot write " + volumeName(path_, k));
+        return;
     }
+    std::fstream f(volumeName(path_, k), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(data, n);
+    f.close();
+    if (!f) throw Error("cannot write " + volumeName(path_, k));
+}
 
-    return bodies;
+void FileOutput::cut(unsigned k, std::uint64_t size) {
+    closeCurrent();
+    std::error_code ec;
+    for (unsigned i = k + 1; i < count_; ++i) std::filesystem::remove(volumeName(path_, i), ec);
+    const std::string name = volumeName(path_, k);
+    std::filesystem::resize_file(name, size, ec);
+    if (ec) throw Error("cannot write " + name + ": " + ec.message());
+    file_.clear();
+    file_.open(name, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+    if (!file_) throw Error("cannot open " + name + ": " + std::strerror(errno));
+    count_ = k + 1;
+    size_ = size;
+}
+
+void FileOutput::discard() {
+    if (file_.is_open()) file_.close();
+    std::error_code ec;
+    for (unsigned i = 0; i < count_; ++i) std::filesystem::remove(volumeName(path_, i), ec);
+    count_ = 0;
+}
+
+std::vector<std::string> FileOutput::close() {
+    closeCurrent();
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < count_; ++i) names.push_back(volumeName(path_, i));
+    return names;
 }
 
 }  // namespace acewriter

@@ -2,10 +2,12 @@
 //
 //   mkace [--method stored|lz77|blocked] [--level fast|best] [--solid]
 //         [--dictionary SIZE] [--comment TEXT] [--password PASSWORD]
-//         [--volume-size BYTES] [--submode lz77|delta|exe|sound|pic]
+//         [--volume-size BYTES] [--submode lz77|delta|exe|sound|pic] [-v]
 //         ARCHIVE PATH...
 //
-// --dictionary takes a power of two from 32K to 4M (default 1M).
+// --dictionary takes a power of two from 32K to 4M (default 1M). -v lists
+// every entry as written: its method and, for blocked entries, the bytes
+// each sub-mode coded.
 //
 // Each PATH is stored under its name relative to the working directory,
 // '\' separated; folders are stored with their contents. The password may
@@ -26,7 +28,7 @@ namespace {
 const char kUsage[] =
     "usage: mkace [--method stored|lz77|blocked] [--level fast|best] [--solid]\n"
     "             [--dictionary 32K..4M] [--comment TEXT] [--password PASSWORD]\n"
-    "             [--volume-size BYTES] [--submode lz77|delta|exe|sound|pic]\n"
+    "             [--volume-size BYTES] [--submode lz77|delta|exe|sound|pic] [-v]\n"
     "             ARCHIVE PATH...\n"
     "The password can also be given in the environment as MKACE_PASSWORD.\n";
 
@@ -60,13 +62,35 @@ unsigned parseDictionary(const std::string& s) {
     usage("dictionary size must be a power of two from 32K to 4M: " + s);
 }
 
+// One line an entry: NAME: SIZE -> PACKED METHOD, and for blocked entries
+// the plain bytes of every sub-mode that coded any.
+void report(const std::vector<acewriter::EntryReport>& entries) {
+    static const char* const kMethods[] = {"stored", "lz77", "blocked"};
+    for (const auto& e : entries) {
+        std::cout << e.name << ": ";
+        if (e.directory) {
+            std::cout << "folder\n";
+            continue;
+        }
+        std::cout << e.size << " -> " << e.packed << " " << kMethods[e.compType];
+        const char* sep = ":";
+        if (e.compType == 2)
+            for (unsigned m = 0; m < acewriter::kModeCount; ++m)
+                if (e.modeBytes[m]) {
+                    std::cout << sep << " " << acewriter::kModeNames[m] << " " << e.modeBytes[m];
+                    sep = ",";
+                }
+        std::cout << "\n";
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     acewriter::EntryOptions opt;
     acewriter::ArchiveOptions archiveOpt;
     std::string comment, archive;
-    bool methodGiven = false, submodeGiven = false, passwordGiven = false;
+    bool methodGiven = false, submodeGiven = false, passwordGiven = false, verbose = false;
     std::vector<std::string> paths;
 
     for (int i = 1; i < argc; ++i) {
@@ -107,6 +131,8 @@ int main(int argc, char** argv) {
             else if (v == "sound") opt.submode = acewriter::Submode::Sound;
             else if (v == "pic") opt.submode = acewriter::Submode::Pic;
             else usage("unknown submode " + v);
+        } else if (a == "-v" || a == "--verbose") {
+            verbose = true;
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
@@ -146,6 +172,7 @@ int main(int argc, char** argv) {
             }
         }
         const auto volumes = a.write(archive);
+        if (verbose) report(a.report());
         std::uint64_t packed = 0;
         for (const auto& v : volumes) {
             std::ifstream f(v, std::ios::binary | std::ios::ate);

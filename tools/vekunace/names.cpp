@@ -1,8 +1,7 @@
-// names.cpp - name escaping and the name rules of extraction.
+// names.cpp - names and archive text escaped for a terminal and for JSON.
 #include "names.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace vekunace {
 
@@ -79,48 +78,6 @@ std::string jsonText(const std::string& text) {
             ++i;
         }
     }
-    return out;
-}
-
-std::string relativeName(const std::string& name, std::string* reason) {
-    auto refuse = [&](const char* why) {
-        if (reason) *reason = why;
-        return std::string();
-    };
-    std::string n = name;
-    for (char& c : n)
-        if (c == '\\') c = '/';
-    // A drive letter ("C:") and any root or UNC prefix ("//server/share/").
-    if (n.size() >= 2 && n[1] == ':' &&
-        ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z')))
-        n.erase(0, 2);
-    if (n.rfind("//", 0) == 0) {
-        std::size_t at = 2, parts = 0;
-        while (parts < 2 && at < n.size()) {
-            const std::size_t slash = n.find('/', at);
-            at = slash == std::string::npos ? n.size() : slash + 1;
-            ++parts;
-        }
-        n.erase(0, at);
-    }
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= n.size()) {
-        std::size_t slash = n.find('/', start);
-        if (slash == std::string::npos) slash = n.size();
-        const std::string part = n.substr(start, slash - start);
-        if (part == "..") return refuse("a \"..\" component leaves the destination");
-        if (part.find('\0') != std::string::npos) return refuse("a zero byte in the name");
-        if (!part.empty() && part != ".") parts.push_back(part);
-        start = slash + 1;
-    }
-    if (parts.empty()) return refuse("the name is empty");
-    std::string out;
-    for (const std::string& p : parts) {
-        if (!out.empty()) out += '/';
-        out += p;
-    }
-    if (reason) reason->clear();
     return out;
 }
 

@@ -1,4 +1,4 @@
-// names.h - entry names as the tool prints and writes them.
+// names.h - entry names and archive text as the tool prints them.
 #pragma once
 
 #include <string>
@@ -15,10 +15,5 @@ void appendNameText(std::string& out, std::string_view name);
 // Text as the inside of a JSON string (quotes not included); bytes that are
 // not UTF-8 become U+FFFD.
 std::string jsonText(const std::string& text);
-
-// The name as extraction writes it below the destination: root, UNC prefix
-// and drive letter removed, "." components dropped. Empty with `reason` set
-// when extraction refuses the name.
-std::string relativeName(const std::string& name, std::string* reason);
 
 }  // namespace vekunace

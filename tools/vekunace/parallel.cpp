@@ -1,26 +1,39 @@
 // parallel.cpp - x and t with several threads.
 //
-// Each worker opens the archive on a handle of its own and walks all
-// headers; entries are decoded by the worker that claims them (runs of
-// neighbouring entries, claimed in archive order through one shared
-// counter), the other workers go past them. A worker hands each outcome to the main thread and goes on;
-// when the outcome needs an answer (a password, an overwrite question) it
-// waits, and the main thread retries the entry through it. The main thread
-// takes the outcomes in archive order, so messages, questions and the exit
-// status are those of a walk in order.
+// The main thread walks the headers once and cuts the entries into runs of
+// neighbours of about the same work (bytes to decode, and a share for
+// creating each file), each with the offset it begins at; a run of one
+// large entry is a run of its own. Workers start as the first runs are
+// cut, each on a handle and descriptor of its own: a worker takes the next
+// run, moves its handle to the run's offset and reads only those headers
+// and that data. A worker hands each outcome to the main thread and goes
+// on; when the outcome needs an answer (a password, an overwrite question)
+// it waits, and the main thread retries the entry through it. Once the walk
+// is done the main thread takes the outcomes in archive order, so messages,
+// questions and the exit status are those of a walk in order.
+//
+// For c the workers decode each entry into a spool of its own (memory,
+// then an unnamed temporary file) and the main thread writes the spools into
+// the output in archive order; workers wait before a new entry while the
+// spools waiting hold more than a bound, unless the entry is the next one
+// the output needs.
 //
 // Solid archives and multi-volume sets are walked in order instead: their
 // entries cannot be decoded apart from the ones before them.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <system_error>
+#include <string_view>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "console.h"
 #include "runner.h"
 #include "signals.h"
 
@@ -31,6 +44,10 @@ namespace {
 struct Planned {
     EntryRecord entry;
     bool selected = false;
+    bool decoded = false;  // a worker decodes it (selected, and for c with data to write)
+    // c: the name in the output, or why it is refused; whether it has a comment.
+    std::string extractName, nameProblem;
+    bool commented = false;
 };
 
 // One entry's outcome, and the main thread's requests about it.
@@ -44,23 +61,64 @@ struct Slot {
     bool requested = false;
     int32_t requestOp = 0;
     bool requestPassword = false;
+    std::unique_ptr<Spool> spool;  // c: the decoded bytes
 };
+
+// Neighbouring entries of one folder for one worker: the first one's index
+// and the offset its header is found at, and which of them are wanted.
+struct Run {
+    std::size_t first = 0;
+    std::uint64_t offset = 0;
+    std::vector<bool> selected;
+    std::string folder;
+};
+
+std::string_view folderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string_view()
+                                      : std::string_view(name).substr(0, slash);
+}
 
 struct Shared {
     std::mutex mutex;
-    std::condition_variable toMain, toWorkers;
-    std::atomic<std::size_t> next{0};
-    std::vector<Slot> slots;
+    std::condition_variable toMain, toWorkers, runReady;
+    std::deque<Planned> plan;  // grows while the walk goes on
+    std::deque<Slot> slots;
+    std::deque<Run> runs;                  // cut, not yet taken
+    std::vector<std::string> busyFolders;  // of the runs being worked on
+    bool walked = false;                   // every run is cut
     std::string password;
     unsigned generation = 0;
     int live = 0;
     std::size_t mainWaitsFor = ~std::size_t{0};  // the entry the main thread waits for
     bool abort = false;
     int32_t workerFailure = ACE_OK;
+    // c: bytes held in spools' memory, waiting for the output, and the
+    // entry the output needs next.
+    std::uint64_t held = 0;
+    std::size_t nextOut = 0;
+    std::condition_variable room;
+    int roomWaiters = 0;  // workers waiting for room
 };
 
+// c: a worker's spool and the reason a write into it failed.
+struct SpoolSink {
+    Spool* spool;
+    Progress* progress;
+    int error = 0;
+};
+
+int32_t toSpool(void* user, const void* data, size_t size) {
+    auto* s = static_cast<SpoolSink*>(user);
+    s->progress->addBytes(size);
+    if (stopSignal()) return 0;
+    if (s->spool->append(data, size)) return 1;
+    s->error = errno ? errno : ENOSPC;
+    return 0;
+}
+
 int32_t refuseVolumes(void* user, const char*, int32_t state) {
-    // Probing: any volume after the first means a set.
+    // Any volume after the first means a set.
     auto* seen = static_cast<int*>(user);
     if (state == ACE_VOLUME_ASK) {
         *seen = 99;
@@ -79,28 +137,31 @@ int32_t workerData(void* user, uint32_t, int32_t size) {
 }
 
 constexpr off_t kSmallArchive = 4 << 20;
-constexpr std::size_t kSampleEntries = 512;
-constexpr uint64_t kSmallEntry = 2048;
+// c: what one spool holds in memory before it goes on in a temporary file,
+// and the memory the spools waiting may hold together, per worker.
+constexpr std::size_t kSpoolMemory = 8 << 20;
+constexpr std::uint64_t kHeldPerWorker = 4 << 20;
+// The work of a run: bytes to decode, and for each entry the equivalent of
+// creating its file. A run is cut once it holds this much, and where the
+// folder changes: files created side by side in one folder wait for each
+// other in the kernel, so workers take runs of different folders where they
+// can.
+constexpr uint64_t kEntryCost = 32 << 10;
+constexpr uint64_t kRunCost = 4 << 20;
+// How far down the queue a worker looks for a run in a folder no other
+// worker is in.
+constexpr std::size_t kLookAhead = 32;
 
 // What one worker may hold open at once: the archive, the destination, the
 // library's cache of folders below it (16), the file being written, and a
 // spare for the folder opened on the way to a new one.
 constexpr unsigned kDescriptorsPerWorker = 24;
-// Kept free for the main thread (the probe, the progress line's counting).
+// Kept free for the main thread (its walk, the progress line's counting).
 constexpr unsigned kDescriptorsForMain = 8;
 
 // The workers the descriptor limit leaves room for beside those open now.
 unsigned workersWithinDescriptorLimit() {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return ~0u;
-    // The lowest free descriptor: about as many are in use below it.
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe < 0) return 0;
-    ::close(probe);
-    const rlim_t used = static_cast<rlim_t>(probe) + kDescriptorsForMain;
-    if (lim.rlim_cur <= used) return 0;
-    const rlim_t n = (lim.rlim_cur - used) / kDescriptorsPerWorker;
-    return n > 1024 ? 1024u : static_cast<unsigned>(n);
+    return workersWithinDescriptors(kDescriptorsForMain, kDescriptorsPerWorker);
 }
 
 bool needsAnswer(int32_t code, uint32_t flags) {
@@ -111,60 +172,60 @@ bool needsAnswer(int32_t code, uint32_t flags) {
 }  // namespace
 
 int Runner::runParallel() {
-    // A look at the whole archive first: whether it can be taken apart,
-    // which entries are wanted, and the totals for the progress line.
+    const int32_t end = walkParallel();
+    if (end == kNoDestination) return status_.value();
+    return end == kNotParallel ? -1 : finish(end, 0);
+}
+
+int32_t Runner::walkParallel() {
     // Small archives are done before threads would pay for themselves.
     struct stat st {};
-    if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive) return -1;
-    OpenArchive probe;
+    if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive ||
+        isMultiVolume(o_.archive))
+        return kNotParallel;
+    unsigned jobs = o_.jobs ? o_.jobs : processorCount();
+    jobs = std::min(jobs, workersWithinDescriptorLimit());
+    if (jobs < 2) return kNotParallel;
+    OpenArchive walk;
     int volumes = 0;
     std::string reason;
-    if (probe.open(o_.archive, ACE_OPEN_LIST, refuseVolumes, nullptr, &volumes, reason) != ACE_OK)
-        return -1;
-    std::vector<Planned> plan;
+    if (walk.open(o_.archive, ACE_OPEN_LIST, refuseVolumes, nullptr, &volumes, reason) != ACE_OK)
+        return kNotParallel;
+    const ACEHandle wh = walk.handle();
+    // Entries that decode on their own can be reached by offset; the first
+    // entry tells whether the archive is of that kind.
+    uint64_t at = ACETellEntry(wh);
     ACEEntryInfo info{};
-    int32_t code;
-    uint64_t wanted = 0, bytes = 0;
+    int32_t code = ACEReadEntryEx(wh, &info);
     constexpr uint32_t kInOrder =
         ACE_ENTRY_SOLID | ACE_ENTRY_CONTINUED_FROM | ACE_ENTRY_CONTINUED_TO;
-    while ((code = ACEReadEntryEx(probe.handle(), &info)) == ACE_OK) {
-        if ((info.Flags & kInOrder) || info.Volume != 0) return -1;
-        Planned p;
-        p.entry = recordOf(info, plan.size());
-        p.selected = selection_.selectsAll() || selection_.take(p.entry.name);
-        if (p.selected) {
-            ++wanted;
-            bytes += p.entry.size;
-        }
-        plan.push_back(std::move(p));
-        ACEProcessFile(probe.handle(), ACE_OP_SKIP, nullptr);
-        // Every worker reads every header: for entries of a few bytes that
-        // costs more than decoding them.
-        if (plan.size() == kSampleEntries && wanted > 0 && bytes / wanted < kSmallEntry) return -1;
+    if (code != ACE_OK || (info.Flags & kInOrder) || info.Volume != 0 || volumes > 1)
+        return kNotParallel;
+    {
+        // The walk's own handle, moved back to where it stands, tells
+        // whether moving is possible at all.
+        OpenArchive check;
+        if (check.open(o_.archive, ACE_OPEN_LIST, nullptr, nullptr, nullptr, reason) != ACE_OK ||
+            ACESeekEntry(check.handle(), at) != ACE_OK)
+            return kNotParallel;
     }
-    if (code != ACE_END_ARCHIVE || volumes > 1) return -1;
-    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    unsigned jobs = o_.jobs ? o_.jobs : static_cast<unsigned>(online > 0 ? online : 1);
-    if (jobs > wanted) jobs = static_cast<unsigned>(wanted);
-    jobs = std::min(jobs, workersWithinDescriptorLimit());
-    if (jobs < 2) return -1;
+    // The system may refuse threads (a limit, a system-call filter): then
+    // the archive goes in order.
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        return kNotParallel;
+    }
+    const bool converts = o_.command == 'c';
+    if (o_.command == 'x' && !makeDestination()) return kNoDestination;
+    if (!converts) {  // c has shown it already
+        printComment(walk.comment(), false);
+        progress_.begin(o_.verbosity != Verbosity::Quiet);
+    }
 
-    if (o_.command == 'x' && !makeDestination()) return status_.value();
-    printComment(probe.comment(), false);
-    probe.close();
-    progress_.begin(o_.verbosity != Verbosity::Quiet);
-    progress_.setTotals(wanted, bytes);
-
-    // Entries are taken in runs: neighbours usually share a folder, and
-    // files made side by side in one folder wait for each other in the
-    // kernel. Runs stay short enough to share the work out evenly.
-    const std::size_t run =
-        std::clamp<std::size_t>(static_cast<std::size_t>(wanted) / (jobs * 8u), 1, 256);
     Shared shared;
-    shared.slots.resize(plan.size());
     shared.password = password_;
     shared.generation = passwordGeneration_;
-    shared.live = static_cast<int>(jobs);
 
     auto worker = [&] {
         OpenArchive a;
@@ -178,60 +239,105 @@ int Runner::runParallel() {
             generation = shared.generation;
             ACESetPassword(h, shared.password.c_str());
         };
+        Slot* current = nullptr;  // c: the entry's slot, for its spool
+        uint64_t size = 0;        // and the entry's size
+        int spoolError = 0;
         auto process = [&](int32_t op) {
-            return o_.command == 't' ? ACEProcessFile(h, ACE_OP_TEST, nullptr)
-                                     : ACEProcessFile(h, op, dest_.c_str());
+            if (o_.command == 't') return ACEProcessFile(h, ACE_OP_TEST, nullptr);
+            if (!converts) return ACEProcessFile(h, op, dest_.c_str());
+            if (!current->spool) current->spool = std::make_unique<Spool>(kSpoolMemory);
+            current->spool->reset();
+            current->spool->reserve(size);
+            SpoolSink sink{current->spool.get(), &progress_};
+            int32_t c = ACEExtractToSink(h, toSpool, &sink);
+            spoolError = sink.error;
+            if (c != ACE_OK && sink.error) c = ACE_ERR_WRITE;
+            return c;
         };
         auto reasonOf = [&](int32_t c) {
+            if (converts && c == ACE_ERR_WRITE && spoolError)
+                return std::string(std::strerror(spoolError));
             return c == ACE_ERR_WRITE || c == ACE_ERR_CREATE ? lastErrorText(h) : std::string();
         };
         // The plain header record is enough here, and cheaper to fill than
         // the full one (no local-time conversion).
-        EntryHeaderRecord wh{};
-        std::size_t index = 0, ownedUntil = 0;
+        EntryHeaderRecord header{};
         while (failure == ACE_OK && !stopSignal()) {
-            const int32_t r = ACEReadHeader(h, &wh);
-            if (r != ACE_OK) {
-                if (r != ACE_END_ARCHIVE) failure = r;
-                break;
-            }
-            const std::size_t i = index++;
-            if (i >= ownedUntil) {
-                // Not ours yet: the next run of entries, unless another
-                // worker has taken it.
-                std::size_t expected = i;
-                if (shared.next.compare_exchange_strong(expected, i + run)) ownedUntil = i + run;
-            }
-            // Another worker's entry: the next header read goes past it
-            // (the archive is not solid, nothing needs decoding on the way).
-            if (i >= ownedUntil || i >= plan.size() || !plan[i].selected) continue;
+            Run run;
             {
-                std::lock_guard<std::mutex> lock(shared.mutex);
-                syncPassword();
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                shared.runReady.wait(
+                    lock, [&] { return !shared.runs.empty() || shared.walked || shared.abort; });
+                if (shared.runs.empty() || shared.abort) break;
+                auto& busy = shared.busyFolders;
+                std::size_t pick = 0;
+                for (std::size_t k = 0; k < shared.runs.size() && k < kLookAhead; ++k)
+                    if (std::find(busy.begin(), busy.end(), shared.runs[k].folder) == busy.end()) {
+                        pick = k;
+                        break;
+                    }
+                run = std::move(shared.runs[pick]);
+                shared.runs.erase(shared.runs.begin() + static_cast<std::ptrdiff_t>(pick));
+                busy.push_back(run.folder);
             }
-            const int32_t c = process(opFor());
-            std::unique_lock<std::mutex> lock(shared.mutex);
-            Slot& s = shared.slots[i];
-            s.code = c;
-            s.reason = reasonOf(c);
-            s.generation = generation;
-            s.waiting = needsAnswer(c, plan[i].entry.flags);
-            s.posted = true;
-            if (shared.mainWaitsFor == i || s.waiting) shared.toMain.notify_all();
-            while (s.waiting && !s.released && !shared.abort) {
-                shared.toWorkers.wait(lock,
-                                      [&] { return s.requested || s.released || shared.abort; });
-                if (!s.requested) continue;
-                if (s.requestPassword) syncPassword();
-                const int32_t op = s.requestOp;
-                lock.unlock();
-                const int32_t again = process(op);
-                lock.lock();
-                s.code = again;
-                s.reason = reasonOf(again);
-                s.requested = false;
-                shared.toMain.notify_all();
+            failure = ACESeekEntry(h, run.offset);
+            for (std::size_t k = 0; failure == ACE_OK && k < run.selected.size(); ++k) {
+                if (stopSignal()) break;
+                const int32_t r = ACEReadHeader(h, &header);
+                if (r != ACE_OK) {
+                    failure = r == ACE_END_ARCHIVE ? ACE_ERR_BROKEN : r;
+                    break;
+                }
+                // Not wanted: the next header read goes past it.
+                if (!run.selected[k]) continue;
+                const std::size_t i = run.first + k;
+                uint32_t flags;
+                {
+                    std::unique_lock<std::mutex> lock(shared.mutex);
+                    // c: no further ahead of the output than the bound
+                    // allows, unless the output waits for this entry.
+                    if (converts) {
+                        ++shared.roomWaiters;
+                        shared.room.wait(lock, [&] {
+                            return shared.held < kHeldPerWorker * jobs || shared.nextOut == i ||
+                                   shared.abort;
+                        });
+                        --shared.roomWaiters;
+                    }
+                    syncPassword();
+                    flags = shared.plan[i].entry.flags;
+                    size = shared.plan[i].entry.size;
+                    current = &shared.slots[i];
+                }
+                const int32_t c = process(opFor());
+                std::unique_lock<std::mutex> lock(shared.mutex);
+                Slot& s = shared.slots[i];
+                s.code = c;
+                s.reason = reasonOf(c);
+                if (converts && s.spool)
+                    shared.held += std::min<std::uint64_t>(s.spool->size(), kSpoolMemory);
+                s.generation = generation;
+                s.waiting = needsAnswer(c, flags);
+                s.posted = true;
+                if (shared.mainWaitsFor == i || s.waiting) shared.toMain.notify_all();
+                while (s.waiting && !s.released && !shared.abort) {
+                    shared.toWorkers.wait(
+                        lock, [&] { return s.requested || s.released || shared.abort; });
+                    if (!s.requested) continue;
+                    if (s.requestPassword) syncPassword();
+                    const int32_t op = s.requestOp;
+                    lock.unlock();
+                    const int32_t again = process(op);
+                    lock.lock();
+                    s.code = again;
+                    s.reason = reasonOf(again);
+                    s.requested = false;
+                    shared.toMain.notify_all();
+                }
             }
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            auto& busy = shared.busyFolders;
+            busy.erase(std::find(busy.begin(), busy.end(), run.folder));
         }
         std::lock_guard<std::mutex> lock(shared.mutex);
         if (failure != ACE_OK && shared.workerFailure == ACE_OK) shared.workerFailure = failure;
@@ -239,13 +345,106 @@ int Runner::runParallel() {
         shared.toMain.notify_all();
     };
     std::vector<std::thread> threads;
-    for (unsigned k = 0; k < jobs; ++k) threads.emplace_back(worker);
 
-    int32_t end = ACE_END_ARCHIVE;
+    // The walk: entries planned, runs cut, workers started as runs appear.
+    uint64_t wanted = 0, bytes = 0;
+    Run run;
+    uint64_t runCost = 0;
+    auto cut = [&] {
+        if (run.selected.empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.runs.push_back(std::move(run));
+            if (threads.size() < jobs) ++shared.live;
+        }
+        shared.runReady.notify_one();
+        if (threads.size() < jobs) {
+            try {
+                threads.emplace_back(worker);
+            } catch (const std::system_error&) {
+                // Refused now though one was allowed before: those that run
+                // share the work.
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                --shared.live;
+                jobs = std::max<unsigned>(1, static_cast<unsigned>(threads.size()));
+            }
+        }
+        run = Run{};
+        runCost = 0;
+    };
+    for (std::size_t index = 0; code == ACE_OK; ++index) {
+        if (stopSignal()) break;
+        Planned p;
+        p.entry = recordOf(info, index);
+        p.selected = selection_.selectsAll() || selection_.take(p.entry.name);
+        p.decoded = p.selected;
+        if (converts) {
+            p.extractName = info.ExtractName ? info.ExtractName : "";
+            p.nameProblem = info.ExtractName ? "" : info.NameProblem ? info.NameProblem : "refused";
+            p.commented = info.Comment && info.Comment[0];
+            p.decoded = p.selected && p.nameProblem.empty() && !p.extractName.empty() &&
+                        !(p.entry.flags & ACE_ENTRY_DIRECTORY) &&
+                        (!(p.entry.flags & ACE_ENTRY_ENCRYPTED) || o_.decrypt || o_.encrypt);
+        }
+        if (p.selected) {
+            ++wanted;
+            bytes += p.entry.size;
+        }
+        if (!run.selected.empty() && folderOf(p.entry.name) != run.folder) cut();
+        if (run.selected.empty()) {
+            run.first = index;
+            run.offset = at;
+            run.folder = folderOf(p.entry.name);
+        }
+        run.selected.push_back(p.decoded);
+        if (p.decoded) runCost += p.entry.size + kEntryCost;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.plan.push_back(std::move(p));
+            shared.slots.emplace_back();
+        }
+        if (runCost >= kRunCost) cut();
+        ACEProcessFile(wh, ACE_OP_SKIP, nullptr);
+        at = ACETellEntry(wh);
+        code = ACEReadEntryEx(wh, &info);
+    }
+    cut();
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.walked = true;
+    }
+    shared.runReady.notify_all();
+    int32_t end = code == ACE_OK ? ACE_END_ARCHIVE : code;  // ACE_OK: stopped by a signal
+    walk.close();
+    progress_.setTotals(wanted, bytes);
+
+    // The outcomes in archive order. The plan is complete now: only the
+    // workers' slots change.
     std::size_t settled = 0;  // the entries before it went through settle()
-    for (const Planned& p : plan) {
+    for (const Planned& p : shared.plan) {
         settled = p.entry.index;
         if (!p.selected) continue;
+        const std::uint64_t failedBefore = failed_;
+        if (converts) {
+            entryName_ = p.extractName;
+            nameProblem_ = p.nameProblem;
+            if (!convertAdmits(p.entry, p.commented)) {
+                ++selected_;
+                continue;
+            }
+            if (!p.decoded) {
+                ++selected_;
+                settle(p.entry, convertWithoutData(p.entry), passwordGeneration_,
+                       [](int32_t, const std::string*) { return ACE_ERR_PARAM; });
+                if (convertStops(failedBefore)) break;
+                continue;
+            }
+            // The worker of an entry not decoded yet may wait for room.
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.nextOut = p.entry.index;
+            if (!shared.slots[p.entry.index].posted && shared.roomWaiters > 0)
+                shared.room.notify_all();
+        }
         Slot& s = shared.slots[p.entry.index];
         std::unique_lock<std::mutex> lock(shared.mutex);
         while (!s.posted && shared.live > 0 && !stopSignal()) {
@@ -267,6 +466,23 @@ int Runner::runParallel() {
         reason_ = s.reason;
         lock.unlock();
         currentHandle_ = 0;
+        // c: the spool, once its entry decoded, into the output.
+        auto written = [&](int32_t c) {
+            if (!converts) return c;
+            std::unique_lock<std::mutex> l(shared.mutex);
+            const std::uint64_t mem =
+                s.spool ? std::min<std::uint64_t>(s.spool->size(), kSpoolMemory) : 0;
+            l.unlock();
+            if (c == ACE_OK) c = s.spool ? convertSpooled(p.entry, *s.spool) : ACE_ERR_PARAM;
+            else lastConvert_ = c;
+            l.lock();
+            s.spool.reset();
+            shared.held -= std::min(shared.held, mem);
+            // Woken in a batch, once half the bound is free.
+            if (shared.roomWaiters > 0 && shared.held < kHeldPerWorker * jobs / 2)
+                shared.room.notify_all();
+            return c;
+        };
         auto again = [&](int32_t op, const std::string* password) {
             std::unique_lock<std::mutex> l(shared.mutex);
             if (!s.waiting) return s.code;
@@ -280,7 +496,9 @@ int Runner::runParallel() {
             shared.toWorkers.notify_all();
             shared.toMain.wait(l, [&] { return !s.requested; });
             reason_ = s.reason;
-            return s.code;
+            const int32_t c = s.code;
+            l.unlock();
+            return written(c);
         };
         // Decoded with a password that has been replaced since (one typed
         // while this entry was under way): tried again with the current one,
@@ -289,6 +507,8 @@ int Runner::runParallel() {
             generation != passwordGeneration_ && !password_.empty()) {
             generation = passwordGeneration_;
             first = again(opFor(), &password_);
+        } else {
+            first = written(first);
         }
         settle(p.entry, first, generation, again);
         settled = p.entry.index + 1;
@@ -298,22 +518,26 @@ int Runner::runParallel() {
         lock.unlock();
         progress_.entryDone();
         progress_.tick();
+        if (converts && convertStops(failedBefore)) break;
     }
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.abort = true;
         shared.toWorkers.notify_all();
+        shared.runReady.notify_all();
+        shared.room.notify_all();
     }
     for (std::thread& t : threads) t.join();
     // Stopped by a signal: what the workers completed ahead of the main
-    // thread is on disk and counts as done.
-    if (stopSignal())
-        for (std::size_t i = settled; i < plan.size(); ++i)
-            if (plan[i].selected && shared.slots[i].posted && shared.slots[i].code == ACE_OK) {
+    // thread is on disk and counts as done (for c nothing is kept).
+    if (stopSignal() && !converts)
+        for (std::size_t i = settled; i < shared.plan.size(); ++i)
+            if (shared.plan[i].selected && shared.slots[i].posted &&
+                shared.slots[i].code == ACE_OK) {
                 ++selected_;
                 ++done_;
             }
-    return finish(end, 0);
+    return end;
 }
 
 }  // namespace vekunace

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "openarchive.h"
 #include "convert.h"
 #include "messages.h"
@@ -42,14 +43,7 @@ void wipe(std::string& s) {
     s.clear();
 }
 
-std::string isoTime(int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    char buf[40];
-    if (!gmtime_r(&tt, &tm)) return "";
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string isoTime(int64_t t) { return utcText(t); }
 
 // The listing's columns appended to a line: a number right-aligned in
 // `width` characters (wider when it needs more), the ratio as "%3.0f%%"
@@ -154,6 +148,9 @@ EntryRecord recordOf(const ACEEntryInfo& info, std::size_t index) {
     r.flags = info.Flags;
     r.mtime = info.ModificationTime;
     r.attributes = info.Attributes;
+    r.nameRefused = info.ExtractName == nullptr;
+    r.extractName = info.ExtractName ? info.ExtractName : "";
+    r.nameProblem = info.NameProblem ? info.NameProblem : "";
     return r;
 }
 
@@ -208,9 +205,8 @@ int32_t Runner::volume(const char* name, int32_t state) {
             continue;
         }
         const std::filesystem::path target = std::filesystem::absolute(where, ec);
-        if (::symlink(target.c_str(), name) != 0) {
-            std::cerr << "cannot use " << nameText(where.string()) << ": " << std::strerror(errno)
-                      << "\n";
+        if (const std::string why = linkTo(target.string(), name); !why.empty()) {
+            std::cerr << "cannot use " << nameText(where.string()) << ": " << why << "\n";
             continue;
         }
         links_.push_back(name);
@@ -266,12 +262,7 @@ void Runner::printComment(const std::string& comment, bool toStderr) {
 int Runner::run() {
     installSignalHandlers(o_.command == 'p');
     password_ = o_.password;
-    if (o_.command == 'c' && !ConvertOutput::knownFormat(o_.dest)) {
-        std::cerr << "vekunace: " << nameText(o_.dest)
-                  << ": unknown output format (use .tar, .tar.gz, .tar.xz, .tar.zst, .zip or "
-                     ".7z)\n";
-        return kExitUsage;
-    }
+    if (o_.command == 'c') return convert();
     if (o_.command == 'l') return list();
     if ((o_.command == 'x' || o_.command == 't') && o_.jobs != 1 && !o_.plainCalls) {
         const int r = runParallel();
@@ -353,8 +344,6 @@ int Runner::list() {
 
 void Runner::listJson(const ACEEntryInfo& info) {
     const std::string name = info.Name ? info.Name : "";
-    std::string reason;
-    relativeName(name, &reason);
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08x", info.Crc32);
     std::string line =
@@ -364,8 +353,10 @@ void Runner::listJson(const ACEEntryInfo& info) {
         ",\"directory\":" + ((info.Flags & ACE_ENTRY_DIRECTORY) ? "true" : "false") +
         ",\"encrypted\":" + ((info.Flags & ACE_ENTRY_ENCRYPTED) ? "true" : "false") +
         ",\"solid\":" + ((info.Flags & ACE_ENTRY_SOLID) ? "true" : "false") + ",\"crc32\":\"" +
-        crc + "\",\"volume\":" + std::to_string(info.Volume) +
-        ",\"unsafe\":" + (reason.empty() ? "null" : "\"" + jsonText(reason) + "\"");
+        crc + "\",\"volume\":" + std::to_string(info.Volume) + ",\"path\":" +
+        (info.ExtractName ? "\"" + jsonText(info.ExtractName) + "\"" : std::string("null")) +
+        ",\"unsafe\":" +
+        (info.NameProblem ? "\"" + jsonText(info.NameProblem) + "\"" : std::string("null"));
     if (info.Comment && info.Comment[0]) line += ",\"comment\":\"" + jsonText(info.Comment) + "\"";
     line += "}\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -392,8 +383,8 @@ int Runner::finish(int32_t code, ACEHandle handle) {
     if (code != ACE_END_ARCHIVE && code != ACE_OK) {
         if (code == ACE_STOP && volumeMissing_) code = ACE_ERR_VOLUME;
         const std::string reason = handle ? lastErrorText(handle) : "";
-        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << failureText(code, reason)
-                  << "\n";
+        std::cerr << "vekunace: " << nameText(o_.archive) << ": "
+                  << failureText(code, reason, false) << "\n";
         status_.noteResult(code);
     }
     for (const std::string& name : selection_.unmatched()) {
@@ -420,10 +411,9 @@ int32_t Runner::attempt(ACEHandle h, const EntryRecord& e, int32_t op) {
     reason_.clear();
     switch (o_.command) {
     case 't': return ACEProcessFile(h, ACE_OP_TEST, nullptr);
-    case 'x': return ACEProcessFile(h, op, dest_.c_str());
-    case 'e': return extractFlat(h, e, op);
+    case 'x': return ACEProcessFileEx(h, op, dest_.c_str(), extractFlags());
+    case 'e': return ACEProcessFileEx(h, op, dest_.c_str(), extractFlags() | ACE_EXTRACT_FLAT);
     case 'p': return printEntry(h);
-    case 'c': return convertEntry(h, e);
     default: return ACE_ERR_PARAM;
     }
 }
@@ -434,14 +424,6 @@ int Runner::walk() {
     const ACEHandle h = a.handle();
     currentHandle_ = h;
     if ((o_.command == 'x' || o_.command == 'e') && !makeDestination()) return status_.value();
-    if (o_.command == 'c') {
-        std::string error;
-        if (!output_.open(o_.dest, error)) {
-            std::cerr << "vekunace: cannot write " << nameText(o_.dest) << ": " << error << "\n";
-            status_.note(kExitWrite);
-            return status_.value();
-        }
-    }
     if (!password_.empty()) ACESetPassword(h, password_.c_str());
     printComment(a.comment(), o_.command == 'p');
     progress_.begin(o_.verbosity != Verbosity::Quiet);
@@ -453,6 +435,7 @@ int Runner::walk() {
     ACEEntryInfo info{};
     int32_t code;
     std::size_t index = 0;
+    unsigned handleGeneration = passwordGeneration_;  // of the password set on `h`
     while ((code = ACEReadEntryEx(h, &info)) == ACE_OK) {
         if (stopSignal()) break;
         const EntryRecord e = recordOf(info, index++);
@@ -483,8 +466,13 @@ int Runner::walk() {
         const int32_t op = opFor();
         auto again = [&](int32_t retryOp, const std::string* password) {
             if (password) ACESetPassword(h, password->c_str());
+            handleGeneration = passwordGeneration_;
             return attempt(h, e, retryOp);
         };
+        if (handleGeneration != passwordGeneration_) {  // a password dropped
+            ACESetPassword(h, password_.c_str());
+            handleGeneration = passwordGeneration_;
+        }
         settle(e, attempt(h, e, op), passwordGeneration_, again);
         progress_.entryDone();
         progress_.tick();
@@ -493,17 +481,6 @@ int Runner::walk() {
     stopCounting.set();
     if (counter.joinable()) counter.join();
     if (writeFailed_) code = ACE_END_ARCHIVE;
-    if (o_.command == 'c') {
-        std::string error;
-        // An output with nothing in it from a run that failed is no help.
-        const bool failed = code != ACE_END_ARCHIVE || status_.value() != kExitOk;
-        if (stopSignal() || writeFailed_ || (done_ == 0 && failed)) {
-            output_.discard();
-        } else if (!output_.close(error)) {
-            std::cerr << "vekunace: " << nameText(o_.dest) << ": " << error << "\n";
-            status_.note(kExitWrite);
-        }
-    }
     return finish(code, h);
 }
 
@@ -545,11 +522,17 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
                     const std::function<int32_t(int32_t, const std::string*)>& again) {
     const std::string name = nameText(e.name);
     int32_t op = opFor();
+    const bool encrypted = e.flags & ACE_ENTRY_ENCRYPTED;
+    // Decoded (on another thread) with the wrong answer given before the
+    // end of input: left out with the rest.
+    if (code == ACE_ERR_CRC && encrypted && passwordEof_ && generation == droppedGeneration_)
+        code = ACE_ERR_PASSWORD_NEEDED;
     // A password, when one is needed: the one typed meanwhile, else asked
     // for on a terminal, three tries when the typed one was wrong. End of
-    // input stops the asking for the whole run.
-    for (int asked = 0; code == ACE_ERR_PASSWORD_NEEDED ||
-                        (code == ACE_ERR_CRC && (e.flags & ACE_ENTRY_ENCRYPTED) && asked > 0);) {
+    // input stops the asking for the whole run, and so does a wrong password
+    // in a solid archive, whose entries are decoded once.
+    for (int asked = 0;
+         code == ACE_ERR_PASSWORD_NEEDED || (code == ACE_ERR_CRC && encrypted && asked > 0);) {
         if (stopSignal()) break;
         if (generation != passwordGeneration_ && !password_.empty()) {
             generation = passwordGeneration_;
@@ -558,12 +541,28 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
         }
         if (!interactive() || passwordEof_ || asked >= 3) break;
         progress_.clear();
+        if (code == ACE_ERR_CRC && (e.flags & ACE_ENTRY_SOLID)) {
+            std::cerr << name << ": wrong password\n"
+                      << "vekunace: a solid archive cannot try another password: give the right "
+                         "one from its first encrypted entry on (-p, --password-file or "
+                         "VEKUNACE_PASSWORD)\n";
+            passwordEof_ = true;  // nothing more is asked
+            countFailure(e, code, false);
+            return;
+        }
         if (code == ACE_ERR_CRC) std::cerr << name << ": wrong password\n";
         std::string typed;
         if (!askPassword("Password for " + name + ": ", typed) || stopSignal()) {
             passwordEof_ = true;
-            if (!stopSignal())
-                std::cerr << "vekunace: no password given; encrypted entries are left out\n";
+            if (stopSignal()) break;
+            std::cerr << "vekunace: no password given; encrypted entries are left out\n";
+            if (code == ACE_ERR_CRC) {
+                // The last answer was wrong: no later entry is tried with it.
+                wipe(password_);
+                droppedGeneration_ = generation;
+                ++passwordGeneration_;
+                code = ACE_ERR_PASSWORD_NEEDED;
+            }
             break;
         }
         ++asked;
@@ -594,18 +593,24 @@ void Runner::settle(const EntryRecord& e, int32_t code, unsigned generation,
         return;
     }
     if (code == ACE_STOP && pipeClosed_) return;
+    // After end of input at the password prompt, one message said it all.
+    countFailure(e, code, !(code == ACE_ERR_PASSWORD_NEEDED && passwordEof_));
+}
+
+void Runner::countFailure(const EntryRecord& e, int32_t code, bool report) {
     ++failed_;
     status_.noteResult(code);
     if (code == ACE_ERR_WRITE && (o_.command == 'c' || o_.command == 'p')) writeFailed_ = true;
-    // After end of input at the password prompt, one message said it all.
-    if (code == ACE_ERR_PASSWORD_NEEDED && passwordEof_) return;
+    if (!report) return;
+    const std::string name = nameText(e.name);
     progress_.clear();
     std::string reason = reason_;
+    if (reason.empty() && code == ACE_ERR_UNSAFE_NAME) reason = e.nameProblem;
     if (reason.empty() && currentHandle_ &&
         (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE || code == ACE_ERR_READ ||
          code == ACE_ERR_OPEN))
         reason = lastErrorText(currentHandle_);
-    std::cerr << name << ": " << failureText(code, reason) << "\n";
+    std::cerr << name << ": " << failureText(code, reason, true) << "\n";
 }
 
 int32_t Runner::onExists(const std::string& name,
@@ -636,56 +641,9 @@ int32_t Runner::onExists(const std::string& name,
 }
 
 // ---------------------------------------------------------------------------
-// e: the entry's file under its last name component, in one folder.
+// The data of an entry to a descriptor or into the conversion's spool.
 
-int32_t Runner::extractFlat(ACEHandle h, const EntryRecord& e, int32_t op) {
-    std::string why;
-    const std::string relative = relativeName(e.name, &why);
-    if (relative.empty()) {
-        reason_ = why;
-        return ACE_ERR_UNSAFE_NAME;
-    }
-    const std::string base = relative.substr(relative.rfind('/') + 1);
-    const std::string target = dest_ + "/" + base;
-    struct stat st {};
-    if (op != ACE_OP_EXTRACT_REPLACE && ::lstat(target.c_str(), &st) == 0) return ACE_ERR_EXISTS;
-    std::string temp = dest_ + "/.vekunace-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        reason_ = std::strerror(errno);
-        return ACE_ERR_CREATE;
-    }
-    sinkFd_ = fd;
-    sinkErrno_ = 0;
-    sinking_ = true;
-    int32_t code = ACEExtractToSink(h, sinkToFd, this);
-    sinking_ = false;
-    if (code != ACE_OK && sinkErrno_) code = ACE_ERR_WRITE;
-    if (code == ACE_OK) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, ((e.attributes & 0x01) ? 0444 : 0666) & ~mask);
-        const timespec times[2] = {{static_cast<time_t>(e.mtime), 0},
-                                   {static_cast<time_t>(e.mtime), 0}};
-        ::futimens(fd, times);
-    }
-    if (::close(fd) != 0 && code == ACE_OK) {
-        sinkErrno_ = errno;
-        code = ACE_ERR_WRITE;
-    }
-    if (code == ACE_OK) {
-        const int r = op == ACE_OP_EXTRACT_REPLACE ? ::rename(temp.c_str(), target.c_str())
-                                                   : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD,
-                                                                 target.c_str(), RENAME_NOREPLACE);
-        if (r != 0) {
-            code = errno == EEXIST ? ACE_ERR_EXISTS : ACE_ERR_CREATE;
-            if (code == ACE_ERR_CREATE) reason_ = std::strerror(errno);
-        }
-    }
-    if (code != ACE_OK) ::unlink(temp.c_str());
-    if (code == ACE_ERR_WRITE) reason_ = std::strerror(sinkErrno_ ? sinkErrno_ : EIO);
-    return code;
-}
+uint32_t Runner::extractFlags() const { return o_.plainCalls ? ACE_EXTRACT_PLAIN_CALLS : 0; }
 
 int32_t Runner::sinkToFd(void* user, const void* data, size_t size) {
     auto* self = static_cast<Runner*>(user);
@@ -712,54 +670,6 @@ int32_t Runner::printEntry(ACEHandle h) {
         reason_ = std::strerror(sinkErrno_);
     }
     return code;
-}
-
-// c: the entry, once verified, into the output.
-int32_t Runner::convertEntry(ACEHandle h, const EntryRecord& e) {
-    std::string why;
-    const std::string relative = relativeName(e.name, &why);
-    if (relative.empty()) {
-        reason_ = why;
-        return ACE_ERR_UNSAFE_NAME;
-    }
-    std::string error;
-    if (e.flags & ACE_ENTRY_DIRECTORY) {
-        if (!output_.addDirectory(relative, e.mtime, e.attributes, error)) {
-            reason_ = error;
-            return ACE_ERR_WRITE;
-        }
-        return ACE_OK;
-    }
-    spool_.reset();
-    sinkErrno_ = 0;
-    sinking_ = true;
-    int32_t code = ACEExtractToSink(h, sinkToSpool, this);
-    sinking_ = false;
-    if (code != ACE_OK) {
-        spool_.reset();
-        if (sinkErrno_) {
-            reason_ = std::strerror(sinkErrno_);
-            return ACE_ERR_WRITE;
-        }
-        return code;
-    }
-    const bool ok = output_.addFile(relative, e.mtime, e.attributes, spool_, error);
-    spool_.reset();
-    if (!ok) {
-        reason_ = error;
-        return ACE_ERR_WRITE;
-    }
-    return ACE_OK;
-}
-
-int32_t Runner::sinkToSpool(void* user, const void* data, size_t size) {
-    auto* self = static_cast<Runner*>(user);
-    self->progress_.addBytes(size);
-    self->progress_.tick();
-    if (stopSignal()) return 0;
-    if (self->spool_.append(data, size)) return 1;
-    self->sinkErrno_ = errno ? errno : ENOSPC;
-    return 0;
 }
 
 int runCommand(Options& o) {

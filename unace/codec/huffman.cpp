@@ -2,6 +2,7 @@
 #include "huffman.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -20,13 +21,51 @@ inline std::uint16_t widthBound(unsigned width) { return makeEntry(0, width); }
 // ends pairwise all the way in, which reverses the range, and stops with
 // l = hi - (m-1)/2 and r = lo + (m-1)/2 (the halves share the middle entry
 // when the length m is odd); a half of two equal entries stays as it is.
-void sortEqual(std::uint16_t* v, int lo, int hi) {
-    std::reverse(v + lo, v + hi + 1);
+template <class T>
+constexpr void sortEqualSlow(T* v, int lo, int hi) {
+    for (int a = lo, b = hi; a < b; ++a, --b) {
+        const T t = v[a];
+        v[a] = v[b];
+        v[b] = t;
+    }
     const int half = (hi - lo) / 2;
     if (half >= 2) {
-        sortEqual(v, lo, lo + half);
-        sortEqual(v, hi - half, hi);
+        sortEqualSlow(v, lo, lo + half);
+        sortEqualSlow(v, hi - half, hi);
     }
+}
+
+// That order for every length up to kEqualOrders - 1, worked out at
+// compile time: the entries of length m start at m(m-1)/2, entry k is the
+// place in the unsorted range of what the sort puts at k.
+constexpr unsigned kEqualOrders = 257;
+constexpr std::size_t kEqualOrderBytes = std::size_t{kEqualOrders} * (kEqualOrders - 1) / 2;
+using EqualOrders = std::array<std::uint8_t, kEqualOrderBytes>;
+
+constexpr EqualOrders makeEqualOrders() {
+    EqualOrders orders{};
+    std::uint16_t idx[kEqualOrders] = {};
+    std::size_t at = 0;
+    for (unsigned m = 1; m < kEqualOrders; ++m) {
+        for (unsigned k = 0; k < m; ++k) idx[k] = static_cast<std::uint16_t>(k);
+        sortEqualSlow(idx, 0, static_cast<int>(m) - 1);
+        for (unsigned k = 0; k < m; ++k) orders[at + k] = static_cast<std::uint8_t>(idx[k]);
+        at += m;
+    }
+    return orders;
+}
+constexpr EqualOrders kEqualOrder = makeEqualOrders();
+
+void sortEqual(std::uint16_t* v, int lo, int hi) {
+    const auto m = static_cast<unsigned>(hi - lo + 1);
+    if (m >= kEqualOrders) {
+        sortEqualSlow(v, lo, hi);
+        return;
+    }
+    std::uint16_t was[kEqualOrders];
+    std::memcpy(was, v + lo, m * sizeof was[0]);
+    const std::uint8_t* order = kEqualOrder.data() + std::size_t{m} * (m - 1) / 2;
+    for (unsigned k = 0; k < m; ++k) v[lo + k] = was[order[k]];
 }
 
 // Sorts v[lo..hi] into non-increasing order of width. This is the

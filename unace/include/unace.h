@@ -349,6 +349,19 @@ UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* u
  * handle. */
 UNACE_API const char* ACELastErrorText(ACEHandle handle);
 
+/* Where the walk of an archive stands: the offset in its volume at which the
+ * next ACEReadHeader or ACEReadEntryInfo looks for an entry; UINT64_MAX for
+ * a bad handle. With ACESeekEntry on other handles of the same archive, a
+ * program walks the headers once and hands each entry to a thread that reads
+ * only its own entries. */
+UNACE_API uint64_t ACETellEntry(ACEHandle handle);
+/* Moves the walk to `offset`, a value ACETellEntry gave on a handle of the
+ * same archive: the next ACEReadHeader or ACEReadEntryInfo reads the entry
+ * found there and the walk goes on from it. For archives of one volume that
+ * are not solid (their entries decode on their own); others, an offset
+ * outside the volume, or a call from inside a callback give ACE_ERR_PARAM. */
+UNACE_API int32_t ACESeekEntry(ACEHandle handle, uint64_t offset);
+
 #ifdef __cplusplus
 }
 #endif

@@ -303,4 +303,15 @@ UNACE_API const char* ACELastErrorText(ACEHandle handle) {
     return a ? a->reason().c_str() : "";
 }
 
+UNACE_API uint64_t ACETellEntry(ACEHandle handle) {
+    const std::shared_ptr<Archive> a = find(handle);
+    return a ? a->tell() : UINT64_MAX;
+}
+
+UNACE_API int32_t ACESeekEntry(ACEHandle handle, uint64_t offset) {
+    const std::shared_ptr<Archive> a = find(handle);
+    if (!a) return ACE_ERR_PARAM;
+    return guarded([&] { return a->seek(offset); });
+}
+
 }  // extern "C"

@@ -384,4 +384,19 @@ int32_t Archive::decodeTo(ByteSink& out) {
     return decodeCurrent(&out);
 }
 
+int32_t Archive::seek(std::uint64_t offset) {
+    if (busy_) return ACE_ERR_PARAM;
+    const Volume& v = *first_;
+    if (v.main.solid() || v.main.multiVolume() || volumes_->current() != first_ ||
+        offset < v.firstBlock || offset > v.file.size())
+        return ACE_ERR_PARAM;
+    if (sticky_ != ACE_OK && sticky_ != ACE_END_ARCHIVE) return sticky_;
+    sticky_ = ACE_OK;
+    entry_.reset();
+    consumed_ = false;
+    volumeTruncated_ = false;
+    pos_ = offset;
+    return ACE_OK;
+}
+
 }  // namespace unace

@@ -85,6 +85,10 @@ public:
     int32_t process(int32_t operation, const char* dest, std::uint32_t flags = 0);
     // Decodes the current entry into `out`, under the rules of ACE_OP_TEST.
     int32_t decodeTo(ByteSink& out);
+    // Where the next readHeader() looks for an entry, and a move to such a
+    // place (one volume, not solid): ACE_OK or ACE_ERR_PARAM.
+    std::uint64_t tell() const { return pos_; }
+    int32_t seek(std::uint64_t offset);
     // The number of the volume that holds the current entry's first piece.
     std::uint32_t entryVolume() const;
     // An entry's DOS time as Unix seconds (local time), the start of each hour

@@ -67,6 +67,15 @@ constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // path names a reparse point (which is then not used).
 HANDLE openFolderHandle(const std::wstring& path, DWORD& err, bool& reparse) {
     reparse = false;
+    // By its path first: where the file system is not Windows' own (Wine
+    // on a POSIX file system), the handle shows the target of a symbolic
+    // link, the path the link itself.
+    const DWORD byPath = ::GetFileAttributesW(path.c_str());
+    if (byPath != INVALID_FILE_ATTRIBUTES && (byPath & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        reparse = true;
+        err = ERROR_CANT_ACCESS_FILE;
+        return INVALID_HANDLE_VALUE;
+    }
     HANDLE h = ::CreateFileW(path.c_str(),
                              FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
                                  FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,

@@ -2,7 +2,13 @@
 // where exceptions that left event handlers are reported.
 #include <QApplication>
 #include <QFileInfo>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+#if VCL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "QtBridge.h"
 #include "vcl/Dialogs.h"
@@ -40,6 +46,52 @@ public:
     }
 };
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+// Whether the window system that Qt would pick can be reached: an X server
+// that accepts a connection, or a Wayland socket that exists.
+bool DisplayReachable() {
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    if (!wayland.isEmpty()) {
+        QString socket = QString::fromLocal8Bit(wayland);
+        if (!socket.startsWith('/'))
+            socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + socket;
+        if (QFileInfo::exists(socket)) return true;
+    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+#if VCL_HAVE_XCB
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool ok = c && !xcb_connection_has_error(c);
+    if (c) xcb_disconnect(c);
+    return ok;
+#else
+    return true;
+#endif
+}
+#endif
+
+// Qt aborts the program when its platform cannot open the display. A
+// program started with none (a service, a session without a desktop) gets
+// the offscreen platform instead, unless the environment or the command line
+// chose a platform; it says so once.
+void ChoosePlatform(int argc, char** argv) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    for (int i = 1; argv && i < argc; ++i)
+        if (argv[i] &&
+            (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0))
+            return;
+    if (DisplayReachable()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static bool said = false;
+    if (!said)
+        std::fputs("vcl: no display can be reached; the windows are drawn offscreen\n", stderr);
+    said = true;
+#else
+    (void)argc;
+    (void)argv;
+#endif
+}
+
 }  // namespace
 
 struct TApplication::Impl {
@@ -47,10 +99,12 @@ struct TApplication::Impl {
 };
 
 TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), impl_(new Impl) {
+    ChoosePlatform(argc, argv);
     impl_->app = std::make_unique<VclQApplication>(argc, argv);
     impl_->app->setQuitOnLastWindowClosed(false);
     qt::InstallFontSubstitutions();
     qt::InstallScreenColormaps(impl_->app.get());
+    qt::InstallFormAccessibility();
     TFont defaultFont;
     QApplication::setFont(qt::ToQFont(defaultFont));
     exeName_ = argc > 0 && argv && argv[0] ? argv[0] : "";

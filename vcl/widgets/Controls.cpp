@@ -104,6 +104,7 @@ void TControl::Attach(QWidget* widget) {
     widget->installEventFilter(filter);
     filter->onClick = [this] { Click(); };
     filter->onDblClick = [this] { DoDblClick(); };
+    filter->onResize = [this] { Resized(); };
 }
 
 void TControl::BindWidget(QWidget* widget, TWinControl* parent) {
@@ -407,8 +408,9 @@ void TWinControl::WidgetBound() {
         DoEnter();
     };
     bound_->filter->onExit = [this] { DoExit(); };
-    bound_->filter->onResize = [this] { Realign(); };
 }
+
+void TWinControl::Resized() { Realign(); }
 
 bool TWinControl::Focused() const { return Widget() && Widget()->hasFocus(); }
 

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyle>
@@ -46,6 +47,27 @@ public:
 private:
     static int Indent(const QModelIndex& index) { return index.data(kLevelRole).toInt() * kIndent; }
     const TDirectoryListBox* list_;
+};
+
+// Enter on the list opens the highlighted entry, unless it is the current
+// directory already.
+class EnterOpens : public QObject {
+public:
+    EnterOpens(QWidget* view, TDirectoryListBox* list) : QObject(view), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != parent() || event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        const int i = list_->ItemIndex();
+        if (i < 0 || i == list_->CurrentEntry()) return false;
+        CallFromEventLoop([this] { list_->OpenCurrent(); });
+        return true;
+    }
+
+private:
+    TDirectoryListBox* list_;
 };
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
@@ -137,6 +159,7 @@ void TDirectoryListBox::WidgetBound() {
     if (auto* view = qobject_cast<QListWidget*>(Widget())) {
         view->setItemDelegate(new DirectoryItemDelegate(this, view));
         view->setUniformItemSizes(true);
+        view->installEventFilter(new EnterOpens(view, this));
     }
     ShowEntries();
     UpdateLinks();

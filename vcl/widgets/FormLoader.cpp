@@ -190,6 +190,7 @@ void TCustomForm::LoadLayout(const std::string& uiResource) {
 
     for (TControl* c : controls)
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->Realign();
+    for (TControl* c : controls) c->Loaded();
 
     std::string active = DesignString("ActiveControl");
     if (!active.empty()) {

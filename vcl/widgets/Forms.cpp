@@ -2,6 +2,8 @@
 // position, showing, the modal loop, Enter / Escape and the close box.
 #include "vcl/Forms.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -37,6 +39,12 @@ void ForgetForm(TCustomForm* form) {
     v.erase(std::remove(v.begin(), v.end(), form), v.end());
 }
 
+// The form that Show put on the screen last (nullptr once it is gone).
+TCustomForm*& LastShown() {
+    static TCustomForm* form = nullptr;
+    return form;
+}
+
 void TouchForm(TCustomForm* form) {
     ForgetForm(form);
     RecentForms().insert(RecentForms().begin(), form);
@@ -68,6 +76,7 @@ public:
 protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::WindowActivate && form_) TouchForm(form_);
+        if (e->type() == QEvent::Move && form_) form_->FollowWindowPosition();
         return QDialog::event(e);
     }
     void closeEvent(QCloseEvent* e) override {
@@ -80,6 +89,35 @@ protected:
 private:
     TCustomForm* form_;
 };
+
+// --- accessibility --------------------------------------------------------------
+
+namespace {
+
+// Every form's window is a QDialog underneath, which Qt's accessibility
+// would report as a dialog. What a form is follows from its part: the main
+// form is the application's window, a modal form or one of dialog style a
+// dialog, any other form a window.
+class TFormAccessible : public QAccessibleWidget {
+public:
+    explicit TFormAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+    QAccessible::Role role() const override {
+        const TCustomForm* form = FindForm(widget());
+        if (!form || (Application && Application->MainForm() == form)) return QAccessible::Window;
+        return form->Modal() || form->BorderStyle() == bsDialog ? QAccessible::Dialog
+                                                                : QAccessible::Window;
+    }
+};
+
+QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object) {
+    auto* w = qobject_cast<QWidget*>(object);
+    if (!w || !w->isWindow() || !dynamic_cast<TFormWidget*>(w)) return nullptr;
+    return new TFormAccessible(w);
+}
+
+}  // namespace
+
+void qt::InstallFormAccessibility() { QAccessible::installFactory(FormAccessibleFactory); }
 
 // --- names ---------------------------------------------------------------------
 
@@ -128,17 +166,21 @@ TFrameMetrics FrameMetrics(TFormBorderStyle style) {
 // --- construction ----------------------------------------------------------------
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+    qt::RequireApplication();
     auto* w = new TFormWidget(this);
     w->resize(320, 240);
     BindWidget(w);
+    SizeClient(320, 240);
 }
 
 TCustomForm::TCustomForm(TComponent* owner, const std::string& uiResource) : TWinControl(owner) {
+    qt::RequireApplication();
     LoadLayout(uiResource);
 }
 
 TCustomForm::~TCustomForm() {
     ForgetForm(this);
+    if (LastShown() == this) LastShown() = nullptr;
     if (destroyedFlag_) *destroyedFlag_ = true;
     modal_ = false;
     if (auto* w = dynamic_cast<TFormWidget*>(Widget())) w->Detach();
@@ -163,15 +205,13 @@ void TCustomForm::ReadDesignSettings() {
     if (qt::HasProperty(w, "BorderWidth")) borderWidth_ = std::max(0, DesignInt("BorderWidth", 0));
     if (qt::HasProperty(w, "Position")) position_ = StringToPosition(DesignString("Position"));
     if (qt::HasProperty(w, "FormStyle")) formStyle_ = StringToFormStyle(DesignString("FormStyle"));
-    designLeft_ = w->x();
-    designTop_ = w->y();
     TFrameMetrics m = FrameMetrics(borderStyle_);
     int edge = m.Frame + borderWidth_;
     int cw = w->width(), ch = w->height();
     if (qt::HasProperty(w, "Width")) cw = DesignInt("Width", cw + 2 * edge) - 2 * edge;
     if (qt::HasProperty(w, "Height"))
         ch = DesignInt("Height", ch + 2 * edge + m.Caption) - 2 * edge - m.Caption;
-    w->resize(std::max(0, cw), std::max(0, ch));
+    SizeClient(cw, ch);
 }
 
 void TCustomForm::WidgetBound() {
@@ -200,6 +240,8 @@ int Edge(TFormBorderStyle style, int borderWidth) {
     return FrameMetrics(style).Frame + borderWidth;
 }
 
+bool Sizeable(TFormBorderStyle style) { return style == bsSizeable || style == bsSizeToolWin; }
+
 }  // namespace
 
 int TCustomForm::Width() const { return ClientWidth() + 2 * Edge(borderStyle_, borderWidth_); }
@@ -217,17 +259,46 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     int caption = FrameMetrics(borderStyle_).Caption;
     TControl::SetBounds(left, top, width, height);  // keeps the outer values
     if (QWidget* w = Widget()) {
-        w->move(left + edge, top + edge + caption);
-        w->resize(std::max(0, width - 2 * edge), std::max(0, height - 2 * edge - caption));
+        const int cw = std::max(0, width - 2 * edge), ch = std::max(0, height - 2 * edge - caption);
+        SizeClient(cw, ch);
+        // The client area's place, whatever frame the window manager draws:
+        // a window shown again comes back to the same place.
+        w->setGeometry(left + edge, top + edge + caption, cw, ch);
     }
 }
 
 void TCustomForm::SetClientWidth(int v) {
-    if (Widget()) Widget()->resize(std::max(0, v), Widget()->height());
+    if (Widget()) SizeClient(v, Widget()->height());
 }
 
 void TCustomForm::SetClientHeight(int v) {
-    if (Widget()) Widget()->resize(Widget()->width(), std::max(0, v));
+    if (Widget()) SizeClient(Widget()->width(), v);
+}
+
+// A form of a fixed border style (all but bsSizeable and bsSizeToolWin)
+// keeps the size code gives it: the window manager is told that it has no
+// other, so the user cannot resize it into empty space.
+void TCustomForm::SizeClient(int cw, int ch) {
+    QWidget* w = Widget();
+    if (!w) return;
+    const QSize size(std::max(0, cw), std::max(0, ch));
+    if (Sizeable(borderStyle_)) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->resize(size);
+    } else {
+        w->setFixedSize(size);
+    }
+}
+
+// Left and Top follow the window where the user or the window manager moves it.
+void TCustomForm::FollowWindowPosition() {
+    QWidget* w = Widget();
+    if (!w) return;
+    const int edge = Edge(borderStyle_, borderWidth_);
+    TControl::SetBounds(w->geometry().x() - edge,
+                        w->geometry().y() - edge - FrameMetrics(borderStyle_).Caption, Width(),
+                        Height());
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle s) {
@@ -248,7 +319,10 @@ void TCustomForm::SetBorderWidth(int bw) {
     SetBounds(Left(), Top(), w, h);
 }
 
-void TCustomForm::SetPosition(TPosition p) { position_ = p; }
+void TCustomForm::SetPosition(TPosition p) {
+    position_ = p;
+    placed_ = false;
+}
 
 void TCustomForm::SetFormStyle(TFormStyle s) {
     formStyle_ = s;
@@ -399,7 +473,6 @@ TButton* TCustomForm::CancelButton() const {
 void TCustomForm::FocusFirst() {
     QWidget* w = Widget();
     if (!w) return;
-    w->activateWindow();
     if (activeControl_ && activeControl_->Widget() && activeControl_->CanFocus()) {
         activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
         return;
@@ -425,17 +498,24 @@ void TCustomForm::SetVisible(bool v) {
 
 // The VCL's positions, not QDialog's centring: Left and Top place the frame
 // drawn to the VCL's metrics (tests and the PNG renderer rely on them), and
-// the owner to centre on is a form, not a parent widget.
+// the owner to centre on is a form, not a parent widget: the nearest form up
+// the owner chain (a dialog owned by a component sits over the component's
+// form), else the main form, as the VCL falls back.
 void TCustomForm::ApplyPosition() {
     QScreen* screen = QGuiApplication::primaryScreen();
     QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
     TCustomForm* centre = nullptr;
     switch (position_) {
     case poScreenCenter:
     case poDesktopCenter: break;
-    case poMainFormCenter: centre = Application ? Application->MainForm() : nullptr; break;
-    case poOwnerFormCenter: centre = dynamic_cast<TCustomForm*>(Owner()); break;
-    case poDesigned: SetBounds(designLeft_, designTop_, Width(), Height()); return;
+    case poMainFormCenter: centre = main; break;
+    case poOwnerFormCenter:
+        for (TComponent* o = Owner(); o && !centre; o = o->Owner())
+            centre = dynamic_cast<TCustomForm*>(o);
+        if (!centre) centre = main;
+        break;
+    case poDesigned: SetBounds(Left(), Top(), Width(), Height()); return;  // as designed or set
     default: return;
     }
     if (centre == this) centre = nullptr;
@@ -452,7 +532,10 @@ void TCustomForm::Show() {
         CheckHandlers();
         ApplyWindowFlags();
         ApplyOwnerWindow();
-        ApplyPosition();
+        // Placed by Position at the first showing (and after Position was set
+        // again); shown again, the form comes back where it was left.
+        if (!placed_) ApplyPosition();
+        placed_ = true;
         RestoreDefaultButtons(this);
         DoShow();
         // Qt's dialog hands the focus back to the control that had it at the
@@ -466,7 +549,55 @@ void TCustomForm::Show() {
         ApplyOwnerWindow();
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
-    w->activateWindow();
+    RequestActivation();
+}
+
+namespace {
+
+// Holds a form's activation until its window is on the screen.
+class ActivateWhenExposed : public QObject {
+public:
+    explicit ActivateWhenExposed(QWidget* formWidget) : QObject(formWidget) {
+        setObjectName("vclActivateWhenExposed");
+    }
+    bool pending = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !pending) return false;
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window || !window->isExposed()) return false;
+        pending = false;
+        auto* w = static_cast<QWidget*>(parent());
+        TCustomForm* form = FindForm(w);
+        if (form && form->Visible() && LastShown() == form) w->activateWindow();
+        return false;
+    }
+};
+
+}  // namespace
+
+// Activation is asked for once the window is on the screen, and only by the
+// form shown last. Asked for at once, the request of a window
+// not mapped yet waits for its mapping: a main form and the window it opens
+// at once (the archive's comment) then ask in the order the window manager
+// maps them, with timestamps it may weigh either way, and the keyboard ends
+// up in neither window or in the other than the one on top.
+void TCustomForm::RequestActivation() {
+    LastShown() = this;
+    QWidget* w = Widget();
+    QWindow* window = w ? w->windowHandle() : nullptr;
+    if (!window || window->isExposed() ||
+        QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        if (w) w->activateWindow();
+        return;
+    }
+    // (By name: the class has no meta-object of its own for findChild.)
+    auto* hold = dynamic_cast<ActivateWhenExposed*>(
+        w->findChild<QObject*>("vclActivateWhenExposed", Qt::FindDirectChildrenOnly));
+    if (!hold) hold = new ActivateWhenExposed(w);
+    hold->pending = true;
+    window->installEventFilter(hold);
 }
 
 void TCustomForm::Hide() {

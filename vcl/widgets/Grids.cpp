@@ -1,17 +1,28 @@
-// TStringGrid on QTableWidget. Each cell's text is held once: by the table's
-// item while the widget shows the cell, here otherwise (no widget yet, or the
-// cell lies beyond RowCount / ColCount, or Qt deleted the widget).
+// TStringGrid on QTableWidget. The cells' bytes are held here, whatever they
+// are; the table's items only show them (converted from UTF-8 for display),
+// so a cell gives back exactly what was put in, also where the widget does
+// not show it (no widget yet, beyond RowCount / ColCount, deleted by Qt).
 #include "vcl/Grids.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
 
 #include "QtBridge.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl {
 
-using qt::FromQ;
 using qt::ToQ;
+
+TGridOptions StringToGridOptions(const std::string& s) {
+    TGridOptions options;
+    ForEachSetElement(s, [&](const std::string& name) {
+        const int i = IndexOfName(Trim(name), GridOptionNames);
+        if (i < 0) throw EConvertError("'" + name + "' is not a valid grid option");
+        options.Include(static_cast<TGridOption>(i));
+    });
+    return options;
+}
 
 // A row or a column of the grid as a TStrings.
 class TStringGrid::TGridStrings : public TStrings {
@@ -102,16 +113,16 @@ QTableWidgetItem* TStringGrid::Item(int col, int row) const {
 
 std::string TStringGrid::Cells(int col, int row) const {
     if (col < 0 || row < 0) throw EListError("Grid index out of range");
-    if (const QTableWidgetItem* item = Item(col, row)) return FromQ(item->text());
     auto it = cells_.find({row, col});
     return it == cells_.end() ? std::string() : it->second;
 }
 
 void TStringGrid::SetCells(int col, int row, const std::string& s) {
     if (col < 0 || row < 0) throw EListError("Grid index out of range");
-    if (QTableWidgetItem* item = Item(col, row)) item->setText(ToQ(s));
-    else if (s.empty()) cells_.erase({row, col});
+    if (s.empty()) cells_.erase({row, col});
     else cells_[{row, col}] = s;
+    if (QTableWidgetItem* item = Item(col, row)) item->setText(ToQ(s));
+    if (row == 0) ShowHeader(col);
 }
 
 TStrings* TStringGrid::Rows(int row) {
@@ -172,6 +183,7 @@ void TStringGrid::ReadDesignSettings() {
     fixedRows_ = std::clamp(DesignInt("FixedRows", fixedRows_), 0, rowCount_ - 1);
     defaultColWidth_ = DesignInt("DefaultColWidth", defaultColWidth_);
     defaultRowHeight_ = DesignInt("DefaultRowHeight", defaultRowHeight_);
+    if (HasDesignProperty("Options")) options_ = StringToGridOptions(DesignString("Options"));
 }
 
 void TStringGrid::WidgetBound() {
@@ -189,33 +201,45 @@ void TStringGrid::WidgetBound() {
                      [this](int, int) { CallFromEventLoop([this] { Click(); }); });
     QObject::connect(t, &QTableWidget::cellDoubleClicked, Context(),
                      [this](int, int) { CallFromEventLoop([this] { DoDblClick(); }); });
-    // Qt deletes the table's items only after it has said that the widget
-    // goes: the texts stay readable here.
-    QAbstractItemModel* model = t->model();
-    QObject::connect(t, &QObject::destroyed, Context(), [this, model] {
-        for (int r = 0; r < model->rowCount(); ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                KeepCell(c, r, model->index(r, c).data().toString());
-    });
+    t->setTabKeyNavigation(options_.Contains(goTabs));
+    t->setSelectionBehavior(options_.Contains(goRowSelect) ? QAbstractItemView::SelectRows
+                                                           : QAbstractItemView::SelectItems);
     Rebuild();
 }
 
-void TStringGrid::KeepCell(int col, int row, const QString& text) {
-    if (!text.isEmpty()) cells_[{row, col}] = FromQ(text);
+void TStringGrid::SetOptions(TGridOptions o) {
+    options_ = o;
+    if (auto* t = qobject_cast<QTableWidget*>(Widget())) {
+        t->setTabKeyNavigation(o.Contains(goTabs));
+        t->setSelectionBehavior(o.Contains(goRowSelect) ? QAbstractItemView::SelectRows
+                                                        : QAbstractItemView::SelectItems);
+    }
+}
+
+// The table's header is hidden (the fixed cells are the grid's own), but
+// assistive tools read its sections as the columns' names: each carries the
+// text of the column's cell in the first row when that row is fixed.
+void TStringGrid::ShowHeader(int col) {
+    auto* t = qobject_cast<QTableWidget*>(Widget());
+    if (!t || col >= t->columnCount()) return;
+    QTableWidgetItem* header = t->horizontalHeaderItem(col);
+    if (!header) {
+        header = new QTableWidgetItem;
+        t->setHorizontalHeaderItem(col, header);
+    }
+    header->setText(fixedRows_ > 0 ? ToQ(Cells(col, 0)) : QString());
 }
 
 void TStringGrid::Rebuild() {
     auto* t = qobject_cast<QTableWidget*>(Widget());
     if (!t) return;
-    // Cells that leave the table keep their text for when it grows again.
-    for (int r = 0; r < t->rowCount(); ++r)
-        for (int c = 0; c < t->columnCount(); ++c)
-            if (QTableWidgetItem* item = t->item(r, c); item && (r >= rowCount_ || c >= colCount_))
-                KeepCell(c, r, item->text());
     t->setRowCount(rowCount_);
     t->setColumnCount(colCount_);
     t->verticalHeader()->setDefaultSectionSize(defaultRowHeight_ + 1);
-    for (int c = 0; c < colCount_; ++c) t->setColumnWidth(c, ColWidths(c) + 1);
+    for (int c = 0; c < colCount_; ++c) {
+        t->setColumnWidth(c, ColWidths(c) + 1);
+        ShowHeader(c);
+    }
     for (int r = 0; r < rowCount_; ++r)
         for (int c = 0; c < colCount_; ++c) {
             QTableWidgetItem* item = t->item(r, c);
@@ -223,10 +247,8 @@ void TStringGrid::Rebuild() {
                 item = new QTableWidgetItem;
                 t->setItem(r, c, item);
             }
-            if (auto it = cells_.find({r, c}); it != cells_.end()) {
-                item->setText(ToQ(it->second));
-                cells_.erase(it);
-            }
+            auto it = cells_.find({r, c});
+            item->setText(it == cells_.end() ? QString() : ToQ(it->second));
             bool fixed = r < fixedRows_ || c < fixedCols_;
             item->setBackground(fixed ? QBrush(qt::ToQColor(clBtnFace)) : QBrush());
             item->setFlags(fixed ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));

@@ -13,6 +13,7 @@
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl {
 
@@ -156,6 +157,12 @@ void Report(std::exception_ptr e) {
     } catch (...) {
         if (Application) Application->HandleException(nullptr);
     }
+}
+
+void RequireApplication() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw EInvalidOperation(
+            "Cannot create a window without an application: create a vcl::TApplication first");
 }
 
 namespace {

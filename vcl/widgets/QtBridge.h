@@ -37,6 +37,9 @@ void InstallFontSubstitutions();
 // default colormap (see QtBridge.cpp); elsewhere it does nothing.
 void InstallScreenColormaps(QObject* application);
 
+// Assistive tools learn what each form's window is (Forms.cpp).
+void InstallFormAccessibility();
+
 // Exception routing: the depth of QApplication::notify calls on the stack
 // and the exception a handler let escape inside the innermost one.
 int& NotifyDepth();
@@ -44,6 +47,10 @@ std::exception_ptr& PendingException();
 // Reports an exception through Application->HandleException (or drops it
 // when there is no application).
 void Report(std::exception_ptr e);
+
+// Windows need the Qt application that TApplication makes: without one,
+// EInvalidOperation "... create a vcl::TApplication first" (Qt would abort).
+void RequireApplication();
 
 // The widget <-> control registry.
 void RegisterWidget(const QWidget* w, TControl* c);

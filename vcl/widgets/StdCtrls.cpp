@@ -182,6 +182,30 @@ private:
     bool forwarding_ = false;
 };
 
+// Counts the key presses that a list is handling, so that the OnClick of a
+// selection that the keyboard moved can be told from a click of the mouse:
+// the press goes to the list from inside the filter. An event the list
+// ignores (Enter) still goes on to its parents, the dialog's default button.
+class KeyPressCounter : public QObject {
+public:
+    KeyPressCounter(QWidget* list, int& depth) : QObject(list), depth_(depth) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || forwarding_ || watched != parent()) return false;
+        forwarding_ = true;
+        ++depth_;
+        static_cast<QObject*>(watched)->event(event);
+        --depth_;
+        forwarding_ = false;
+        return true;
+    }
+
+private:
+    int& depth_;
+    bool forwarding_ = false;
+};
+
 }  // namespace
 
 // --- TLabel --------------------------------------------------------------------
@@ -196,8 +220,91 @@ void TLabel::SetCaption(const std::string& s) {
 }
 
 void TLabel::ShowCaption() {
-    if (auto* l = qobject_cast<QLabel*>(Widget())) l->setText(Shown());
+    if (auto* l = qobject_cast<QLabel*>(Widget())) {
+        const QString whole = Shown();
+        const QString shown = Elide(whole);
+        elided_ = shown != whole;
+        l->setText(shown);
+        if (ellipsis_ != epNone) {
+            l->setToolTip(elided_ && Hint().empty() ? whole : ToQ(Hint()));
+            l->setAccessibleName(elided_ ? whole : QString());
+        }
+    }
     AdjustSize();
+    NameFocusControl();
+}
+
+// The caption as one line that fits the label's width, shortened where it
+// does not; unchanged without EllipsisPosition, auto-sized or when it fits.
+QString TLabel::Elide(const QString& text) const {
+    const QWidget* w = Widget();
+    if (ellipsis_ == epNone || autoSize_ || !w) return text;
+    QString line = text;
+    line.replace('\n', ' ');
+    const QFontMetrics metrics(w->font());
+    const int width = std::max(0, w->contentsRect().width());
+    if (metrics.horizontalAdvance(line) <= width) return text;
+    if (ellipsis_ == epPathEllipsis) return metrics.elidedText(line, Qt::ElideMiddle, width);
+    QString cut = metrics.elidedText(line, Qt::ElideRight, width);
+    if (ellipsis_ == epEndEllipsis || cut.isEmpty()) return cut;
+    // Whole words only: back to the last blank before the cut.
+    const qsizetype kept = cut.size() - 1;  // in front of the ellipsis
+    if (kept < line.size() && !line[kept].isSpace() && (kept == 0 || !line[kept - 1].isSpace())) {
+        const qsizetype blank = line.lastIndexOf(' ', kept - 1);
+        if (blank > 0) cut = line.left(blank).trimmed() + QChar(0x2026);
+    }
+    return cut;
+}
+
+void TLabel::SetEllipsisPosition(TEllipsisPosition e) {
+    ellipsis_ = e;
+    if (auto* l = qobject_cast<QLabel*>(Widget()); l && e == epNone) {
+        l->setToolTip(ToQ(Hint()));
+        l->setAccessibleName(QString());
+    }
+    ShowCaption();
+}
+
+void TLabel::SetBounds(int left, int top, int width, int height) {
+    const int oldWidth = Width();
+    TControl::SetBounds(left, top, width, height);
+    if (ellipsis_ != epNone && Width() != oldWidth) ShowCaption();
+}
+
+// Also a resize that does not pass SetBounds (alignment, a layout).
+void TLabel::Resized() {
+    if (ellipsis_ != epNone) ShowCaption();
+}
+
+void TLabel::SetFocusControl(TWinControl* c) {
+    if (c == focusControl_) return;
+    if (focusControl_) {
+        focusControl_->RemoveFreeNotification(this);
+        if (QWidget* w = focusControl_->Widget()) w->setAccessibleName(QString());
+    }
+    focusControl_ = c;
+    focusControlName_.clear();
+    if (c) c->FreeNotification(this);
+    if (auto* l = qobject_cast<QLabel*>(Widget())) l->setBuddy(c ? c->Widget() : nullptr);
+    NameFocusControl();
+}
+
+void TLabel::NameFocusControl() {
+    if (QWidget* w = focusControl_ ? focusControl_->Widget() : nullptr)
+        w->setAccessibleName(DisplayCaption(ToQText(TControl::Caption())).simplified());
+}
+
+void TLabel::Loaded() {
+    TControl::Loaded();
+    if (focusControlName_.empty() || !Owner()) return;
+    auto* c = dynamic_cast<TWinControl*>(Owner()->FindComponent(focusControlName_));
+    if (!c) throw EReadError("Control '" + focusControlName_ + "' not found");
+    SetFocusControl(c);
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation) {
+    TControl::Notification(component, operation);
+    if (operation == opRemove && component == focusControl_) focusControl_ = nullptr;
 }
 
 QString TLabel::Shown() const {
@@ -213,14 +320,17 @@ void TLabel::SetShowAccelChar(bool v) {
 void TLabel::ReadDesignSettings() {
     // Before the inherited settings: a font from the layout sizes the label at
     // once, and a label that is not auto-sized must keep its designed size.
+    // The caption too: a font change shows the caption again.
     autoSize_ = DesignBool("AutoSize", autoSize_);
-    TControl::ReadDesignSettings();
     if (auto* l = qobject_cast<QLabel*>(Widget())) TControl::SetCaption(FromQ(l->text()));
+    TControl::ReadDesignSettings();
     wordWrap_ = DesignBool("WordWrap", wordWrap_);
     alignment_ = DesignEnum("Alignment", AlignmentNames, alignment_);
     layout_ = DesignEnum("Layout", TextLayoutNames, layout_);
     transparent_ = DesignBool("Transparent", transparent_);
     showAccelChar_ = DesignBool("ShowAccelChar", showAccelChar_);
+    ellipsis_ = DesignEnum("EllipsisPosition", EllipsisPositionNames, ellipsis_);
+    focusControlName_ = DesignString("FocusControl", focusControlName_);
 }
 
 void TLabel::WidgetBound() {
@@ -228,9 +338,9 @@ void TLabel::WidgetBound() {
     SetClickFromMouse(true);
     if (auto* l = qobject_cast<QLabel*>(Widget())) {
         l->setTextFormat(Qt::PlainText);
-        l->setText(Shown());
     }
     ApplyAll();
+    ShowCaption();
 }
 
 void TLabel::ApplyAll() {
@@ -267,7 +377,7 @@ void TLabel::AdjustSize() {
 
 void TLabel::SetAutoSize(bool v) {
     autoSize_ = v;
-    AdjustSize();
+    ShowCaption();
 }
 
 void TLabel::SetWordWrap(bool v) {
@@ -292,7 +402,7 @@ void TLabel::SetTransparent(bool v) {
 
 void TLabel::FontChanged() {
     TControl::FontChanged();
-    AdjustSize();
+    ShowCaption();
 }
 
 void TLabel::ColorChanged() {
@@ -711,6 +821,7 @@ void TCustomListBox::WidgetBound() {
     auto* w = qobject_cast<QListWidget*>(Widget());
     if (!w) return;
     items_->Flush();
+    w->installEventFilter(new KeyPressCounter(w, keyPresses_));
     QObject::connect(w, &QListWidget::currentRowChanged, Context(), [this](int) {
         if (quiet_) return;
         changedSincePress_ = true;

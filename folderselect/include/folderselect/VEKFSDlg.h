@@ -56,7 +56,8 @@ public:
     // New Folder: asks for the path, creates the folder unless it exists and
     // opens it. A failed creation raises EInOutError.
     void BitBtnNewFolderClick(vcl::TObject* sender);
-    // A click on the list: opens the clicked folder when SingleClickOpen is set.
+    // A click on the list: opens the clicked folder when SingleClickOpen is
+    // set (the mouse's clicks; the arrow keys only highlight).
     void DirectoryListBoxFolderSelectedClick(vcl::TObject* sender);
 };
 

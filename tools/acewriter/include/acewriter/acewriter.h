@@ -18,9 +18,14 @@
 //
 // Entry names are stored as given ('\' separated, relative); addFile refuses
 // absolute names and '..' components unless EntryOptions::rawName is set.
-// Everything is kept in memory until write(). Errors throw acewriter::Error.
+// Bytes given to addFile are kept until write(); a file given to
+// addFileFrom is read at write(), a chunk at a time. Entries are coded and
+// written one after the other as they are read, so writing takes memory
+// bounded by the dictionary and a chunk (about 10 times the dictionary at
+// most), whatever the sizes of the entries. Errors throw acewriter::Error.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -72,7 +77,7 @@ struct EntryOptions {
     std::uint32_t attributes = 0x20;      // DOS attributes (0x10 is added for directories)
     bool storeIfLarger = true;            // store what packing would not make smaller
     bool rawName = false;                 // store the name unchecked (hostile names)
-    bool header64 = false;                // type-3 header with 64-bit sizes
+    bool header64 = false;                // type-3 header with 64-bit sizes (always past 4 GiB)
     Fault fault = Fault::None;
     // Geometry for PIC: bytes per row and bytes per pixel (0 = from a BMP
     // header, else 256 x 1).
@@ -83,6 +88,21 @@ struct EntryOptions {
     unsigned soundMode = 0;
     // DELTA distance (1..255), 0 = chosen from the data.
     unsigned deltaDistance = 0;
+};
+
+// The type-2 modes (0 LZ77, 1 DELTA, 2 EXE, 3..6 SOUND, 7 PIC) and their
+// names in reports.
+constexpr unsigned kModeCount = 8;
+extern const char* const kModeNames[kModeCount];
+
+// What write() or build() did with an entry.
+struct EntryReport {
+    std::string name;
+    bool directory = false;
+    unsigned compType = 0;  // 0 stored, 1 LZ77, 2 blocked
+    std::uint64_t size = 0;
+    std::uint64_t packed = 0;                           // over all its pieces
+    std::array<std::uint64_t, kModeCount> modeBytes{};  // plain bytes in each mode (type 2)
 };
 
 struct ArchiveOptions {
@@ -111,16 +131,21 @@ public:
                  const EntryOptions& options = {});
     void addFile(std::string_view name, std::string_view text, const EntryOptions& options = {});
     void addDirectory(std::string_view name, const EntryOptions& options = {});
-    // A file from disk; its time and read-only bit replace those of options.
+    // A file from disk, read when the archive is written; its time and
+    // read-only bit replace those of options.
     void addFileFrom(std::string_view name, const std::string& diskPath,
                      const EntryOptions& options = {});
 
     // Writes the archive; returns the paths of the volumes written, first
-    // volume first (PATH, then PATH with .c00, .c01, ...).
+    // volume first (PATH, then PATH with .c00, .c01, ...). On an error none
+    // of them is left.
     std::vector<std::string> write(const std::string& path) const;
 
     // The bytes write() would produce, one buffer a volume.
     std::vector<std::vector<std::uint8_t>> build() const;
+
+    // One line for each entry the last write() or build() wrote.
+    const std::vector<EntryReport>& report() const { return report_; }
 
     struct Entry;
 
@@ -128,6 +153,7 @@ private:
     ArchiveOptions options_;
     std::string comment_;
     std::vector<Entry> entries_;
+    mutable std::vector<EntryReport> report_;
 };
 
 // Names of the volumes of a set whose first volume is `first`: index 0 is

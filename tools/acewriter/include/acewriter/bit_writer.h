@@ -33,7 +33,14 @@ public:
     // Number of bits written so far.
     std::uint64_t bitCount() const { return bits_; }
 
-    // Pads to a whole word and hands over the bytes.
+    // Hands over the whole words written so far (the bits of an unfinished
+    // word stay), appending them to out.
+    void drain(std::vector<std::uint8_t>& out) {
+        out.insert(out.end(), out_.begin(), out_.end());
+        out_.clear();
+    }
+
+    // Pads to a whole word and hands over the bytes not drained yet.
     std::vector<std::uint8_t> finish() {
         if (used_ > 0) put(0, 32 - used_);
         bits_ = 0;

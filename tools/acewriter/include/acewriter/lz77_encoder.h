@@ -78,8 +78,4 @@ private:
 void parse(const std::uint8_t* buf, std::size_t begin, std::size_t end, MatchFinder& finder,
            Level level, DistanceHistory& hist, SymbolWriter& out);
 
-// A whole type-1 stream for buf[begin, end).
-std::vector<std::uint8_t> encodeType1(const std::uint8_t* buf, std::size_t begin, std::size_t end,
-                                      unsigned dictBits, Level level);
-
 }  // namespace acewriter

@@ -1,9 +1,11 @@
 // match_finder.h - hash chains over the LZ77 window.
 //
 // The window is one buffer: the history an entry may refer to (earlier
-// entries of a solid archive) followed by the bytes being coded. Positions
-// are offsets into that buffer. Every position is inserted once, in order;
-// find() looks at earlier positions only, at most dictSize-1 bytes back.
+// entries of a solid archive) followed by the bytes being coded, filled as
+// they come and slid down when it is full (window.h). Positions are offsets
+// into that buffer. Every position is inserted once, in order, as soon as
+// the two bytes after it are there; find() looks at earlier positions only,
+// at most dictSize-1 bytes back.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +28,21 @@ constexpr std::uint32_t kMinMatch = 3;
 
 class MatchFinder {
 public:
-    MatchFinder(const std::uint8_t* buf, std::size_t size, unsigned dictBits, Level level);
+    // `total` is the most bytes the buffer will see (it sizes the tables);
+    // `size` of them are there now.
+    MatchFinder(const std::uint8_t* buf, std::size_t size, std::size_t total, unsigned dictBits,
+                Level level);
 
-    // Inserts all positions below `end` not inserted yet.
+    // The buffer has moved or grown: it starts at buf and holds size bytes.
+    void resize(const std::uint8_t* buf, std::size_t size);
+    // The buffer's first `drop` bytes are gone and the rest moved down;
+    // drop is a multiple of the dictionary size.
+    void slide(std::size_t drop);
+    // Positions below pos are never looked for (history no match reaches).
+    void skipTo(std::size_t pos);
+
+    // Inserts all positions below `end` not inserted yet (as far as the
+    // bytes are there).
     void insertUpTo(std::size_t end);
 
     // Best match for the bytes at pos (pos must be inserted already or be

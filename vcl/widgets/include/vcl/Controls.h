@@ -169,6 +169,12 @@ protected:
     virtual void FontChanged();
     virtual void ColorChanged();
 
+    // The layout that made the control is loaded: every control of the form
+    // exists (links to other controls by name are resolved here).
+    virtual void Loaded() {}
+    // The widget changed its size (the user, a layout, code).
+    virtual void Resized() {}
+
     // The object that signal connections of this control use as their
     // context: it goes first when the control is destroyed.
     QObject* Context() const;
@@ -194,6 +200,7 @@ protected:
 
 private:
     friend class TWinControl;
+    friend class TCustomForm;
     void Attach(QWidget* widget);
     void ParentFontChanged(const TFont* parentFont);
     void ParentColorChanged(TColor c);
@@ -244,6 +251,7 @@ public:
 
 protected:
     void WidgetBound() override;
+    void Resized() override;
     void FontChanged() override;
     void ColorChanged() override;
     virtual void DoEnter();

@@ -3,9 +3,11 @@
 // TDirectoryListBox shows its current directory as an opened path: the drive
 // root, then every folder down to the current one, each one step further
 // indented and drawn with an opened folder, and below them the subfolders of
-// the current directory (closed folders). A click highlights an entry, a
-// double click opens it (makes it the current directory); OpenCurrent opens
-// the highlighted entry from code. A linked DirLabel always shows the
+// the current directory (closed folders). A click or the arrow keys
+// highlight an entry; a double click opens it (makes it the current
+// directory), and so does Enter on an entry other than the current
+// directory (Enter on that one goes on to the form: its default button).
+// OpenCurrent opens the highlighted entry from code. A linked DirLabel always shows the
 // current directory, a linked TDriveComboBox always shows its drive.
 //
 // TDriveComboBox lists the drives (vcl::DriveRoots: here the mount points of

@@ -67,7 +67,10 @@
 //   TLabel        AutoSize (bool, default true), WordWrap (bool),
 //                 Alignment (taLeftJustify, taRightJustify, taCenter),
 //                 Layout (tlTop, tlCenter, tlBottom), Transparent (bool),
-//                 ShowAccelChar (bool, default true: "&x" shows x)
+//                 ShowAccelChar (bool, default true: "&x" shows x),
+//                 EllipsisPosition (epNone, epPathEllipsis, epEndEllipsis,
+//                 epWordEllipsis), FocusControl (the name of the field it
+//                 names)
 //   TEdit         PasswordChar (one character), AutoSelect (bool),
 //                 MaxLength (number), ReadOnly (bool), OnChange
 //   TMemo         ReadOnly (bool), ScrollBars (ssNone, ssHorizontal,
@@ -80,7 +83,8 @@
 //                 bvSpace), BevelWidth (number), Caption, Alignment
 //   TProgressBar  Min, Max, Position, Step (numbers)
 //   TStringGrid   ColCount, RowCount, FixedCols, FixedRows,
-//                 DefaultColWidth, DefaultRowHeight (numbers)
+//                 DefaultColWidth, DefaultRowHeight (numbers), Options
+//                 (goTabs, goRowSelect, ...)
 //   TListBox      ItemHeight (number)
 //   TComboBox     Style (csDropDown, csSimple, csDropDownList), OnChange
 //   TWinControl   OnEnter, OnExit
@@ -160,7 +164,9 @@ using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 
 // A top-level window. Width / Height are the OUTER size (frame and title bar
 // included), ClientWidth / ClientHeight the client area inside the frame and
-// BorderWidth; Left / Top the outer position.
+// BorderWidth; Left / Top the outer position (following the window where the
+// user moves it). A fixed border style (bsNone, bsSingle, bsDialog,
+// bsToolWindow) keeps the size that code sets; the user cannot resize it.
 class VCL_API TCustomForm : public TWinControl {
 public:
     // An empty form (the VCL's CreateNew).
@@ -204,8 +210,11 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* c);
 
-    // Shows the form modelessly and brings it to the front; fires OnShow when
-    // it was hidden. Position takes effect at each showing from hidden.
+    // Shows the form modelessly and brings it to the front, where it takes the
+    // keyboard once the window manager has put it on the screen (unless
+    // another form was shown or activated since); fires OnShow when it was
+    // hidden. Position takes effect at the first showing and at the
+    // first after SetPosition; a form shown again opens where it was.
     void Show();
     void Hide();
     bool Visible() const override;
@@ -293,8 +302,11 @@ private:
     QWidget* OwnerWindow() const;
     void ApplyOwnerWindow();
     void ApplyPosition();
+    void SizeClient(int clientWidth, int clientHeight);
+    void FollowWindowPosition();
     void CheckHandlers() const;
     void FocusFirst();
+    void RequestActivation();
     void CloseRequested(bool& accept);
     struct PendingHandler {
         TComponent* component;
@@ -312,8 +324,8 @@ private:
     TWinControl* activeControl_ = nullptr;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    bool placed_ = false;
     bool* destroyedFlag_ = nullptr;
-    int designLeft_ = 0, designTop_ = 0;
 };
 
 class VCL_API TForm : public TCustomForm {

@@ -15,15 +15,46 @@
 #include "vcl/Controls.h"
 #include "vcl/vcl_export.h"
 
-class QString;
 class QTableWidgetItem;
 
 namespace vcl {
 
+enum TGridOption {
+    goFixedVertLine,
+    goFixedHorzLine,
+    goVertLine,
+    goHorzLine,
+    goRangeSelect,
+    goDrawFocusSelected,
+    goRowSizing,
+    goColSizing,
+    goRowMoving,
+    goColMoving,
+    goEditing,
+    goTabs,
+    goRowSelect,
+    goAlwaysShowEditor,
+    goThumbTracking
+};
+using TGridOptions = TSet<TGridOption>;
+inline constexpr const char* GridOptionNames[] = {
+    "goFixedVertLine", "goFixedHorzLine",     "goVertLine",     "goHorzLine",
+    "goRangeSelect",   "goDrawFocusSelected", "goRowSizing",    "goColSizing",
+    "goRowMoving",     "goColMoving",         "goEditing",      "goTabs",
+    "goRowSelect",     "goAlwaysShowEditor",  "goThumbTracking"};
+// "goTabs,goRowSelect" -> the set; EConvertError for an unknown name.
+VCL_API TGridOptions StringToGridOptions(const std::string& s);
+
 // A grid of text cells. Cells keep their text when RowCount or ColCount
 // shrink and show it again when they grow. FixedRows / FixedCols are drawn
 // in clBtnFace and do not scroll. Defaults: 5 x 5 cells, 1 fixed row and
-// column, cells 64 x 24.
+// column, cells 64 x 24. A cell gives back the bytes it was given, valid
+// UTF-8 or not; only what the widget shows is converted.
+//
+// Options (.ui: Options="goTabs,goRowSelect"): the VCL's default set. What
+// the grid acts on: goTabs, Tab and Shift+Tab move between the cells (else
+// they move the focus on to the next control, as everywhere); goRowSelect,
+// a selection takes whole rows. The lines are drawn as the style draws them.
 class VCL_API TStringGrid : public TCustomControl {
 public:
     explicit TStringGrid(TComponent* owner);
@@ -62,6 +93,9 @@ public:
     int Row() const;  // the selected cell
     int Col() const;
 
+    TGridOptions Options() const { return options_; }
+    void SetOptions(TGridOptions o);
+
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void ReadDesignSettings() override;
@@ -72,8 +106,9 @@ private:
     void Rebuild();
     // The item that shows a cell, or nullptr while no widget shows it.
     QTableWidgetItem* Item(int col, int row) const;
-    void KeepCell(int col, int row, const QString& text);
-    std::map<std::pair<int, int>, std::string> cells_;  // (row, col): the cells no item shows
+    // The header section of a column names it after its cell in a fixed first row.
+    void ShowHeader(int col);
+    std::map<std::pair<int, int>, std::string> cells_;  // (row, col): every non-empty cell
     std::map<int, int> colWidths_;
     std::map<int, std::unique_ptr<TGridStrings>> rowLists_;
     std::map<int, std::unique_ptr<TGridStrings>> colLists_;
@@ -83,6 +118,7 @@ private:
     int fixedRows_ = 1;
     int defaultColWidth_ = 64;
     int defaultRowHeight_ = 24;
+    TGridOptions options_{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
 };
 
 }  // namespace vcl

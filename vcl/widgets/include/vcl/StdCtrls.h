@@ -22,10 +22,24 @@ namespace vcl {
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 inline constexpr const char* TextLayoutNames[] = {"tlTop", "tlCenter", "tlBottom"};
+enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+inline constexpr const char* EllipsisPositionNames[] = {"epNone", "epPathEllipsis", "epEndEllipsis",
+                                                        "epWordEllipsis"};
 
 // A static text. AutoSize (default true) sizes the label to its caption;
 // WordWrap breaks lines at the label's width (a label one line high shows
 // the first line); Transparent lets the parent show through.
+//
+// EllipsisPosition (default epNone: a long caption is cut off at the edge)
+// shortens a caption that does not fit the width of a label that is not
+// auto-sized, to one line: epPathEllipsis takes out the middle, epEndEllipsis
+// the end, epWordEllipsis the end at a word boundary, each marked with an
+// ellipsis. The whole caption is then the label's tooltip (unless it has a
+// Hint) and accessible name; Caption always gives the whole text.
+//
+// FocusControl is the field the label names (.ui: FocusControl = the
+// control's name): the label is its buddy, and assistive tools read the
+// caption, without its '&', as the field's name.
 class VCL_API TLabel : public TControl {
 public:
     explicit TLabel(TComponent* owner);
@@ -44,19 +58,35 @@ public:
     // the caption shows as it is.
     bool ShowAccelChar() const { return showAccelChar_; }
     void SetShowAccelChar(bool v);
+    TEllipsisPosition EllipsisPosition() const { return ellipsis_; }
+    void SetEllipsisPosition(TEllipsisPosition e);
+    // Whether the label shows its caption shortened now.
+    bool Elided() const { return elided_; }
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* c);
+    void SetBounds(int left, int top, int width, int height) override;
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
     void ReadDesignSettings() override;
     void WidgetBound() override;
+    void Loaded() override;
+    void Resized() override;
     void FontChanged() override;
     void ColorChanged() override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     void ApplyAll();
     void AdjustSize();
     void ShowCaption();  // the caption into the widget, then AdjustSize
+    void NameFocusControl();
     QString Shown() const;
+    QString Elide(const QString& text) const;
+    TEllipsisPosition ellipsis_ = epNone;
+    bool elided_ = false;
+    TWinControl* focusControl_ = nullptr;
+    std::string focusControlName_;  // from the .ui, until the layout is loaded
     bool showAccelChar_ = true;
     bool autoSize_ = true;
     bool wordWrap_ = false;
@@ -184,7 +214,8 @@ private:
 
 // A list of strings to choose from (QListWidget). Items is bound to the
 // widget; ItemIndex is -1 without a selection. OnClick fires when the user
-// selects an item, OnDblClick on a double click.
+// selects an item, with the mouse or the keyboard (ClickFromKeyboard tells
+// which), OnDblClick on a double click.
 class VCL_API TCustomListBox : public TWinControl {
 public:
     explicit TCustomListBox(TComponent* owner);
@@ -199,6 +230,9 @@ public:
     void SetTopIndex(int i);
     // The index of the item at a point of the client area, or -1.
     int ItemAtPos(int x, int y) const;
+    // While OnClick fires: true when a key moved the selection (an arrow
+    // key, Home, Page Down...), false for the mouse.
+    bool ClickFromKeyboard() const { return keyPresses_ > 0; }
 
 protected:
     QWidget* CreateWidget(QWidget* parent) override;
@@ -211,6 +245,7 @@ private:
     int itemHeight_ = 13;
     int quiet_ = 0;  // index changes made by code fire no OnClick
     bool changedSincePress_ = false;
+    int keyPresses_ = 0;  // key presses the list is handling
 };
 
 class VCL_API TListBox : public TCustomListBox {

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Cross-builds the library (and its Windows tests) for x64 and x86 with
+# MinGW-w64 and runs the tests under Wine, each target in a Wine prefix of
+# its own inside its build folder. Called by test.sh; usable alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VEK_BUILD_DIR:-build}
+export WINEDEBUG=-all
+status=0
+for target in x86_64 i686; do
+  dir="$build/windows-$target"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mingw-$target.cmake" \
+    -DVEK_REQUIRE_FIXTURES="${VEK_REQUIRE_FIXTURES:-OFF}"
+  cmake --build "$dir" -j "$(nproc)"
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=1
+  # Wine's server of the prefix would outlive the run.
+  WINEPREFIX="$PWD/$dir/wineprefix" wineserver -k 2>/dev/null || true
+done
+exit $status

@@ -1,0 +1,53 @@
+// coder.h - an entry's packed stream, made a chunk at a time.
+//
+// A coder takes the entry's plain bytes in order (at most kChunk at a time)
+// and appends the packed bytes it has finished to `out`. Stored entries
+// pass through; LZ77 (type 1) parses over a sliding window; blocked
+// (type 2) entries are cut into runs by the planner, the DELTA and EXE
+// transforms applied to what the LZ77 coder sees (SOUND and PIC bytes stay
+// as they are, they only fill the window), then coded in order.
+//
+// In type 2 a run ends with the mode record of the next: after symbol 283
+// in the LZ77 modes (and the block ends there when SOUND or PIC follows, so
+// LZ77 resumes with fresh tables), after symbol 288 in SOUND, after a 0 row
+// flag in PIC. Every entry starts in LZ77, so a first run in another mode
+// is opened by an immediate record; an EXE run is always followed by LZ77,
+// which emits the bytes the reader holds back at the end of an EXE run.
+// Two SOUND or PIC runs of the same mode get an empty LZ77 run between
+// them, since a record naming the current mode would not restart the
+// model.
+#pragma once
+
+#include "acewriter/acewriter.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace acewriter {
+
+class EntryCoder {
+public:
+    virtual ~EntryCoder() = default;
+    virtual void feed(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) = 0;
+    virtual void finish(std::vector<std::uint8_t>& out) = 0;
+    // What the reader's window holds after the entry, its last n bytes at
+    // most (for the next entry of a solid archive).
+    virtual std::vector<std::uint8_t> tail(std::size_t n) const = 0;
+    // Plain bytes coded in each type-2 mode so far.
+    const std::array<std::uint64_t, kModeCount>& modeBytes() const { return modeBytes_; }
+
+protected:
+    std::array<std::uint64_t, kModeCount> modeBytes_{};
+};
+
+// A coder for an entry of `size` bytes in `method`. history: the bytes
+// before it in the reader's window (solid archives), of which the coder
+// keeps up to 2^keepBits at the end for tail() (0: no tail wanted).
+std::unique_ptr<EntryCoder> makeCoder(Method method, const EntryOptions& options,
+                                      const std::vector<std::uint8_t>& history, std::uint64_t size,
+                                      unsigned keepBits);
+
+}  // namespace acewriter
