@@ -582,10 +582,9 @@ InputFile::Opened InputFile::openDescriptor() {
         ::close(fd);
         return Opened::Failed;
     }
-    // Headers and small entries come in many short reads.
-    constexpr std::size_t kBuffer = 64 * 1024;
-    if (!buffer_) buffer_.reset(new char[kBuffer]);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
+    // InputFile keeps a buffer of its own (volume.cpp), which a seek
+    // within it does not drop.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     device_ = device;
     inode_ = inode;
     size_ = size;

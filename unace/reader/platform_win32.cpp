@@ -480,9 +480,9 @@ InputFile::Opened InputFile::openDescriptor() {
         ::_close(fd);
         return Opened::Failed;
     }
-    constexpr std::size_t kBuffer = 64 * 1024;
-    if (!buffer_) buffer_.reset(new char[kBuffer]);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
+    // InputFile keeps a buffer of its own (volume.cpp), which a seek
+    // within it does not drop.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     device_ = device;
     inode_ = inode;
     size_ = size;
