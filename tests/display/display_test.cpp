@@ -107,6 +107,23 @@ std::string CheckMotifHints(const std::map<std::string, std::string>& props, Box
     return e.empty() ? e : e + "(_MOTIF_WM_HINTS = " + it->second + ")";
 }
 
+// The minimum and maximum size the window manager is told (WM_NORMAL_HINTS),
+// "" for one that is not set.
+std::pair<std::string, std::string> SizeLimits(WId window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString("0x%1").arg(window, 0, 16), "WM_NORMAL_HINTS"});
+    xprop.waitForFinished(5000);
+    std::pair<std::string, std::string> limits;
+    std::istringstream lines(xprop.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("minimum size: ");
+        if (at != std::string::npos) limits.first = line.substr(at + 14);
+        at = line.find("maximum size: ");
+        if (at != std::string::npos) limits.second = line.substr(at + 14);
+    }
+    return limits;
+}
+
 // Waits until the window manager has taken the window in (it sets the frame
 // extents then) and Qt has painted it.
 bool WaitManaged(QWidget* w) {
@@ -336,6 +353,19 @@ TEST_P(EachForm, PaintsAndTellsTheWindowManagerItsStyle) {
     ASSERT_TRUE(WaitManaged(form->Widget())) << c.name << " was not mapped";
     ExpectPaintedAsRendered(form.get(), c.name);
     ExpectWindowManagerView(form->Widget(), c.name, c.type, HostWindow(), c.boxes);
+    // A fixed border style has one size, which the window manager keeps:
+    // the user cannot drag the window larger.
+    const auto [minimum, maximum] = SizeLimits(form->Widget()->winId());
+    const bool sizeable =
+        form->BorderStyle() == vcl::bsSizeable || form->BorderStyle() == vcl::bsSizeToolWin;
+    const std::string size =
+        std::to_string(form->ClientWidth()) + " by " + std::to_string(form->ClientHeight());
+    if (sizeable) {
+        EXPECT_EQ(maximum, "") << c.name;
+    } else {
+        EXPECT_EQ(minimum, size) << c.name;
+        EXPECT_EQ(maximum, size) << c.name;
+    }
     form->Hide();
 }
 
