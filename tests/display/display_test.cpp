@@ -124,6 +124,15 @@ std::pair<std::string, std::string> SizeLimits(WId window) {
     return limits;
 }
 
+// Whether the window manager holds the window as a normal, mapped one
+// (WM_STATE; it withdraws the window once it is unmapped).
+bool Managed(WId window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString("0x%1").arg(window, 0, 16), "WM_STATE"});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().contains("Normal");
+}
+
 // Waits until the window manager has taken the window in (it sets the frame
 // extents then) and Qt has painted it.
 bool WaitManaged(QWidget* w) {
@@ -402,6 +411,36 @@ TEST_F(RealDisplay, ModalDialogBelongsToTheWindowItBlocks) {
     EXPECT_TRUE(answer.Done()) << answer.Error();
     EXPECT_TRUE(inspected);
     progress->Hide();
+}
+
+// Shown again, a dialog comes back to the same place on the screen, frame
+// or not (a form placed by its frame's position would move down by the
+// height of the title bar at each showing).
+TEST_F(RealDisplay, DialogShownAgainOpensWhereItWas) {
+    std::unique_ptr<TFormVEKUnAFE> dialog(new TFormVEKUnAFE(host_.get()));
+    QPoint first;
+    for (int showing = 0; showing < 3; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing));
+        dialog->Show();
+        ASSERT_TRUE(WaitManaged(dialog->Widget()));
+        QWidget* w = dialog->Widget();
+        // The window manager's placement has arrived once the geometry holds.
+        QPoint at;
+        QTest::qWaitFor(
+            [&] {
+                const QPoint now = w->mapToGlobal(QPoint(0, 0));
+                const bool settled = now == at;
+                at = now;
+                return settled;
+            },
+            2000);
+        if (showing == 0) first = at;
+        EXPECT_EQ(at, first);
+        dialog->Hide();
+        // As a user does, shown again after the window manager let it go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Managed(w->winId()); }, 10000));
+        QTest::qWait(200);  // its last word on the window (where it leaves it) arrives too
+    }
 }
 
 // A message box raised from the main window belongs to it.
