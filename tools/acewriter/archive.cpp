@@ -455,8 +455,13 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
 
 std::vector<std::string> Archive::write(const std::string& path) const {
     FileOutput out(path);
-    Writer(options_, comment_, entries_, out, report_).run();
-    return out.close();
+    try {
+        Writer(options_, comment_, entries_, out, report_).run();
+        return out.close();
+    } catch (...) {
+        out.discard();
+        throw;
+    }
 }
 
 std::uint32_t dosTime(std::int64_t unixSeconds) {

@@ -263,6 +263,7 @@ int32_t Archive::decodeCurrent(ByteSink* out) {
     if (!e.hasData()) {
         // A directory, or an empty file: nothing may be stored for it, and
         // its CRC must be that of no bytes.
+        if (e.folderWithData()) return ACE_ERR_FOLDER_DATA;
         if (h.isDirectory() || (e.packedTotal == 0 && h.crc == 0xFFFFFFFFu)) return ACE_OK;
         return e.truncated ? ACE_ERR_BROKEN : ACE_ERR_CRC;
     }
@@ -310,8 +311,9 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
     const Entry& e = *entry_;
     if (e.nameProblem) return ACE_ERR_UNSAFE_NAME;
     // A folder that is the destination itself, or any folder when flat.
+    const int32_t folderCode = e.folderWithData() ? ACE_ERR_FOLDER_DATA : ACE_OK;
     if (e.header.isDirectory() && (e.extractName.empty() || (flags & ACE_EXTRACT_FLAT)))
-        return ACE_OK;
+        return folderCode;
     std::vector<std::string> components = pathComponents(e.extractName);
     if (flags & ACE_EXTRACT_FLAT) components.erase(components.begin(), components.end() - 1);
     destination_.setPlainCalls((flags & ACE_EXTRACT_PLAIN_CALLS) != 0);
@@ -321,7 +323,7 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
         const int32_t code = destination_.makeDirectory(dest, components);
         if (code == ACE_OK) destination_.rememberDirectoryTime(dest, components, e.header.time);
         reason_ = destination_.reason();
-        return code;
+        return code == ACE_OK ? folderCode : code;
     }
     std::unique_ptr<FileWriter> writer;
     int32_t code = destination_.createFile(dest, components, replace, writer);

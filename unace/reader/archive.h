@@ -47,6 +47,11 @@ struct Entry {
     bool truncated = false;             // a piece runs past the end of its volume
 
     bool hasData() const { return !header.isDirectory() && header.origSize > 0; }
+    // A folder has no data; one that claims some is reported, never decoded
+    // (folders do not take part in a solid chain).
+    bool folderWithData() const {
+        return header.isDirectory() && (header.origSize > 0 || packedTotal > 0);
+    }
 };
 
 class Archive {

@@ -26,6 +26,7 @@
 #include <io.h>
 
 #include "extract.h"
+#include "names.h"
 #include "headers.h"
 #include "unace.h"
 #include "volume.h"
@@ -288,14 +289,14 @@ int32_t Destination::makeDirectory(const std::string& dest,
 
 void Destination::finish() {
     for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
+        const std::vector<std::string> components = pathComponents(it->path);
         NativeHandle fd = kNoHandle;
-        if (openFolder(it->dest, it->components, it->components.size(), false, fd) == ACE_OK) {
+        if (openFolder(timeDests_[it->dest], components, components.size(), false, fd) == ACE_OK) {
             const FILETIME ft = fileTimeOf(unixTime(it->time));
             ::SetFileTime(fd, nullptr, &ft, &ft);
         }
     }
-    times_.clear();
-    timeKeys_.clear();
+    forgetDirectoryTimes();
     closeFolders();
 }
 
