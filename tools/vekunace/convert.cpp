@@ -1,6 +1,8 @@
 // convert.cpp - writing tar, zip and 7z files with libarchive.
 #include "convert.h"
 
+#include "zstdframes.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -15,68 +17,11 @@
 
 namespace vekunace {
 
-Spool::~Spool() {
-    if (file_) std::fclose(file_);
-}
-
-bool Spool::append(const void* data, std::size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    if (!file_ && memory_.size() + size <= limit_) {
-        memory_.insert(memory_.end(), p, p + size);
-    } else {
-        if (!file_) {
-            file_ = std::tmpfile();  // unnamed: nothing is left if we are killed
-            if (!file_) return false;
-        }
-        if (std::fwrite(p, 1, size, file_) != size) return false;
-    }
-    size_ += size;
-    return true;
-}
-
-void Spool::reset() {
-    memory_.clear();
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    size_ = 0;
-}
-
 namespace {
-
-bool endsWith(const std::string& s, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = s[s.size() - n + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
-}
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
-
-Format formatNamed(const std::string& name) {
-    if (name == "tar") return Format::Tar;
-    if (name == "tar.gz" || name == "tgz") return Format::TarGz;
-    if (name == "tar.xz" || name == "txz") return Format::TarXz;
-    if (name == "tar.zst" || name == "tzst") return Format::TarZst;
-    if (name == "zip") return Format::Zip;
-    if (name == "7z") return Format::SevenZip;
-    return Format::None;
-}
-
-Format formatOfPath(const std::string& path) {
-    if (endsWith(path, ".tar.gz") || endsWith(path, ".tgz")) return Format::TarGz;
-    if (endsWith(path, ".tar.xz") || endsWith(path, ".txz")) return Format::TarXz;
-    if (endsWith(path, ".tar.zst") || endsWith(path, ".tzst")) return Format::TarZst;
-    if (endsWith(path, ".tar")) return Format::Tar;
-    if (endsWith(path, ".zip")) return Format::Zip;
-    if (endsWith(path, ".7z")) return Format::SevenZip;
-    return Format::None;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -156,6 +101,7 @@ void OutputFile::discard() {
 
 // ---------------------------------------------------------------------------
 
+ConvertOutput::ConvertOutput() = default;
 ConvertOutput::~ConvertOutput() { abandon(); }
 
 bool ConvertOutput::open(Format f, int fd, const std::string& password, unsigned threads,
@@ -177,29 +123,46 @@ bool ConvertOutput::open(Format f, int fd, const std::string& password, unsigned
     }
     if (r == ARCHIVE_OK && f == Format::TarGz) r = archive_write_add_filter_gzip(a_);
     if (r == ARCHIVE_OK && f == Format::TarXz) r = archive_write_add_filter_xz(a_);
-    if (r == ARCHIVE_OK && f == Format::TarZst) r = archive_write_add_filter_zstd(a_);
+    // zstd on several threads through frames of our own (the library's
+    // filter compresses on one).
+    if (r == ARCHIVE_OK && f == Format::TarZst && threads > 1)
+        frames_ = std::make_unique<ZstdFrames>(fd, threads, 3);
+    if (r == ARCHIVE_OK && f == Format::TarZst && !frames_) r = archive_write_add_filter_zstd(a_);
     // Names are UTF-8 whatever the locale says.
     if (r == ARCHIVE_OK && f == Format::Zip) r = archive_write_set_options(a_, "hdrcharset=UTF-8");
     if (r == ARCHIVE_OK && !password.empty()) {
         r = archive_write_set_options(a_, "zip:encryption=aes256");
         if (r == ARCHIVE_OK) r = archive_write_set_passphrase(a_, password.c_str());
     }
-    if (r == ARCHIVE_OK && threads > 1 && (f == Format::TarXz || f == Format::TarZst)) {
-        // A writer without threads simply compresses on one.
-        const std::string option =
-            (f == Format::TarXz ? "xz:threads=" : "zstd:threads=") + std::to_string(threads);
-        archive_write_set_options(a_, option.c_str());
-    }
+    if (r == ARCHIVE_OK && threads > 1 && f == Format::TarXz)
+        archive_write_set_options(a_, ("xz:threads=" + std::to_string(threads)).c_str());
     // Whole blocks go straight to the descriptor; the last one is not padded.
     if (r == ARCHIVE_OK) r = archive_write_set_bytes_in_last_block(a_, 1);
-    if (r == ARCHIVE_OK) r = archive_write_open_fd(a_, fd);
+    if (r == ARCHIVE_OK)
+        r = frames_ ? archive_write_open2(a_, this, nullptr, writeFrames, closeFrames, nullptr)
+                    : archive_write_open_fd(a_, fd);
     if (r != ARCHIVE_OK) {
         error = errorText();
         archive_write_free(a_);
         a_ = nullptr;
+        frames_.reset();
         return false;
     }
     return true;
+}
+
+ssize_t ConvertOutput::writeFrames(::archive* a, void* self, const void* data, std::size_t size) {
+    if (static_cast<ConvertOutput*>(self)->frames_->write(data, size))
+        return static_cast<ssize_t>(size);
+    archive_set_error(a, errno, "%s", std::strerror(errno ? errno : EIO));
+    return -1;
+}
+
+int ConvertOutput::closeFrames(::archive* a, void* self) {
+    auto* out = static_cast<ConvertOutput*>(self);
+    if (out->abandoned_ || out->frames_->finish()) return ARCHIVE_OK;
+    archive_set_error(a, errno, "%s", std::strerror(errno ? errno : EIO));
+    return ARCHIVE_FATAL;
 }
 
 std::string ConvertOutput::errorText() const {
@@ -274,12 +237,16 @@ bool ConvertOutput::close(std::string& error) {
     if (r != ARCHIVE_OK) error = errorText();
     archive_write_free(a_);
     a_ = nullptr;
+    frames_.reset();
     return r == ARCHIVE_OK;
 }
 
 void ConvertOutput::abandon() {
+    // Nothing more reaches the output: the frames still waiting go.
+    abandoned_ = true;
     if (a_) archive_write_free(a_);
     a_ = nullptr;
+    frames_.reset();
 }
 
 }  // namespace vekunace

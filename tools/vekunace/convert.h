@@ -9,9 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 struct archive;
 
 namespace vekunace {
+
+class ZstdFrames;
+#if defined(_WIN32)
+// Why the Windows build converts nothing.
+extern const char kNoConversion[];
+#endif
 
 enum class Format { None, Tar, TarGz, TarXz, TarZst, Zip, SevenZip };
 
@@ -72,7 +80,7 @@ private:
 
 class ConvertOutput {
 public:
-    ConvertOutput() = default;
+    ConvertOutput();
     ~ConvertOutput();
     ConvertOutput(const ConvertOutput&) = delete;
     ConvertOutput& operator=(const ConvertOutput&) = delete;
@@ -102,7 +110,15 @@ private:
     bool header(const std::string& name, std::int64_t mtime, unsigned mode, std::uint64_t size,
                 bool directory, std::string& error);
 
+    static ssize_t writeFrames(::archive* a, void* self, const void* data, std::size_t size);
+    static int closeFrames(::archive* a, void* self);
+
     ::archive* a_ = nullptr;
+    // .tar.zst on several threads (the Windows build writes no output).
+#if !defined(_WIN32)
+    std::unique_ptr<ZstdFrames> frames_;
+#endif
+    bool abandoned_ = false;
 };
 
 template <class Out>

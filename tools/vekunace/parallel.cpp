@@ -27,15 +27,13 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <string_view>
 #include <system_error>
+#include <string_view>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "console.h"
 #include "runner.h"
 #include "signals.h"
 
@@ -163,16 +161,7 @@ constexpr unsigned kDescriptorsForMain = 8;
 
 // The workers the descriptor limit leaves room for beside those open now.
 unsigned workersWithinDescriptorLimit() {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return ~0u;
-    // The lowest free descriptor: about as many are in use below it.
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe < 0) return 0;
-    ::close(probe);
-    const rlim_t used = static_cast<rlim_t>(probe) + kDescriptorsForMain;
-    if (lim.rlim_cur <= used) return 0;
-    const rlim_t n = (lim.rlim_cur - used) / kDescriptorsPerWorker;
-    return n > 1024 ? 1024u : static_cast<unsigned>(n);
+    return workersWithinDescriptors(kDescriptorsForMain, kDescriptorsPerWorker);
 }
 
 bool needsAnswer(int32_t code, uint32_t flags) {
@@ -183,8 +172,8 @@ bool needsAnswer(int32_t code, uint32_t flags) {
 }  // namespace
 
 int Runner::runParallel() {
-    if (o_.command == 'x' && !makeDestination()) return status_.value();
     const int32_t end = walkParallel();
+    if (end == kNoDestination) return status_.value();
     return end == kNotParallel ? -1 : finish(end, 0);
 }
 
@@ -194,8 +183,7 @@ int32_t Runner::walkParallel() {
     if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive ||
         isMultiVolume(o_.archive))
         return kNotParallel;
-    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    unsigned jobs = o_.jobs ? o_.jobs : static_cast<unsigned>(online > 0 ? online : 1);
+    unsigned jobs = o_.jobs ? o_.jobs : processorCount();
     jobs = std::min(jobs, workersWithinDescriptorLimit());
     if (jobs < 2) return kNotParallel;
     OpenArchive walk;
@@ -221,7 +209,15 @@ int32_t Runner::walkParallel() {
             ACESeekEntry(check.handle(), at) != ACE_OK)
             return kNotParallel;
     }
+    // The system may refuse threads (a limit, a system-call filter): then
+    // the archive goes in order.
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        return kNotParallel;
+    }
     const bool converts = o_.command == 'c';
+    if (o_.command == 'x' && !makeDestination()) return kNoDestination;
     if (!converts) {  // c has shown it already
         printComment(walk.comment(), false);
         progress_.begin(o_.verbosity != Verbosity::Quiet);
@@ -349,36 +345,6 @@ int32_t Runner::walkParallel() {
         shared.toMain.notify_all();
     };
     std::vector<std::thread> threads;
-    // The system may refuse threads (a limit, a system-call filter): without
-    // the first one the archive goes in order; later ones share the work
-    // out among those that started.
-    auto startWorker = [&] {
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            ++shared.live;
-        }
-        try {
-            threads.emplace_back(worker);
-            return true;
-        } catch (const std::system_error&) {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            --shared.live;
-            jobs = static_cast<unsigned>(threads.size());
-            return false;
-        }
-    };
-    if (!startWorker()) return -1;
-    if (o_.command == 'x' && !makeDestination()) {
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            shared.walked = true;
-        }
-        shared.runReady.notify_all();
-        for (std::thread& t : threads) t.join();
-        return status_.value();
-    }
-    printComment(walk.comment(), false);
-    progress_.begin(o_.verbosity != Verbosity::Quiet);
 
     // The walk: entries planned, runs cut, workers started as runs appear.
     uint64_t wanted = 0, bytes = 0;
@@ -389,9 +355,20 @@ int32_t Runner::walkParallel() {
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
             shared.runs.push_back(std::move(run));
+            if (threads.size() < jobs) ++shared.live;
         }
         shared.runReady.notify_one();
-        if (threads.size() < jobs) startWorker();
+        if (threads.size() < jobs) {
+            try {
+                threads.emplace_back(worker);
+            } catch (const std::system_error&) {
+                // Refused now though one was allowed before: those that run
+                // share the work.
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                --shared.live;
+                jobs = std::max<unsigned>(1, static_cast<unsigned>(threads.size()));
+            }
+        }
         run = Run{};
         runCost = 0;
     };

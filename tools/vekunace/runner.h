@@ -65,8 +65,9 @@ private:
     int walk();
     int runParallel();  // < 0: not possible, walk in order
     // The walk on several threads, up to the outcome of its end;
-    // kNotParallel when the archive is walked in order instead.
-    static constexpr int32_t kNotParallel = -1;
+    // kNotParallel when the archive is walked in order instead,
+    // kNoDestination when x cannot make its destination (reported).
+    static constexpr int32_t kNotParallel = -1, kNoDestination = -3;
     int32_t walkParallel();
     // c: the whole run, the walk in order, and the steps of one entry.
     int convert();
@@ -128,8 +129,8 @@ private:
     std::string password_;
     unsigned passwordGeneration_ = 0;
     bool passwordEof_ = false;  // nothing more is asked
-    // The generation of a typed password dropped as wrong (0: none).
-    unsigned droppedGeneration_ = 0;
+    // The generation of a typed password dropped as wrong (~0u: none).
+    unsigned droppedGeneration_ = ~0u;
 
     uint64_t selected_ = 0, done_ = 0, failed_ = 0, kept_ = 0;
     int volumesSeen_ = 0;

@@ -110,8 +110,15 @@ void Archive::setPassword(const char* password) {
 
 int32_t Archive::fail(int32_t code) {
     sticky_ = code;
-    entry_.reset();
+    retireEntry();
     return code;
+}
+
+void Archive::retireEntry() {
+    if (!entry_) return;
+    entry_->pieces.clear();  // lets go of the volumes
+    if (!spare_) spare_ = std::move(entry_);
+    entry_.reset();
 }
 
 // The next file header of the current volume; recovery and unknown blocks
@@ -119,9 +126,9 @@ int32_t Archive::fail(int32_t code) {
 int32_t Archive::nextFileHeader(Found& out) {
     Volume& vol = *volumes_->current();
     const std::uint64_t size = vol.file.size();
+    Block& b = block_;
     for (;;) {
         if (volumeTruncated_) return ACE_ERR_BROKEN;
-        Block b;
         switch (readBlock(vol.file, pos_, b)) {
         case BlockStatus::Ok: break;
         case BlockStatus::EndOfVolume: return kEndOfVolume;
@@ -175,7 +182,7 @@ int32_t Archive::readHeader() {
     if (entry_ && solidDecoding() && entry_->hasData() && !consumed_ && !chainBroken_ &&
         decodeCurrent(nullptr) != ACE_OK)
         chainBroken_ = true;
-    entry_.reset();
+    retireEntry();
     consumed_ = false;
 
     if (!startReported_) {
@@ -185,7 +192,7 @@ int32_t Archive::readHeader() {
             return fail(ACE_STOP);
     }
 
-    Found f;
+    Found& f = found_;
     for (;;) {
         const int32_t r = nextFileHeader(f);
         if (r == kEndOfVolume) {
@@ -204,15 +211,16 @@ int32_t Archive::readHeader() {
         break;
     }
 
-    auto e = std::make_unique<Entry>();
+    // The record of the entry before is used again: a walk allocates
+    // nothing per entry once its strings have grown.
+    std::unique_ptr<Entry> e = spare_ ? std::move(spare_) : std::make_unique<Entry>();
     e->header = f.header;
     e->volumePath = volumes_->current()->path;
     e->truncated = f.truncated;
     e->pieces.push_back({volumes_->current(), f.dataPos, f.header.packSize});
     e->packedTotal = f.header.packSize;
 
-    FileHeader last = f.header;
-    while (last.continuesNext()) {
+    for (FileHeader last = f.header; last.continuesNext();) {
         Found n;
         int32_t r = nextFileHeader(n);
         if (r == ACE_OK) return fail(ACE_ERR_BROKEN);  // an entry after a split piece
@@ -234,13 +242,23 @@ int32_t Archive::readHeader() {
 
     const std::uint8_t host = first_->main.host;
     const std::string_view raw = e->header.name;
-    e->name = displayName(hostTextToUtf8(raw.substr(0, raw.find('\0')), host));
-    // On disk: an OEM host's name as UTF-8, any other host's bytes as stored.
-    if (hostUsesOemCodePage(host))
-        e->nameProblem =
-            extractPath(oemToUtf8(raw), e->header.isDirectory(), kNativeNames, e->extractName);
-    else e->nameProblem = extractPath(raw, e->header.isDirectory(), kNativeNames, e->extractName);
-    e->comment = decodeText(e->header.comment, host);
+    const std::string_view shown = raw.substr(0, raw.find('\0'));
+    const bool directory = e->header.isDirectory();
+    if (isAscii(raw)) {
+        // The same text in every code page, and on disk.
+        e->name.assign(shown);
+        for (char& c : e->name)
+            if (c == '\\') c = '/';
+        e->nameProblem = extractPath(raw, directory, kNativeNames, e->extractName);
+    } else {
+        e->name = displayName(hostTextToUtf8(shown, host));
+        // On disk: an OEM host's name as UTF-8, any other host's bytes as stored.
+        if (hostUsesOemCodePage(host))
+            e->nameProblem = extractPath(oemToUtf8(raw), directory, kNativeNames, e->extractName);
+        else e->nameProblem = extractPath(raw, directory, kNativeNames, e->extractName);
+    }
+    if (e->header.comment.empty()) e->comment.clear();
+    else e->comment = decodeText(e->header.comment, host);
     entry_ = std::move(e);
     return ACE_OK;
 }
@@ -263,6 +281,7 @@ int32_t Archive::decodeCurrent(ByteSink* out) {
     if (!e.hasData()) {
         // A directory, or an empty file: nothing may be stored for it, and
         // its CRC must be that of no bytes.
+        if (e.folderWithData()) return ACE_ERR_FOLDER_DATA;
         if (h.isDirectory() || (e.packedTotal == 0 && h.crc == 0xFFFFFFFFu)) return ACE_OK;
         return e.truncated ? ACE_ERR_BROKEN : ACE_ERR_CRC;
     }
@@ -310,8 +329,9 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
     const Entry& e = *entry_;
     if (e.nameProblem) return ACE_ERR_UNSAFE_NAME;
     // A folder that is the destination itself, or any folder when flat.
+    const int32_t folderCode = e.folderWithData() ? ACE_ERR_FOLDER_DATA : ACE_OK;
     if (e.header.isDirectory() && (e.extractName.empty() || (flags & ACE_EXTRACT_FLAT)))
-        return ACE_OK;
+        return folderCode;
     std::vector<std::string> components = pathComponents(e.extractName);
     if (flags & ACE_EXTRACT_FLAT) components.erase(components.begin(), components.end() - 1);
     destination_.setPlainCalls((flags & ACE_EXTRACT_PLAIN_CALLS) != 0);
@@ -321,7 +341,7 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
         const int32_t code = destination_.makeDirectory(dest, components);
         if (code == ACE_OK) destination_.rememberDirectoryTime(dest, components, e.header.time);
         reason_ = destination_.reason();
-        return code;
+        return code == ACE_OK ? folderCode : code;
     }
     std::unique_ptr<FileWriter> writer;
     int32_t code = destination_.createFile(dest, components, replace, writer);

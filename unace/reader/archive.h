@@ -47,6 +47,11 @@ struct Entry {
     bool truncated = false;             // a piece runs past the end of its volume
 
     bool hasData() const { return !header.isDirectory() && header.origSize > 0; }
+    // A folder has no data; one that claims some is reported, never decoded
+    // (folders do not take part in a solid chain).
+    bool folderWithData() const {
+        return header.isDirectory() && (header.origSize > 0 || packedTotal > 0);
+    }
 };
 
 class Archive {
@@ -143,6 +148,10 @@ private:
     int32_t sticky_ = ACE_OK;       // end or archive-level error, returned from then on
 
     std::unique_ptr<Entry> entry_;
+    std::unique_ptr<Entry> spare_;  // the record of an earlier entry, to be filled again
+    Found found_;                   // the header being read
+    Block block_;                   // the block being read
+    void retireEntry();
     bool consumed_ = false;     // the current entry went through the decoder
     bool chainBroken_ = false;  // solid: an earlier entry failed
     std::unique_ptr<Decoder> decoder_;
