@@ -385,14 +385,15 @@ int32_t Archive::decodeTo(ByteSink& out) {
 }
 
 int32_t Archive::seek(std::uint64_t offset) {
-    if (busy_) return ACE_ERR_PARAM;
+    const Call call(*this);
+    if (!call.entered()) return ACE_ERR_PARAM;  // from inside a callback
     const Volume& v = *first_;
     if (v.main.solid() || v.main.multiVolume() || volumes_->current() != first_ ||
         offset < v.firstBlock || offset > v.file.size())
         return ACE_ERR_PARAM;
     if (sticky_ != ACE_OK && sticky_ != ACE_END_ARCHIVE) return sticky_;
     sticky_ = ACE_OK;
-    entry_.reset();
+    retireEntry();
     consumed_ = false;
     volumeTruncated_ = false;
     pos_ = offset;
