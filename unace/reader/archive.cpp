@@ -3,7 +3,6 @@
 #include "archive.h"
 
 #include <cstring>
-#include <string.h>
 
 #include "charset.h"
 #include "extract.h"
@@ -104,7 +103,8 @@ void Archive::setPassword(const char* password) {
     const std::lock_guard<std::recursive_mutex> lock(callLock_);
     wipePassword();
     if (!password) return;
-    passwordLength_ = ::strnlen(password, password_.size() - 1);
+    passwordLength_ = 0;
+    while (passwordLength_ < password_.size() - 1 && password[passwordLength_]) ++passwordLength_;
     std::memcpy(password_.data(), password, passwordLength_);
 }
 
