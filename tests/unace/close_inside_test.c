@@ -1,5 +1,6 @@
 /* A host that closes the handle from inside ProcessDataProc and then opens
- * folders of its own, which take any descriptor the close let go. The call
+ * folders of its own, which take any descriptor the close let go (and one
+ * that closes it from inside the write callback of ACEExtractToSink). The call
  * that was running must end with ACE_STOP, write nothing of its entry (not
  * into the destination, not into the host's folders), and the handle must
  * be unknown afterwards. Built plain, with AddressSanitizer and with
@@ -34,6 +35,38 @@ static int32_t on_data(uint32_t block, int32_t size) {
         for (i = 0; i < HOST_FOLDERS; ++i) g_folders[i] = open(g_other, O_RDONLY | O_DIRECTORY);
     }
     return 1;
+}
+
+/* The same from inside the write callback of ACEExtractToSink. */
+static int g_sink_calls;
+static int32_t closing_sink(void* user, const void* data, size_t size) {
+    (void)user;
+    (void)data;
+    (void)size;
+    if (g_sink_calls++ == 0) ACECloseArchive(g_handle);
+    return 1;
+}
+
+static int close_inside_sink(const char* archive) {
+    ArchiveOpenRecord rec;
+    ACEEntryInfo info;
+    int32_t code = ACE_OK;
+    memset(&rec, 0, sizeof rec);
+    rec.ArchiveName = archive;
+    rec.OpenMode = ACE_OPEN_EXTRACT;
+    g_handle = ACEOpenArchiveEx(&rec, NULL, NULL, NULL);
+    if (rec.OpenResult != ACE_OK) return 1;
+    while (g_sink_calls == 0 && (code = ACEReadEntryEx(g_handle, &info)) == ACE_OK)
+        code = ACEExtractToSink(g_handle, closing_sink, NULL);
+    if (g_sink_calls == 0 || code != ACE_STOP) {
+        fprintf(stderr, "closed inside the sink: the call returned %d, not ACE_STOP\n", code);
+        return 1;
+    }
+    if (ACEReadEntryEx(g_handle, &info) != ACE_ERR_PARAM) {
+        fprintf(stderr, "the handle closed inside the sink still works\n");
+        return 1;
+    }
+    return 0;
 }
 
 static int count_file(const char* path, const struct stat* st, int kind, struct FTW* ftw) {
@@ -107,6 +140,7 @@ int main(int argc, char** argv) {
         bad = 1;
     }
     if (ACECloseArchive(g_handle) != ACE_OK) bad = 1;
+    if (close_inside_sink(argv[2]) != 0) bad = 1;
     for (i = 0; i < HOST_FOLDERS; ++i)
         if (g_folders[i] >= 0) close(g_folders[i]);
     printf("closed inside the callback of entry \"%s\": code %d, %d files before\n", entry.FileName,
