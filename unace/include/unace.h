@@ -84,7 +84,7 @@ extern "C" {
 #define ACE_ERR_NOT_ACE 4 /* not an ACE archive, or not a regular file */
 /* Not returned by the library: a host's check before a run failed (the
  * archive is not valid, the destination folder does not exist, nothing is
- * selected). In the table of ACEErrorString with the others, so that every
+ * selected, a run is in progress). In the table of ACEErrorString with the others, so that every
  * program shows one text for it. */
 #define ACE_ERR_PRECHECK 5
 #define ACE_ERR_BROKEN 6       /* broken or truncated archive */
