@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::uint32_t kBufferSize = 65535;  // each of the two buffers of an operation
 constexpr std::size_t kNameSize = 260;        // names in EntryHeaderRecord
-constexpr std::int32_t kCheckFailed = 5;      // a check before the run failed
 constexpr const char* kRunInProgress = "a run is already in progress";
 constexpr std::int32_t kNoFile = -1;  // ValidityCode: no path, or no such file
 
@@ -556,9 +555,9 @@ std::int32_t TVEKUnACE::TestAllFiles(const std::string& archive) {
 
 std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
                             const std::string& archive, const std::string& destination) {
-    if (RefusedDuringRun()) return kCheckFailed;
+    if (RefusedDuringRun()) return ACE_ERR_PRECHECK;
     const TRunInProgress busy;
-    if (!CheckBeforeRun(kind, selection, archive, destination)) return kCheckFailed;
+    if (!CheckBeforeRun(kind, selection, archive, destination)) return ACE_ERR_PRECHECK;
 
     TRun run(this, kind, selection, archive, destination);
     if (!OpenForRun(run)) return run.session.OpenResult();
@@ -585,19 +584,19 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
 
 bool TVEKUnACE::RefusedDuringRun() {
     if (!runInProgress) return false;
-    DoError(kCheckFailed, kRunInProgress);
+    DoError(ACE_ERR_PRECHECK, kRunInProgress);
     return true;
 }
 
 bool TVEKUnACE::CheckBeforeRun(TRunKind kind, const vcl::TStringList* selection,
                                const std::string& archive, const std::string& destination) {
     if (kind == TRunKind::ExtractSelected && (!selection || selection->Count() == 0)) {
-        DoError(kCheckFailed, "no entry selected");
+        DoError(ACE_ERR_PRECHECK, "no entry selected");
         return false;
     }
     if (!CheckArchive(archive)) return false;
     if (kind != TRunKind::Test && !vcl::DirectoryExists(destination)) {
-        DoError(kCheckFailed, "destination folder missing: " + destination);
+        DoError(ACE_ERR_PRECHECK, "destination folder missing: " + destination);
         return false;
     }
     return true;
@@ -606,10 +605,10 @@ bool TVEKUnACE::CheckBeforeRun(TRunKind kind, const vcl::TStringList* selection,
 bool TVEKUnACE::CheckArchive(const std::string& archive) {
     const std::int32_t validity = ValidityCode(archive);
     if (validity == ACE_OK) return true;
-    DoError(kCheckFailed, validity == kNoFile
-                              ? (archive.empty() ? std::string("no archive given")
-                                                 : "archive not found: " + archive)
-                              : FailureText(validity, archive, openReason_.c_str()));
+    DoError(ACE_ERR_PRECHECK, validity == kNoFile
+                                  ? (archive.empty() ? std::string("no archive given")
+                                                     : "archive not found: " + archive)
+                                  : FailureText(validity, archive, openReason_.c_str()));
     return false;
 }
 

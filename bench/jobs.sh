@@ -54,7 +54,9 @@ fi
 if [ ! -f mixed3.done ]; then
   rm -rf mixed3 mixed3.ace && mkdir -p mixed3/small
   cp big16/p0.bin big16/p1.bin big16/p2.bin mixed3/
-  find small/r0 -type f | head -200 | while read -r f; do cp "$f" "mixed3/small/$(basename "$f").$RANDOM"; done
+  { find small/r0 -type f || true; } | head -200 | while read -r f; do
+    cp "$f" "mixed3/small/$(basename "$f").$RANDOM"
+  done
   "$M" --level fast mixed3.ace mixed3 >/dev/null
   touch mixed3.done
 fi

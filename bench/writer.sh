@@ -52,6 +52,10 @@ mkace=$build/tools/mkace/mkace
 
 rm -rf "$work"
 mkdir -p "$work"
+# Room for the largest input twice over and its archive.
+free=$(df -Pk "$work" | awk 'NR == 2 { printf "%.0f", $4 * 1024 }')
+[ "$free" -gt $((maxbytes * 5 / 2)) ] ||
+    { echo "not enough room in $work for $max of input" >&2; rmdir "$work"; exit 2; }
 [ "${BENCH_KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT INT TERM
 
 # The real files, NUL-separated, in a fixed order (by name, so that text and
@@ -68,20 +72,24 @@ content_list() {  # all|text|binary
 }
 
 # A tree of BYTES bytes of copies of the real files (their folders kept):
-# copy0/usr/..., copy1/usr/..., the last copy cut short.
+# copy0/usr/..., copy1/usr/..., the last copy cut short. (awk's %d stops at
+# 2^31 in mawk: sums are printed with %.0f.)
 make_tree() {  # bytes dir
     mkdir -p "$2"
+    content_list all | xargs -0 stat -c '%s %n' 2>/dev/null >"$work/sizes"
     k=0
     left=$1
     while [ "$left" -gt 0 ]; do
+        [ "$k" -lt 256 ] || { echo "make_tree: no progress" >&2; exit 1; }
         mkdir "$2/copy$k"
-        content_list all | xargs -0 stat -c '%s %n' 2>/dev/null |
-            awk -v left="$left" '{ n = $1; sub(/^[0-9]+ /, ""); if (left <= 0) exit
-                                   printf "%s%c", $0, 0; left -= n }' |
+        awk -v left="$left" '{ n = $1; sub(/^[0-9]+ /, ""); if (left <= 0) exit
+                               printf "%s%c", $0, 0; left -= n }' "$work/sizes" |
             tar -cf - --null -T - 2>/dev/null | tar -xf - -C "$2/copy$k"
-        left=$(( $1 - $(find "$2" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }') ))
+        left=$(find "$2" -type f -printf '%s\n' |
+            awk -v want="$1" '{ s += $1 } END { printf "%.0f", want - s }')
         k=$((k + 1))
     done
+    rm -f "$work/sizes"
 }
 
 # FILE of BYTES bytes: the content, repeated as often as needed.
@@ -96,7 +104,6 @@ make_file() {  # kind bytes file
 }
 
 # One row: mkace under /usr/bin/time -v, then vekunace t of what it wrote.
-
 row() {  # label input-dir input-name mkace-options...
     label=$1; dir=$2; name=$3; shift 3
     ace=$work/out.ace

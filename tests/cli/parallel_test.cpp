@@ -236,11 +236,17 @@ TEST(Interrupted, SummaryCountsWhatThreadsWrote) {
     clitest::Launch l;
     l.args = {"x", "-j4", dir + "/bigfirst.ace", dest + "/"};
     clitest::Running r = clitest::startProcess(kTool, l);
-    const std::string last = dest + "/s" + std::to_string(kSmall - 1) + ".bin";
+    // Every small entry written (a file appears only complete) while the
+    // big one is still going: workers finish the small ones in any order.
+    auto smallDone = [&] {
+        for (int i = 0; i < kSmall; ++i)
+            if (!fs::exists(dest + "/s" + std::to_string(i) + ".bin")) return false;
+        return true;
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(last) && std::chrono::steady_clock::now() < until)
+    while (!smallDone() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ASSERT_TRUE(fs::exists(last));
+    ASSERT_TRUE(smallDone());
     ::kill(r.pid, SIGINT);
     const clitest::Outcome o = clitest::finish(r);
     EXPECT_EQ(o.status, 130) << o.err;

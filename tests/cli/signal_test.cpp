@@ -152,7 +152,7 @@ TEST(KilledFlatExtraction, LeavesOldOrNewFilesOnly) {
         std::chrono::duration_cast<std::chrono::microseconds>(length).count(), 1000);
     int kills = 0, replaced = 0, betweenLinkAndRename = 0;
     const std::regex hidden("\\.unace-[0-9a-f]{16}\\.tmp");
-    for (int attempt = 0; attempt < 400 && kills < 60; ++attempt) {
+    for (int attempt = 0; attempt < 1200 && kills < 60; ++attempt) {
         reset();
         clitest::Running r = clitest::startProcess(kTool, l);
         std::this_thread::sleep_for(

@@ -107,6 +107,32 @@ std::string CheckMotifHints(const std::map<std::string, std::string>& props, Box
     return e.empty() ? e : e + "(_MOTIF_WM_HINTS = " + it->second + ")";
 }
 
+// The minimum and maximum size the window manager is told (WM_NORMAL_HINTS),
+// "" for one that is not set.
+std::pair<std::string, std::string> SizeLimits(WId window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString("0x%1").arg(window, 0, 16), "WM_NORMAL_HINTS"});
+    xprop.waitForFinished(5000);
+    std::pair<std::string, std::string> limits;
+    std::istringstream lines(xprop.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("minimum size: ");
+        if (at != std::string::npos) limits.first = line.substr(at + 14);
+        at = line.find("maximum size: ");
+        if (at != std::string::npos) limits.second = line.substr(at + 14);
+    }
+    return limits;
+}
+
+// Whether the window manager holds the window as a normal, mapped one
+// (WM_STATE; it withdraws the window once it is unmapped).
+bool Managed(WId window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString("0x%1").arg(window, 0, 16), "WM_STATE"});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().contains("Normal");
+}
+
 // Waits until the window manager has taken the window in (it sets the frame
 // extents then) and Qt has painted it.
 bool WaitManaged(QWidget* w) {
@@ -336,6 +362,19 @@ TEST_P(EachForm, PaintsAndTellsTheWindowManagerItsStyle) {
     ASSERT_TRUE(WaitManaged(form->Widget())) << c.name << " was not mapped";
     ExpectPaintedAsRendered(form.get(), c.name);
     ExpectWindowManagerView(form->Widget(), c.name, c.type, HostWindow(), c.boxes);
+    // A fixed border style has one size, which the window manager keeps:
+    // the user cannot drag the window larger.
+    const auto [minimum, maximum] = SizeLimits(form->Widget()->winId());
+    const bool sizeable =
+        form->BorderStyle() == vcl::bsSizeable || form->BorderStyle() == vcl::bsSizeToolWin;
+    const std::string size =
+        std::to_string(form->ClientWidth()) + " by " + std::to_string(form->ClientHeight());
+    if (sizeable) {
+        EXPECT_EQ(maximum, "") << c.name;
+    } else {
+        EXPECT_EQ(minimum, size) << c.name;
+        EXPECT_EQ(maximum, size) << c.name;
+    }
     form->Hide();
 }
 
@@ -372,6 +411,36 @@ TEST_F(RealDisplay, ModalDialogBelongsToTheWindowItBlocks) {
     EXPECT_TRUE(answer.Done()) << answer.Error();
     EXPECT_TRUE(inspected);
     progress->Hide();
+}
+
+// Shown again, a dialog comes back to the same place on the screen, frame
+// or not (a form placed by its frame's position would move down by the
+// height of the title bar at each showing).
+TEST_F(RealDisplay, DialogShownAgainOpensWhereItWas) {
+    std::unique_ptr<TFormVEKUnAFE> dialog(new TFormVEKUnAFE(host_.get()));
+    QPoint first;
+    for (int showing = 0; showing < 3; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing));
+        dialog->Show();
+        ASSERT_TRUE(WaitManaged(dialog->Widget()));
+        QWidget* w = dialog->Widget();
+        // The window manager's placement has arrived once the geometry holds.
+        QPoint at;
+        QTest::qWaitFor(
+            [&] {
+                const QPoint now = w->mapToGlobal(QPoint(0, 0));
+                const bool settled = now == at;
+                at = now;
+                return settled;
+            },
+            2000);
+        if (showing == 0) first = at;
+        EXPECT_EQ(at, first);
+        dialog->Hide();
+        // As a user does, shown again after the window manager let it go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Managed(w->winId()); }, 10000));
+        QTest::qWait(200);  // its last word on the window (where it leaves it) arrives too
+    }
 }
 
 // A message box raised from the main window belongs to it.

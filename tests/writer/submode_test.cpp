@@ -112,7 +112,8 @@ TEST_P(LargeEntries, ReadBackExactly) {
     src.files["a/picture.bmp"] = bmp(1000, static_cast<unsigned>(n / 3000));
     src.files["b/code.bin"] = headerlessCode(n);
     // Packing does not pay: coded, cut off again and stored (across
-    // volumes too).
+    // volumes too); in a solid archive only where the window then holds the
+    // plain bytes (not after the mixed sub-mode's DELTA and EXE runs).
     src.files["a/noise.bin"] = noise(n / 2, 6);
     src.files["b/table.dat"] = counters(n);
     // Text repeated at more than the dictionary's distance: the matches a
@@ -145,7 +146,8 @@ TEST_P(LargeEntries, ReadBackExactly) {
     }
     for (const auto& e : a.report()) {
         if (e.name == "a\\noise.bin") {
-            EXPECT_EQ(e.compType, 0u);
+            const bool mixedSolid = c.solid && c.submode == acewriter::Submode::Mixed;
+            EXPECT_EQ(e.compType, mixedSolid ? 2u : 0u);
         }
     }
     if (c.solid && c.submode == acewriter::Submode::Auto) {

@@ -114,7 +114,10 @@ private:
     static int closeFrames(::archive* a, void* self);
 
     ::archive* a_ = nullptr;
-    std::unique_ptr<ZstdFrames> frames_;  // .tar.zst on several threads
+    // .tar.zst on several threads (the Windows build writes no output).
+#if !defined(_WIN32)
+    std::unique_ptr<ZstdFrames> frames_;
+#endif
     bool abandoned_ = false;
 };
 

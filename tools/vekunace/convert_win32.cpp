@@ -19,6 +19,7 @@ bool OutputFile::commit(std::string& error) {
 
 void OutputFile::discard() {}
 
+ConvertOutput::ConvertOutput() = default;
 ConvertOutput::~ConvertOutput() = default;
 
 bool ConvertOutput::open(Format, int, const std::string&, unsigned, std::string& error) {

@@ -263,7 +263,13 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
         SizeClient(cw, ch);
         // The client area's place, whatever frame the window manager draws:
         // a window shown again comes back to the same place.
-        w->setGeometry(left + edge, top + edge + caption, cw, ch);
+        const QRect client(left + edge, top + edge + caption, cw, ch);
+        w->setGeometry(client);
+        // A hidden window's native geometry may have moved without the
+        // widget's (a window manager letting the window go puts it where
+        // its frame was); the next showing maps it where it is asked to be.
+        if (QWindow* h = w->windowHandle(); h && !w->isVisible() && h->geometry() != client)
+            h->setGeometry(client);
     }
 }
 
@@ -291,10 +297,12 @@ void TCustomForm::SizeClient(int cw, int ch) {
     }
 }
 
-// Left and Top follow the window where the user or the window manager moves it.
+// Left and Top follow the window where the user or the window manager moves
+// it while it shows. Not once it is hidden: a window manager that gives the
+// window back to the root window may put it where its frame was.
 void TCustomForm::FollowWindowPosition() {
     QWidget* w = Widget();
-    if (!w) return;
+    if (!w || !w->isVisible()) return;
     const int edge = Edge(borderStyle_, borderWidth_);
     TControl::SetBounds(w->geometry().x() - edge,
                         w->geometry().y() - edge - FrameMetrics(borderStyle_).Caption, Width(),
@@ -535,6 +543,7 @@ void TCustomForm::Show() {
         // Placed by Position at the first showing (and after Position was set
         // again); shown again, the form comes back where it was left.
         if (!placed_) ApplyPosition();
+        else SetBounds(Left(), Top(), Width(), Height());
         placed_ = true;
         RestoreDefaultButtons(this);
         DoShow();
