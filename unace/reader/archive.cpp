@@ -81,9 +81,13 @@ int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out, std::str
 Archive::~Archive() { close(); }
 
 void Archive::closeFromHost() {
-    const std::lock_guard<std::recursive_mutex> lock(callLock_);
     closing_.store(true);
-    if (!busy_) close();
+    // Never waits: a call running on another thread may be inside a
+    // callback that waits for this one. That call stops at its next callback
+    // and closes on its way out; should it be past that point, the last
+    // reference to the archive closes it.
+    const std::unique_lock<std::recursive_mutex> lock(callLock_, std::try_to_lock);
+    if (lock.owns_lock() && !busy_) close();
 }
 
 void Archive::close() {
