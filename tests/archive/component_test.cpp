@@ -2,6 +2,7 @@
 // references, registration, and the four dialogs as a user sees them.
 #include <dlfcn.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -268,6 +269,18 @@ TEST_F(ComponentBasics, EscapeClosesTheCommentWindow) {
         EXPECT_EQ(FormVEKUnACT->Height(), height);
         FormVEKUnACT->Hide();
     }
+}
+
+// Assistive tools read the comment field under the window's name.
+TEST_F(ComponentBasics, CommentFieldIsNamedAfterItsWindow) {
+    FormVEKUnACT->Show();
+    QAccessibleInterface* field =
+        QAccessible::queryAccessibleInterface(FormVEKUnACT->MemoComment->Widget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Name).toStdString(), FormVEKUnACT->Caption());
+    EXPECT_EQ(FormVEKUnACT->Caption(), "ACE Comment");
+    FormVEKUnACT->Hide();
 }
 
 // Every showing of the file-exists question starts on "&Overwrite"; Escape

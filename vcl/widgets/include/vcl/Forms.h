@@ -43,7 +43,8 @@
 // Standard properties read: windowTitle (Caption), text (Caption/Text of
 // labels, edits, buttons), plainText (memo), enabled, visible (via
 // dynamic Visible=false), minimum/maximum/value (progress bar),
-// rowCount/columnCount (grid).
+// rowCount/columnCount (grid), accessibleName (what assistive tools call a
+// field that no label names).
 //
 // Dynamic properties (<property name="..." stdset="0">), values as strings
 // unless said otherwise; sets are written "biSystemMenu,biMinimize" (an
