@@ -1,16 +1,19 @@
-// parallel.cpp - x and t with several threads.
+// parallel.cpp - x, t and c with several threads.
 //
 // The main thread walks the headers once and cuts the entries into runs of
-// neighbours of about the same work (bytes to decode, and a share for
-// creating each file), each with the offset it begins at; a run of one
-// large entry is a run of its own. Workers start as the first runs are
-// cut, each on a handle and descriptor of its own: a worker takes the next
-// run, moves its handle to the run's offset and reads only those headers
-// and that data. A worker hands each outcome to the main thread and goes
-// on; when the outcome needs an answer (a password, an overwrite question)
-// it waits, and the main thread retries the entry through it. Once the walk
-// is done the main thread takes the outcomes in archive order, so messages,
-// questions and the exit status are those of a walk in order.
+// neighbours of one folder and about the same work (bytes to decode, and a
+// share for creating each file), each with the offset it begins at; a run
+// of one large entry is a run of its own. Workers start as the first runs
+// are cut, each on a handle and descriptor of its own: a worker takes the
+// next run (one in a folder no other worker is in, where it can), moves its
+// handle to the run's offset and reads only those headers and that data,
+// and hands each outcome to the main thread. The main thread takes the
+// outcomes in archive order while it walks, at most a window of entries
+// behind the walk, so messages, questions and the exit status are those of
+// a walk in order, and what is held for the entries in between stays
+// bounded. An outcome that needs an answer (a password, an overwrite
+// question) is retried by the main thread on a handle of its own, moved to
+// the entry; the workers never wait for a person.
 //
 // For c the workers decode each entry into a spool of its own (memory,
 // then an unnamed temporary file) and the main thread writes the spools into
@@ -43,6 +46,7 @@ namespace {
 
 struct Planned {
     EntryRecord entry;
+    std::uint64_t offset = 0;  // where its header is found
     bool selected = false;
     bool decoded = false;  // a worker decodes it (selected, and for c with data to write)
     // c: the name in the output, or why it is refused; whether it has a comment.
@@ -53,15 +57,11 @@ struct Planned {
 // One entry's outcome, and the main thread's requests about it.
 struct Slot {
     bool posted = false;
-    bool waiting = false;  // the worker waits for requests until `released`
-    bool released = false;
     int32_t code = 0;
     unsigned generation = 0;
     std::string reason;
-    bool requested = false;
-    int32_t requestOp = 0;
-    bool requestPassword = false;
     std::unique_ptr<Spool> spool;  // c: the decoded bytes
+    bool finished = true;          // no worker uses it any more
 };
 
 // Neighbouring entries of one folder for one worker: the first one's index
@@ -81,9 +81,12 @@ std::string_view folderOf(const std::string& name) {
 
 struct Shared {
     std::mutex mutex;
-    std::condition_variable toMain, toWorkers, runReady;
-    std::deque<Planned> plan;  // grows while the walk goes on
+    std::condition_variable toMain, runReady;
+    // The entries from `base` on, planned and not yet let go by the main
+    // thread: the walk adds at the end, the main thread takes from the front.
+    std::deque<Planned> plan;
     std::deque<Slot> slots;
+    std::size_t base = 0;
     std::deque<Run> runs;                  // cut, not yet taken
     std::vector<std::string> busyFolders;  // of the runs being worked on
     bool walked = false;                   // every run is cut
@@ -93,6 +96,7 @@ struct Shared {
     std::size_t mainWaitsFor = ~std::size_t{0};  // the entry the main thread waits for
     bool abort = false;
     int32_t workerFailure = ACE_OK;
+    bool runLost = false;  // a worker failed in the middle of a run
     // c: bytes held in spools' memory, waiting for the output, and the
     // entry the output needs next.
     std::uint64_t held = 0;
@@ -151,6 +155,9 @@ constexpr uint64_t kRunCost = 4 << 20;
 // How far down the queue a worker looks for a run in a folder no other
 // worker is in.
 constexpr std::size_t kLookAhead = 32;
+// How far the walk may go ahead of the outcomes taken, in entries: what is
+// held for the entries in between stays bounded, whatever their number.
+constexpr std::size_t kWindow = 8192;
 
 // What one worker may hold open at once: the archive, the destination, the
 // library's cache of folders below it (16), the file being written, and a
@@ -162,11 +169,6 @@ constexpr unsigned kDescriptorsForMain = 8;
 // The workers the descriptor limit leaves room for beside those open now.
 unsigned workersWithinDescriptorLimit() {
     return workersWithinDescriptors(kDescriptorsForMain, kDescriptorsPerWorker);
-}
-
-bool needsAnswer(int32_t code, uint32_t flags) {
-    return code == ACE_ERR_PASSWORD_NEEDED || code == ACE_ERR_EXISTS ||
-           (code == ACE_ERR_CRC && (flags & ACE_ENTRY_ENCRYPTED));
 }
 
 }  // namespace
@@ -291,7 +293,6 @@ int32_t Runner::walkParallel() {
                 // Not wanted: the next header read goes past it.
                 if (!run.selected[k]) continue;
                 const std::size_t i = run.first + k;
-                uint32_t flags;
                 {
                     std::unique_lock<std::mutex> lock(shared.mutex);
                     // c: no further ahead of the output than the bound
@@ -305,37 +306,26 @@ int32_t Runner::walkParallel() {
                         --shared.roomWaiters;
                     }
                     syncPassword();
-                    flags = shared.plan[i].entry.flags;
-                    size = shared.plan[i].entry.size;
-                    current = &shared.slots[i];
+                    size = shared.plan[i - shared.base].entry.size;
+                    current = &shared.slots[i - shared.base];
                 }
                 const int32_t c = process(opFor());
                 std::unique_lock<std::mutex> lock(shared.mutex);
-                Slot& s = shared.slots[i];
+                Slot& s = *current;
                 s.code = c;
                 s.reason = reasonOf(c);
                 if (converts && s.spool)
                     shared.held += std::min<std::uint64_t>(s.spool->size(), kSpoolMemory);
                 s.generation = generation;
-                s.waiting = needsAnswer(c, flags);
                 s.posted = true;
-                if (shared.mainWaitsFor == i || s.waiting) shared.toMain.notify_all();
-                while (s.waiting && !s.released && !shared.abort) {
-                    shared.toWorkers.wait(
-                        lock, [&] { return s.requested || s.released || shared.abort; });
-                    if (!s.requested) continue;
-                    if (s.requestPassword) syncPassword();
-                    const int32_t op = s.requestOp;
-                    lock.unlock();
-                    const int32_t again = process(op);
-                    lock.lock();
-                    s.code = again;
-                    s.reason = reasonOf(again);
-                    s.requested = false;
-                    shared.toMain.notify_all();
-                }
+                s.finished = true;
+                if (shared.mainWaitsFor == i) shared.toMain.notify_all();
             }
             std::lock_guard<std::mutex> lock(shared.mutex);
+            if (failure != ACE_OK) {
+                shared.runLost = true;
+                shared.toMain.notify_all();
+            }
             auto& busy = shared.busyFolders;
             busy.erase(std::find(busy.begin(), busy.end(), run.folder));
         }
@@ -345,6 +335,155 @@ int32_t Runner::walkParallel() {
         shared.toMain.notify_all();
     };
     std::vector<std::thread> threads;
+
+    OpenArchive retry;
+    std::size_t retryAt = ~std::size_t{0};  // the entry the retry handle stands at
+    std::size_t nextSettle = 0;             // the first entry whose outcome is not taken
+    bool stop = false;                      // the run ends (a signal, failed output, lost workers)
+    int32_t end = ACE_END_ARCHIVE;
+    // One entry's outcome through settle().
+    auto settleEntry = [&](const Planned& p, Slot& s) {
+        const std::uint64_t failedBefore = failed_;
+        if (converts) {
+            entryName_ = p.extractName;
+            nameProblem_ = p.nameProblem;
+            if (!convertAdmits(p.entry, p.commented)) {
+                ++selected_;
+                return;
+            }
+            if (!p.decoded) {
+                ++selected_;
+                settle(p.entry, convertWithoutData(p.entry), passwordGeneration_,
+                       [](int32_t, const std::string*) { return ACE_ERR_PARAM; });
+                if (convertStops(failedBefore)) stop = true;
+                return;
+            }
+        }
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        ++selected_;
+        int32_t first = s.code;
+        unsigned generation = s.generation;
+        reason_ = s.reason;
+        std::uint64_t heldMemory =
+            s.spool ? std::min<std::uint64_t>(s.spool->size(), kSpoolMemory) : 0;
+        lock.unlock();
+        currentHandle_ = 0;
+        // c: the spool, once its entry decoded, into the output. The worker
+        // is done with the slot.
+        auto written = [&](int32_t c) {
+            if (!converts) return c;
+            if (c == ACE_OK) c = s.spool ? convertSpooled(p.entry, *s.spool) : ACE_ERR_PARAM;
+            else lastConvert_ = c;
+            s.spool.reset();
+            std::lock_guard<std::mutex> l(shared.mutex);
+            shared.held -= std::min(shared.held, heldMemory);
+            heldMemory = 0;
+            // Woken in a batch, once half the bound is free.
+            if (shared.roomWaiters > 0 && shared.held < kHeldPerWorker * jobs / 2)
+                shared.room.notify_all();
+            return c;
+        };
+        // A retry (a password typed, an overwrite answered) on the main
+        // thread's own handle, moved to the entry.
+        auto again = [&](int32_t op, const std::string*) -> int32_t {
+            std::string why;
+            if (!retry.handle() && retry.open(o_.archive, ACE_OPEN_EXTRACT, workerVolume,
+                                              workerData, &progress_, why) != ACE_OK) {
+                reason_ = why;
+                return written(ACE_ERR_OPEN);
+            }
+            const ACEHandle h = retry.handle();
+            if (retryAt != p.entry.index) {
+                EntryHeaderRecord header{};
+                if (ACESeekEntry(h, p.offset) != ACE_OK || ACEReadHeader(h, &header) != ACE_OK)
+                    return written(ACE_ERR_BROKEN);
+                retryAt = p.entry.index;
+            }
+            ACESetPassword(h, password_.c_str());
+            currentHandle_ = h;
+            reason_.clear();
+            int32_t c;
+            if (o_.command == 't') {
+                c = ACEProcessFile(h, ACE_OP_TEST, nullptr);
+            } else if (!converts) {
+                c = ACEProcessFile(h, op, dest_.c_str());
+            } else {
+                s.spool = std::make_unique<Spool>(kSpoolMemory);
+                s.spool->reserve(p.entry.size);
+                SpoolSink sink{s.spool.get(), &progress_};
+                c = ACEExtractToSink(h, toSpool, &sink);
+                if (c != ACE_OK && sink.error) {
+                    c = ACE_ERR_WRITE;
+                    reason_ = std::strerror(sink.error);
+                }
+            }
+            return written(c);
+        };
+        // Decoded with a password that has been replaced since (one typed
+        // while this entry was under way): tried again with the current one,
+        // as a walk in order would have done.
+        if (first == ACE_ERR_CRC && (p.entry.flags & ACE_ENTRY_ENCRYPTED) &&
+            generation != passwordGeneration_ && !password_.empty()) {
+            generation = passwordGeneration_;
+            first = again(opFor(), &password_);
+        } else {
+            first = written(first);
+        }
+        settle(p.entry, first, generation, again);
+        progress_.entryDone();
+        progress_.tick();
+        if (converts && convertStops(failedBefore)) stop = true;
+    };
+
+    // The outcomes in archive order: settleNext() takes the one of entry
+    // nextSettle, waiting for it with `wait`; false when it is not in yet,
+    // when there is none, or when the run stops (`stop`).
+    auto settleNext = [&](bool wait) -> bool {
+        std::unique_lock<std::mutex> lock(shared.mutex);
+        if (nextSettle - shared.base >= shared.plan.size()) return false;
+        const Planned& p = shared.plan[nextSettle - shared.base];
+        Slot& s = shared.slots[nextSettle - shared.base];
+        if (!p.selected) {
+            ++nextSettle;
+            return true;
+        }
+        if (converts) {
+            // The worker of an entry not decoded yet may wait for room.
+            shared.nextOut = p.entry.index;
+            if (p.decoded && !s.posted && shared.roomWaiters > 0) shared.room.notify_all();
+        }
+        if (p.decoded && !s.posted) {
+            if (!wait) return false;
+            while (!s.posted && shared.live > 0 && !shared.runLost && !stopSignal()) {
+                shared.mainWaitsFor = p.entry.index;
+                shared.toMain.wait_for(lock, std::chrono::milliseconds(100));
+                shared.mainWaitsFor = ~std::size_t{0};
+                lock.unlock();
+                progress_.tick();
+                lock.lock();
+            }
+            if (stopSignal()) {
+                stop = true;
+                return false;
+            }
+            if (!s.posted) {  // the workers have ended before this entry
+                end = shared.workerFailure != ACE_OK ? shared.workerFailure : ACE_ERR_BROKEN;
+                stop = true;
+                return false;
+            }
+        }
+        lock.unlock();
+        settleEntry(p, s);
+        lock.lock();
+        ++nextSettle;
+        // Let go of what neither side needs any more.
+        while (shared.base < nextSettle && shared.slots.front().finished) {
+            shared.plan.pop_front();
+            shared.slots.pop_front();
+            ++shared.base;
+        }
+        return !stop;
+    };
 
     // The walk: entries planned, runs cut, workers started as runs appear.
     uint64_t wanted = 0, bytes = 0;
@@ -373,9 +512,13 @@ int32_t Runner::walkParallel() {
         runCost = 0;
     };
     for (std::size_t index = 0; code == ACE_OK; ++index) {
-        if (stopSignal()) break;
+        if (stopSignal()) {
+            stop = true;
+            break;
+        }
         Planned p;
         p.entry = recordOf(info, index);
+        p.offset = at;
         p.selected = selection_.selectsAll() || selection_.take(p.entry.name);
         p.decoded = p.selected;
         if (converts) {
@@ -400,10 +543,18 @@ int32_t Runner::walkParallel() {
         if (p.decoded) runCost += p.entry.size + kEntryCost;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.slots.emplace_back().finished = !p.decoded;
             shared.plan.push_back(std::move(p));
-            shared.slots.emplace_back();
         }
         if (runCost >= kRunCost) cut();
+        // The outcomes that are in, and the wait for more when the walk is
+        // too far ahead.
+        while (!stop && settleNext(false)) {}
+        while (!stop && index + 1 - nextSettle > kWindow) {
+            cut();
+            settleNext(true);
+        }
+        if (stop) break;
         ACEProcessFile(wh, ACE_OP_SKIP, nullptr);
         at = ACETellEntry(wh);
         code = ACEReadEntryEx(wh, &info);
@@ -414,116 +565,14 @@ int32_t Runner::walkParallel() {
         shared.walked = true;
     }
     shared.runReady.notify_all();
-    int32_t end = code == ACE_OK ? ACE_END_ARCHIVE : code;  // ACE_OK: stopped by a signal
+    if (!stop) end = code == ACE_OK ? ACE_END_ARCHIVE : code;  // ACE_OK: stopped by a signal
     walk.close();
     progress_.setTotals(wanted, bytes);
+    while (!stop && settleNext(true)) {}
 
-    // The outcomes in archive order. The plan is complete now: only the
-    // workers' slots change.
-    std::size_t settled = 0;  // the entries before it went through settle()
-    for (const Planned& p : shared.plan) {
-        settled = p.entry.index;
-        if (!p.selected) continue;
-        const std::uint64_t failedBefore = failed_;
-        if (converts) {
-            entryName_ = p.extractName;
-            nameProblem_ = p.nameProblem;
-            if (!convertAdmits(p.entry, p.commented)) {
-                ++selected_;
-                continue;
-            }
-            if (!p.decoded) {
-                ++selected_;
-                settle(p.entry, convertWithoutData(p.entry), passwordGeneration_,
-                       [](int32_t, const std::string*) { return ACE_ERR_PARAM; });
-                if (convertStops(failedBefore)) break;
-                continue;
-            }
-            // The worker of an entry not decoded yet may wait for room.
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            shared.nextOut = p.entry.index;
-            if (!shared.slots[p.entry.index].posted && shared.roomWaiters > 0)
-                shared.room.notify_all();
-        }
-        Slot& s = shared.slots[p.entry.index];
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        while (!s.posted && shared.live > 0 && !stopSignal()) {
-            shared.mainWaitsFor = p.entry.index;
-            shared.toMain.wait_for(lock, std::chrono::milliseconds(100));
-            shared.mainWaitsFor = ~std::size_t{0};
-            lock.unlock();
-            progress_.tick();
-            lock.lock();
-        }
-        if (stopSignal()) break;
-        if (!s.posted) {  // every worker has ended before this entry
-            end = shared.workerFailure != ACE_OK ? shared.workerFailure : ACE_ERR_BROKEN;
-            break;
-        }
-        ++selected_;
-        int32_t first = s.code;
-        unsigned generation = s.generation;
-        reason_ = s.reason;
-        lock.unlock();
-        currentHandle_ = 0;
-        // c: the spool, once its entry decoded, into the output.
-        auto written = [&](int32_t c) {
-            if (!converts) return c;
-            std::unique_lock<std::mutex> l(shared.mutex);
-            const std::uint64_t mem =
-                s.spool ? std::min<std::uint64_t>(s.spool->size(), kSpoolMemory) : 0;
-            l.unlock();
-            if (c == ACE_OK) c = s.spool ? convertSpooled(p.entry, *s.spool) : ACE_ERR_PARAM;
-            else lastConvert_ = c;
-            l.lock();
-            s.spool.reset();
-            shared.held -= std::min(shared.held, mem);
-            // Woken in a batch, once half the bound is free.
-            if (shared.roomWaiters > 0 && shared.held < kHeldPerWorker * jobs / 2)
-                shared.room.notify_all();
-            return c;
-        };
-        auto again = [&](int32_t op, const std::string* password) {
-            std::unique_lock<std::mutex> l(shared.mutex);
-            if (!s.waiting) return s.code;
-            if (password) {
-                shared.password = *password;
-                shared.generation = passwordGeneration_;
-            }
-            s.requestOp = op;
-            s.requestPassword = password != nullptr;
-            s.requested = true;
-            shared.toWorkers.notify_all();
-            shared.toMain.wait(l, [&] { return !s.requested; });
-            reason_ = s.reason;
-            const int32_t c = s.code;
-            l.unlock();
-            return written(c);
-        };
-        // Decoded with a password that has been replaced since (one typed
-        // while this entry was under way): tried again with the current one,
-        // as a walk in order would have done.
-        if (first == ACE_ERR_CRC && (p.entry.flags & ACE_ENTRY_ENCRYPTED) &&
-            generation != passwordGeneration_ && !password_.empty()) {
-            generation = passwordGeneration_;
-            first = again(opFor(), &password_);
-        } else {
-            first = written(first);
-        }
-        settle(p.entry, first, generation, again);
-        settled = p.entry.index + 1;
-        lock.lock();
-        s.released = true;
-        shared.toWorkers.notify_all();
-        lock.unlock();
-        progress_.entryDone();
-        progress_.tick();
-        if (converts && convertStops(failedBefore)) break;
-    }
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.abort = true;
-        shared.toWorkers.notify_all();
         shared.runReady.notify_all();
         shared.room.notify_all();
     }
@@ -531,7 +580,7 @@ int32_t Runner::walkParallel() {
     // Stopped by a signal: what the workers completed ahead of the main
     // thread is on disk and counts as done (for c nothing is kept).
     if (stopSignal() && !converts)
-        for (std::size_t i = settled; i < shared.plan.size(); ++i)
+        for (std::size_t i = nextSettle - shared.base; i < shared.plan.size(); ++i)
             if (shared.plan[i].selected && shared.slots[i].posted &&
                 shared.slots[i].code == ACE_OK) {
                 ++selected_;

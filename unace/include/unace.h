@@ -84,7 +84,7 @@ extern "C" {
 #define ACE_ERR_NOT_ACE 4 /* not an ACE archive, or not a regular file */
 /* Not returned by the library: a host's check before a run failed (the
  * archive is not valid, the destination folder does not exist, nothing is
- * selected). In the table of ACEErrorString with the others, so that every
+ * selected, a run is in progress). In the table of ACEErrorString with the others, so that every
  * program shows one text for it. */
 #define ACE_ERR_PRECHECK 5
 #define ACE_ERR_BROKEN 6       /* broken or truncated archive */
@@ -207,8 +207,9 @@ UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password);
 /* Closes the archive and wipes the password; accepts any handle
  * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. The
  * handle is unknown from then on. Called from inside a callback of a
- * running call on the same handle, the close is done when that call
- * returns: the call ends with ACE_STOP and leaves nothing of its entry. */
+ * running call on the same handle (or from another thread while one runs),
+ * it returns at once and the close is done when that call returns: the call
+ * ends with ACE_STOP at its next callback and leaves nothing of its entry. */
 UNACE_API int32_t ACECloseArchive(ACEHandle handle);
 
 /* ------------------------------------------------------------------------

@@ -232,8 +232,8 @@ UNACE_API const char* ACEErrorString(int32_t code) {
     case ACE_ERR_READ: return "read error";
     case ACE_ERR_NOT_ACE: return "not an ACE archive";
     case ACE_ERR_PRECHECK:
-        return "the check before the run failed: no valid archive, no such folder or nothing "
-               "selected";
+        return "the check before the run failed: no valid archive, no such folder, nothing "
+               "selected or a run in progress";
     case ACE_ERR_BROKEN: return "broken or truncated archive";
     case ACE_ERR_UNSUPPORTED: return "unsupported method, version or dictionary size";
     case ACE_ERR_WRITE: return "write error (disk full?)";

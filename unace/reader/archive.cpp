@@ -3,7 +3,6 @@
 #include "archive.h"
 
 #include <cstring>
-#include <string.h>
 
 #include "charset.h"
 #include "extract.h"
@@ -82,9 +81,13 @@ int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out, std::str
 Archive::~Archive() { close(); }
 
 void Archive::closeFromHost() {
-    const std::lock_guard<std::recursive_mutex> lock(callLock_);
     closing_.store(true);
-    if (!busy_) close();
+    // Never waits: a call running on another thread may be inside a
+    // callback that waits for this one. That call stops at its next callback
+    // and closes on its way out; should it be past that point, the last
+    // reference to the archive closes it.
+    const std::unique_lock<std::recursive_mutex> lock(callLock_, std::try_to_lock);
+    if (lock.owns_lock() && !busy_) close();
 }
 
 void Archive::close() {
@@ -104,7 +107,8 @@ void Archive::setPassword(const char* password) {
     const std::lock_guard<std::recursive_mutex> lock(callLock_);
     wipePassword();
     if (!password) return;
-    passwordLength_ = ::strnlen(password, password_.size() - 1);
+    passwordLength_ = 0;
+    while (passwordLength_ < password_.size() - 1 && password[passwordLength_]) ++passwordLength_;
     std::memcpy(password_.data(), password, passwordLength_);
 }
 
@@ -385,14 +389,15 @@ int32_t Archive::decodeTo(ByteSink& out) {
 }
 
 int32_t Archive::seek(std::uint64_t offset) {
-    if (busy_) return ACE_ERR_PARAM;
+    const Call call(*this);
+    if (!call.entered()) return ACE_ERR_PARAM;  // from inside a callback
     const Volume& v = *first_;
     if (v.main.solid() || v.main.multiVolume() || volumes_->current() != first_ ||
         offset < v.firstBlock || offset > v.file.size())
         return ACE_ERR_PARAM;
     if (sticky_ != ACE_OK && sticky_ != ACE_END_ARCHIVE) return sticky_;
     sticky_ = ACE_OK;
-    entry_.reset();
+    retireEntry();
     consumed_ = false;
     volumeTruncated_ = false;
     pos_ = offset;

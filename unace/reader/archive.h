@@ -108,8 +108,8 @@ public:
     void close();
     // The host closed the handle: closes now, or, when a call of this archive
     // is running (a callback closed it, or another thread), makes that call
-    // end with ACE_STOP and closes when it returns. Nothing the running call
-    // uses is freed under it.
+    // end with ACE_STOP and closes when it returns, without waiting for it.
+    // Nothing the running call uses is freed under it.
     void closeFromHost();
     // True once closeFromHost() was called.
     bool closing() const { return closing_.load(); }
