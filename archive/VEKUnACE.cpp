@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::uint32_t kBufferSize = 65535;  // each of the two buffers of an operation
 constexpr std::size_t kNameSize = 260;        // names in EntryHeaderRecord
-constexpr std::int32_t kCheckFailed = 5;      // a check before the run failed
 constexpr const char* kRunInProgress = "a run is already in progress";
 constexpr std::int32_t kNoFile = -1;  // ValidityCode: no path, or no such file
 
@@ -556,9 +555,9 @@ std::int32_t TVEKUnACE::TestAllFiles(const std::string& archive) {
 
 std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
                             const std::string& archive, const std::string& destination) {
-    if (RefusedDuringRun()) return kCheckFailed;
+    if (RefusedDuringRun()) return ACE_ERR_PRECHECK;
     const TRunInProgress busy;
-    if (!CheckBeforeRun(kind, selection, archive, destination)) return kCheckFailed;
+    if (!CheckBeforeRun(kind, selection, archive, destination)) return ACE_ERR_PRECHECK;
 
     TRun run(this, kind, selection, archive, destination);
     if (!OpenForRun(run)) return run.session.OpenResult();
@@ -566,7 +565,7 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
 
     std::int32_t code = run.session.ReadHeader();
     if (code != ACE_OK) {
-        ReportReadFailure(run, code);
+        ReportReadFailure(run.archive, code, run.session.LastErrorText());
         return code;
     }
     if (!run.selected) CurrentFile = run.session.FileName();
@@ -585,29 +584,32 @@ std::int32_t TVEKUnACE::Run(TRunKind kind, const vcl::TStringList* selection,
 
 bool TVEKUnACE::RefusedDuringRun() {
     if (!runInProgress) return false;
-    DoError(kCheckFailed, kRunInProgress);
+    DoError(ACE_ERR_PRECHECK, kRunInProgress);
     return true;
 }
 
 bool TVEKUnACE::CheckBeforeRun(TRunKind kind, const vcl::TStringList* selection,
                                const std::string& archive, const std::string& destination) {
     if (kind == TRunKind::ExtractSelected && (!selection || selection->Count() == 0)) {
-        DoError(kCheckFailed, "no entry selected");
+        DoError(ACE_ERR_PRECHECK, "no entry selected");
         return false;
     }
-    const std::int32_t validity = ValidityCode(archive);
-    if (validity != ACE_OK) {
-        DoError(kCheckFailed, validity == kNoFile
-                                  ? (archive.empty() ? std::string("no archive given")
-                                                     : "archive not found: " + archive)
-                                  : FailureText(validity, archive, openReason_.c_str()));
-        return false;
-    }
+    if (!CheckArchive(archive)) return false;
     if (kind != TRunKind::Test && !vcl::DirectoryExists(destination)) {
-        DoError(kCheckFailed, "destination folder missing: " + destination);
+        DoError(ACE_ERR_PRECHECK, "destination folder missing: " + destination);
         return false;
     }
     return true;
+}
+
+bool TVEKUnACE::CheckArchive(const std::string& archive) {
+    const std::int32_t validity = ValidityCode(archive);
+    if (validity == ACE_OK) return true;
+    DoError(ACE_ERR_PRECHECK, validity == kNoFile
+                                  ? (archive.empty() ? std::string("no archive given")
+                                                     : "archive not found: " + archive)
+                                  : FailureText(validity, archive, openReason_.c_str()));
+    return false;
 }
 
 bool TVEKUnACE::OpenForRun(TRun& run) {
@@ -623,11 +625,12 @@ bool TVEKUnACE::OpenForRun(TRun& run) {
     return true;
 }
 
-void TVEKUnACE::ReportReadFailure(const TRun& run, std::int32_t code) {
+void TVEKUnACE::ReportReadFailure(const std::string& archive, std::int32_t code,
+                                  const char* reason) {
     // The end of the archive is no failure; a stop was asked for (and a
     // missing volume already reported by the callback).
     if (code == ACE_END_ARCHIVE || code == ACE_STOP) return;
-    DoError(code, FailureText(code, run.archive, run.session.LastErrorText()));
+    DoError(code, FailureText(code, archive, reason));
 }
 
 void TVEKUnACE::ShowProgressDialog(TRun& run) {
@@ -657,7 +660,7 @@ std::int32_t TVEKUnACE::WalkEntries(TRun& run) {
         if (!goOn) break;
         code = run.session.ReadHeader();
         CurrentFile = code == ACE_OK ? run.session.FileName() : std::string();
-        if (code != ACE_OK) ReportReadFailure(run, code);
+        if (code != ACE_OK) ReportReadFailure(run.archive, code, run.session.LastErrorText());
     }
     return code;
 }
@@ -820,14 +823,22 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
         for (int col = 0; col < 5; ++col) displayGrid_->SetCells(col, 0, kCaptions[col]);
     }
 
+    // Failures end the listing without a message, but reach OnError.
     auto result = std::make_unique<vcl::TStringList>();
-    if (!IsValidArchive(archive)) return result;
+    if (!CheckArchive(archive)) return result;
 
     TArchiveSession session(pendingError_, archive, ACE_OPEN_LIST);
-    if (!session.Open()) return result;
+    if (!session.Open()) {
+        DoError(session.OpenResult(),
+                FailureText(session.OpenResult(), archive, ACELastErrorText(0)));
+        return result;
+    }
     session.SetPassword(password_);
     std::int32_t code = session.ReadHeader();
-    if (code != ACE_OK) return result;
+    if (code != ACE_OK) {
+        ReportReadFailure(archive, code, session.LastErrorText());
+        return result;
+    }
     ShowComment(session.CommentSize(), session.Comment());
 
     vcl::TStringList fields;
@@ -848,6 +859,7 @@ std::unique_ptr<vcl::TStringList> TVEKUnACE::RetrieveHeaderList(const std::strin
         code = session.Process(ACE_OP_SKIP, nullptr);
         if (code == ACE_OK) code = session.ReadHeader();
     }
+    if (code != ACE_END_ARCHIVE) ReportReadFailure(archive, code, session.LastErrorText());
     session.Close();
     result->SetSorted(true);
 

@@ -224,16 +224,20 @@ echo "ratio = their CPU over ours (above 1: ours is faster). The .gz is libdefla
 echo "libdeflate's and igzip's figures are the same for fast and best. '+crc': with the"
 echo "CRC-32 computed and checked (libdeflate_gzip_decompress, isal_inflate with ISAL_GZIP)."
 echo
-echo "| input | ours | ours+crc | libdeflate | libdeflate+crc | isal | isal+crc | libdeflate / ours | libdeflate+crc / ours+crc | isal / ours |"
-echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "ours = our decoder into the buffer (the sink copies each block out of the window);"
+echo "ours-t = the blocks left in the window, CRC-32 checked, as \`vekunace t\` does."
+echo
+echo "| input | ours | ours+crc | ours-t | libdeflate | libdeflate+crc | isal | isal+crc | libdeflate / ours | libdeflate+crc / ours+crc | libdeflate+crc / ours-t | isal / ours |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for kind in text binary mixed; do
     for v in lz77-fast lz77-best; do
         r=$("$binproc" -r 9 "$in/$kind-$first.raw" "$in/$kind-$first-$v.ace" "$in/$kind-$first.raw.gz")
         ms() { echo "$r" | awk -v k="$1" '$1 == k {printf "%.1f", $2 * 1000}'; }
-        printf '| %s %s %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$kind" "$first" "$v" \
-            "$(ms ours)" "$(ms ours+crc)" "$(ms libdeflate)" "$(ms libdeflate+crc)" "$(ms isal)" \
-            "$(ms isal+crc)" "$(ratio "$(ms libdeflate)" "$(ms ours)")" \
-            "$(ratio "$(ms libdeflate+crc)" "$(ms ours+crc)")" "$(ratio "$(ms isal)" "$(ms ours)")"
+        printf '| %s %s %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$kind" "$first" "$v" \
+            "$(ms ours)" "$(ms ours+crc)" "$(ms ours-t)" "$(ms libdeflate)" "$(ms libdeflate+crc)" \
+            "$(ms isal)" "$(ms isal+crc)" "$(ratio "$(ms libdeflate)" "$(ms ours)")" \
+            "$(ratio "$(ms libdeflate+crc)" "$(ms ours+crc)")" \
+            "$(ratio "$(ms libdeflate+crc)" "$(ms ours-t)")" "$(ratio "$(ms isal)" "$(ms ours)")"
     done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -242,7 +246,10 @@ if command -v valgrind >/dev/null; then
     echo "Instructions per unpacked byte, that one decode alone (valgrind --tool=callgrind"
     echo "--instr-atstart=no; bench_inproc -o NAME switches the counting on around it)."
     echo
-    echo "| input | ours | ours+crc | libdeflate | libdeflate+crc | isal |"
+    echo "ours = into the buffer, ours-t = left in the window with the CRC checked (as \`t\`)."
+    echo "valgrind's processor has no VPCLMULQDQ: the CRC in these counts is the 128-bit one."
+    echo
+    echo "| input | ours | ours-t | libdeflate | libdeflate+crc | isal |"
     echo "|---|---:|---:|---:|---:|---:|"
     ir() {  # decoder kind variant
         valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file=/dev/null \
@@ -254,7 +261,7 @@ if command -v valgrind >/dev/null; then
         is=$(ir isal "$kind" lz77-fast 2>/dev/null || true)
         for v in lz77-fast lz77-best; do
             printf '| %s %s %s | %s | %s | %s | %s | %s |\n' "$kind" "$first" "$v" \
-                "$(ir ours "$kind" "$v")" "$(ir ours+crc "$kind" "$v")" "$ld" "$ldc" "${is:--}"
+                "$(ir ours "$kind" "$v")" "$(ir ours-t "$kind" "$v")" "$ld" "$ldc" "${is:--}"
         done
     done
 fi
@@ -341,7 +348,7 @@ for kind in text binary; do
 done
 
 echo
-echo "## Real content: ratios"
+echo "## Whole commands, real content: ratios"
 echo
 echo "Their time over ours, medians of whole-process runs (above 1: ours is faster). CPU = user + system."
 echo
@@ -356,7 +363,7 @@ while IFS='|' read -r label f bad; do
 done <"$rows"
 
 echo
-echo "## Real content: seconds and memory"
+echo "## Whole commands, real content: seconds and memory"
 echo
 echo "CPU / wall seconds, medians; peak = max resident memory in MiB (ours x, libdeflate -c, igzip -d -c)."
 echo

@@ -2,6 +2,7 @@
 #include "DemoMain.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -17,16 +18,42 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
+#include "archive/VEKUnAPa.h"
+#include "archive/VEKUnAPr.h"
 #include "unace.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
-constexpr int kCodeCheckFailed = 5;  // a check before the run failed
 constexpr const char* kRecentKey = "recentArchives";
+constexpr const char* kGeometryKey = "windowGeometry";
+constexpr const char* kFolderKey = "lastFolder";
+
+// Counts the message boxes that come up while it lives (a box has the
+// label "Message"), so that a run the component already explained gets no
+// second box from the window.
+class TMessageBoxCount : public QObject {
+public:
+    TMessageBoxCount() { qApp->installEventFilter(this); }
+    ~TMessageBoxCount() override { qApp->removeEventFilter(this); }
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w->isWindow() && w->findChild<QWidget*>("Message")) ++count_;
+        }
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
 
 // The local file a drag carries, "" when it carries none.
 std::string DroppedFile(const QMimeData* data) {
@@ -46,10 +73,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize && watched == form_->Widget() && form_->statusBar_) {
-            QWidget* w = form_->Widget();
-            form_->statusBar_->setGeometry(0, w->height() - 24, w->width(), 24);
+            form_->Layout();
             return false;
         }
+        // Nothing is opened while a run is in progress.
+        if (form_->running_ && (event->type() == QEvent::DragEnter ||
+                                event->type() == QEvent::DragMove || event->type() == QEvent::Drop))
+            return false;
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(event);
             if (DroppedFile(drag->mimeData()).empty()) return false;
@@ -72,18 +102,12 @@ private:
 };
 
 std::string ResultText(std::int32_t code) {
-    const char* what = "error";
-    switch (code) {
-    case kCodeCheckFailed: what = "not a valid archive, or no such folder"; break;
-    case ACE_ERR_CRC: what = "CRC error or wrong password"; break;
-    case ACE_ERR_EXISTS: what = "file exists"; break;
-    case ACE_ERR_UNSAFE_NAME: what = "unsafe entry name"; break;
-    case ACE_END_ARCHIVE: what = "end of archive"; break;
-    case ACE_ERR_PASSWORD_NEEDED: what = "password needed"; break;
-    case ACE_STOP: what = "stopped"; break;
-    default: break;
-    }
-    return std::to_string(code) + " (" + what + ")";
+    return std::to_string(code) + " (" + ACEErrorString(code) + ")";
+}
+
+std::string OutcomeText(std::int32_t code) {
+    if (code == ACE_END_ARCHIVE) return "OK";
+    return std::string(ACEErrorString(code)) + " (" + std::to_string(code) + ")";
 }
 
 TFormDemoMain::TFormDemoMain(vcl::TComponent* owner) : TForm(owner, ":/VEKDemo/DemoMain.ui") {
@@ -134,6 +158,10 @@ TFormDemoMain::TFormDemoMain(vcl::TComponent* owner) : TForm(owner, ":/VEKDemo/D
                                 const std::string& message) {
         VEKUnACE1Error(sender, code, message);
     };
+    VEKUnACE1->OnPassword = [this](vcl::TObject* sender, const std::string& fileName,
+                                   std::string& password, bool& cancel) {
+        VEKUnACE1Password(sender, fileName, password, cancel);
+    };
 
     // Drops on the window, the grid and the log open the dropped archive.
     dropFilter_ = new TDropFilter(this);
@@ -158,11 +186,108 @@ TFormDemoMain::TFormDemoMain(vcl::TComponent* owner) : TForm(owner, ":/VEKDemo/D
     statusBar_->setSizeGripEnabled(false);
     statusBar_->setGeometry(0, Widget()->height() - 24, Widget()->width(), 24);
     statusBar_->showMessage("Ready");
+    // Smaller than this and the buttons overlap.
+    Widget()->setMinimumSize(480, 320);
 
     VEKFolderSelectDlg1 = new TVEKFolderSelectDlg(this);
     VEKFolderSelectDlg1->SetName("VEKFolderSelectDlg1");
     VEKFolderSelectDlg1->SetCaption("Extract To ...");
+    OnClose = [this](vcl::TObject*, vcl::TCloseAction&) { SaveWindowState(); };
     UpdateButtons();
+}
+
+// The layout is designed for a client area of 640 x 480: the archive field
+// and the grid grow with the window, the buttons on the right keep to the
+// right edge, the log and the status bar to the bottom.
+void TFormDemoMain::Layout() {
+    const int w = Widget()->width(), h = Widget()->height();
+    EditArchive->SetBounds(56, 9, std::max(80, w - 148), 21);
+    ButtonOpen->SetBounds(w - 84, 7, 75, 25);
+    ButtonRecent->SetBounds(w - 84, 40, 75, 25);
+    StringGridEntries->SetBounds(8, 72, w - 16, std::max(60, h - 248));
+    LabelLog->SetBounds(8, h - 168, 100, 13);
+    MemoLog->SetBounds(8, h - 152, w - 16, 124);
+    statusBar_->setGeometry(0, h - 24, w, 24);
+}
+
+void TFormDemoMain::SaveWindowState() {
+    std::unique_ptr<QSettings> settings = Settings();
+    settings->setValue(kGeometryKey, Widget()->saveGeometry());
+    settings->sync();
+}
+
+void TFormDemoMain::RestoreWindowState() {
+    const QByteArray geometry = Settings()->value(kGeometryKey).toByteArray();
+    // Where it was, rather than centred again when it shows.
+    if (!geometry.isEmpty() && Widget()->restoreGeometry(geometry)) SetPosition(vcl::poDesigned);
+}
+
+std::string TFormDemoMain::LastFolder() const {
+    return Settings()->value(kFolderKey).toString().toStdString();
+}
+
+std::int32_t TFormDemoMain::RunDisabled(const std::function<std::int32_t()>& run) {
+    struct TRunning {
+        TFormDemoMain* form;
+        explicit TRunning(TFormDemoMain* f) : form(f) {
+            form->running_ = true;
+            form->UpdateButtons();
+        }
+        ~TRunning() {
+            form->running_ = false;
+            form->UpdateButtons();
+        }
+    } running(this);
+    return run();
+}
+
+bool TFormDemoMain::PasswordOpensEntry(const std::string& fileName,
+                                       const std::string& password) const {
+    std::vector<char> comment(65535);
+    ArchiveOpenRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.ArchiveName = archive_.c_str();
+    record.OpenMode = ACE_OPEN_EXTRACT;
+    record.CommentBuffer = comment.data();
+    record.CommentBufferSize = static_cast<std::uint32_t>(comment.size());
+    const ACEHandle handle = ACEOpenArchive(&record);
+    bool opens = false;
+    if (record.OpenResult == ACE_OK) {
+        ACESetPassword(handle, password.c_str());
+        ACEEntryInfo info;
+        while (ACEReadEntryEx(handle, &info) == ACE_OK) {
+            // Names reach the event cut as the header record cuts them.
+            const std::string name = info.Name ? info.Name : "";
+            if (name.compare(0, fileName.size(), fileName) == 0 &&
+                (name.size() == fileName.size() || fileName.size() >= 259)) {
+                opens = ACEProcessFile(handle, ACE_OP_TEST, nullptr) == ACE_OK;
+                break;
+            }
+            // In a solid archive the entries before it are decoded on the way.
+            if (ACEProcessFile(handle, ACE_OP_SKIP, nullptr) != ACE_OK) break;
+        }
+    }
+    ACECloseArchive(handle);
+    return opens;
+}
+
+void TFormDemoMain::VEKUnACE1Password(vcl::TObject*, const std::string& fileName,
+                                      std::string& password, bool& cancel) {
+    std::unique_ptr<TFormVEKUnAPa> dialog(new TFormVEKUnAPa(this));
+    for (;;) {
+        if (dialog->ShowModal() != vcl::mrOk) {
+            cancel = true;
+            Log("Password for " + fileName + ": cancelled");
+            return;
+        }
+        const std::string typed = dialog->EditPwd->Text();
+        if (!typed.empty() && PasswordOpensEntry(fileName, typed)) {
+            password = typed;
+            return;
+        }
+        Log("Password for " + fileName + ": wrong");
+        vcl::ShowMessage("Wrong password for " + fileName + ". Try again.");
+    }
 }
 
 TFormDemoMain::~TFormDemoMain() = default;
@@ -181,13 +306,15 @@ void TFormDemoMain::Event(const std::string& name, const std::string& detail) {
 }
 
 void TFormDemoMain::UpdateButtons() {
-    bool any = !archive_.empty();
+    const bool any = !archive_.empty() && !running_;
     for (vcl::TButton* b : {ButtonList, ButtonTest, ButtonExtractAll, ButtonExtractSelected})
         b->SetEnabled(any);
+    ButtonOpen->SetEnabled(!running_);
+    ButtonRecent->SetEnabled(!running_ && recentMenu_ && !recentMenu_->isEmpty());
 }
 
 void TFormDemoMain::VEKUnACE1Error(vcl::TObject*, std::int32_t code, const std::string& message) {
-    ++errorsInRun_;
+    if (errorsInRun_++ == 0) firstError_ = message;
     std::string line = message;
     std::replace(line.begin(), line.end(), '\r', ' ');
     line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
@@ -195,19 +322,22 @@ void TFormDemoMain::VEKUnACE1Error(vcl::TObject*, std::int32_t code, const std::
     statusBar_->showMessage(QString::fromStdString("Error " + std::to_string(code) + ": " + line));
 }
 
-void TFormDemoMain::RunEnded(const std::string& run, std::int32_t code) {
+void TFormDemoMain::RunEnded(const std::string& run, std::int32_t code, int boxes) {
     const bool ok = code == ACE_END_ARCHIVE && errorsInRun_ == 0;
-    std::string text = run + ": " + ResultText(code);
+    std::string why = firstError_;
+    std::replace(why.begin(), why.end(), '\r', ' ');
+    why.erase(std::remove(why.begin(), why.end(), '\n'), why.end());
+    if (why.empty()) why = OutcomeText(code);
     // Stop, a cancelled password prompt and a cancelled overwrite question
     // were the user's own answers.
     const bool answered =
         code == ACE_STOP || code == ACE_ERR_PASSWORD_NEEDED || code == ACE_ERR_EXISTS;
-    if (!ok && errorsInRun_ == 0 && !answered) {
-        // The component reported nothing (a pre-check, the open or the walk
-        // failed): say it here.
-        vcl::ShowMessage(run + " failed: " + ResultText(code) + "\r\n" + ACEErrorString(code));
+    if (!ok && boxes == 0 && !answered) {
+        // The component showed nothing (a check before the run, the open or
+        // a header read failed): say it here.
+        vcl::ShowMessage(run + " failed: " + why);
     }
-    statusBar_->showMessage(QString::fromStdString(text));
+    statusBar_->showMessage(QString::fromStdString(run + ": " + (ok ? "OK" : why)));
 }
 
 std::string TFormDemoMain::StatusText() const { return statusBar_->currentMessage().toStdString(); }
@@ -260,7 +390,7 @@ void TFormDemoMain::FillRecentMenu() {
         QAction* action = recentMenu_->addAction(QString::fromStdString(path));
         QObject::connect(action, &QAction::triggered, [this, path] { OpenArchive(path); });
     }
-    ButtonRecent->SetEnabled(!recent.empty());
+    ButtonRecent->SetEnabled(!recent.empty() && !running_);
 }
 
 void TFormDemoMain::OpenArchive(const std::string& path) {
@@ -277,36 +407,55 @@ void TFormDemoMain::SetArchive(const std::string& path) {
 
 std::unique_ptr<vcl::TStringList> TFormDemoMain::ListArchive() {
     if (archive_.empty()) return nullptr;
-    if (!VEKUnACE1->IsValidArchive(archive_)) Log("IsValidArchive: false for " + archive_);
+    errorsInRun_ = 0;
+    firstError_.clear();
     std::unique_ptr<vcl::TStringList> toc = VEKUnACE1->RetrieveHeaderList(archive_);
     AlignNumbers();
     Log("RetrieveHeaderList: " + std::to_string(toc->Count()) + " entries");
-    statusBar_->showMessage(QString::fromStdString(std::to_string(toc->Count()) + " entries"));
+    if (toc->Count() == 0 && !firstError_.empty()) {
+        // Not an archive, or one that cannot be read: say so now, not at
+        // the first run.
+        statusBar_->showMessage(QString::fromStdString(firstError_));
+        vcl::ShowMessage("Cannot list " + vcl::ExtractFileName(archive_) + ": " + firstError_);
+    } else {
+        statusBar_->showMessage(QString::fromStdString(std::to_string(toc->Count()) + " entries"));
+    }
     return toc;
 }
 
 std::int32_t TFormDemoMain::TestArchive() {
     errorsInRun_ = 0;
-    std::int32_t code = VEKUnACE1->TestAllFiles(archive_);
+    firstError_.clear();
+    TMessageBoxCount boxes;
+    std::int32_t code = RunDisabled([this] { return VEKUnACE1->TestAllFiles(archive_); });
     Log("TestAllFiles: " + ResultText(code));
-    RunEnded("Test", code);
+    RunEnded("Test", code, boxes.Count());
     return code;
 }
 
 std::string TFormDemoMain::ChooseFolder() {
+    const std::string last = LastFolder();
+    if (!last.empty() && vcl::DirectoryExists(last)) VEKFolderSelectDlg1->SetDefaultDirectory(last);
     if (!VEKFolderSelectDlg1->Execute()) {
         Log("Folder selection cancelled");
         return {};
     }
-    Log("Folder selected: " + VEKFolderSelectDlg1->SelectedDirectory());
-    return VEKFolderSelectDlg1->SelectedDirectory();
+    const std::string folder = VEKFolderSelectDlg1->SelectedDirectory();
+    Log("Folder selected: " + folder);
+    std::unique_ptr<QSettings> settings = Settings();
+    settings->setValue(kFolderKey, QString::fromStdString(folder));
+    settings->sync();
+    return folder;
 }
 
 std::int32_t TFormDemoMain::ExtractAll(const std::string& destination) {
     errorsInRun_ = 0;
-    std::int32_t code = VEKUnACE1->ExtractAllFiles(archive_, destination);
+    firstError_.clear();
+    TMessageBoxCount boxes;
+    std::int32_t code =
+        RunDisabled([&] { return VEKUnACE1->ExtractAllFiles(archive_, destination); });
     Log("ExtractAllFiles: " + ResultText(code));
-    RunEnded("Extract All", code);
+    RunEnded("Extract All", code, boxes.Count());
     return code;
 }
 
@@ -318,10 +467,13 @@ std::int32_t TFormDemoMain::ExtractRows(const std::vector<int>& rows,
         if (!name.empty()) names.Add(name);
     }
     errorsInRun_ = 0;
-    std::int32_t code = VEKUnACE1->ExtractSelectedFiles(&names, archive_, destination);
+    firstError_.clear();
+    TMessageBoxCount boxes;
+    std::int32_t code =
+        RunDisabled([&] { return VEKUnACE1->ExtractSelectedFiles(&names, archive_, destination); });
     Log("ExtractSelectedFiles (" + std::to_string(names.Count()) +
         " entries): " + ResultText(code));
-    RunEnded("Extract Selected", code);
+    RunEnded("Extract Selected", code, boxes.Count());
     return code;
 }
 

@@ -3,9 +3,14 @@
 // lists it into its grid through TVEKUnACE's DisplayGrid (numbers
 // right-aligned), tests it, extracts all or the selected rows into a folder
 // chosen with TVEKFolderSelectDlg, logs every event of the component as it
-// fires and shows the last run's result in its status bar. Errors come up in
-// a message box: the component's own, reported through OnError, or the
-// window's for a run that failed without a word from the component.
+// fires and shows the last run's result in its status bar ("Test: OK", or
+// what went wrong). Errors come up in a message box: the component's own,
+// reported through OnError, or the window's for a run that failed without a
+// word from the component; a file that is no archive is said so when it is
+// opened. A password is asked for by the window, checked against the entry
+// and asked again while it is wrong. During a run every action is disabled.
+// The layout follows the window's size; the window's geometry and the last
+// extraction folder are kept with the recent archives.
 //
 //   auto* main = new TFormDemoMain(vcl::Application);
 //   main->SetArchive("backup.ace");
@@ -59,9 +64,18 @@ public:
     // The recent archives, newest first (at most kMaxRecent).
     static constexpr int kMaxRecent = 8;
     std::vector<std::string> RecentArchives() const;
-    // Where the recent archives are kept: an INI file, by default the user's
+    // Where the recent archives, the window's geometry and the last
+    // extraction folder are kept: an INI file, by default the user's
     // QSettings file of the demo ("" for the default).
     void SetSettingsFile(const std::string& path);
+    // Puts the window where it was when it was last closed (main() does so
+    // before showing it); the geometry is saved when the window closes.
+    void RestoreWindowState();
+    void SaveWindowState();
+    // The folder the folder browser starts in: the last one extracted into.
+    std::string LastFolder() const;
+    // A run is in progress (the actions are disabled meanwhile).
+    bool Running() const { return running_; }
     // The status bar's text: the last run's result.
     std::string StatusText() const;
     // The table of contents (also shown in the grid), or nullptr without an
@@ -87,26 +101,41 @@ public:
     void ButtonExtractAllClick(vcl::TObject* sender);
     void ButtonExtractSelectedClick(vcl::TObject* sender);
     void VEKUnACE1Error(vcl::TObject* sender, std::int32_t code, const std::string& message);
+    // Asks for an entry's password until it opens the entry or the user
+    // cancels.
+    void VEKUnACE1Password(vcl::TObject* sender, const std::string& fileName, std::string& password,
+                           bool& cancel);
 
 private:
     class TDropFilter;
     void Log(const std::string& line);
     // The end of a run: the status bar, and a message box when it failed
-    // and the component showed nothing.
-    void RunEnded(const std::string& run, std::int32_t code);
+    // and nothing was shown.
+    // boxes: the message boxes that came up during the run.
+    void RunEnded(const std::string& run, std::int32_t code, int boxes);
     void AlignNumbers();
     void RememberRecent(const std::string& path);
     void FillRecentMenu();
     std::unique_ptr<QSettings> Settings() const;
     void Event(const std::string& name, const std::string& detail = {});
     void UpdateButtons();
+    // Places the controls for the window's client size.
+    void Layout();
+    // Runs a call of the component with the actions disabled.
+    std::int32_t RunDisabled(const std::function<std::int32_t()>& run);
+    bool PasswordOpensEntry(const std::string& fileName, const std::string& password) const;
     std::string archive_;
     std::string settingsFile_;
     int errorsInRun_ = 0;
+    std::string firstError_;  // the first OnError text of the last call
+    bool running_ = false;
     QMenu* recentMenu_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     TDropFilter* dropFilter_ = nullptr;
 };
 
-// "128 (end of archive)" and the like.
+// "128 (end of archive)" and the like, the library's text for the code.
 std::string ResultText(std::int32_t code);
+// What the status bar says of a run: "OK" when it reached the end of the
+// archive, else what went wrong.
+std::string OutcomeText(std::int32_t code);

@@ -19,33 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t kCheckFailed = 5;  // a check before the run failed
-
-// Why the library will not open the archive, for the message.
-std::string OpenFailure(const std::string& archive) {
-    std::error_code ec;
-    if (!fs::is_regular_file(archive, ec)) return "no such file";
-    std::vector<char> comment(65535);
-    ArchiveOpenRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.ArchiveName = archive.c_str();
-    record.OpenMode = ACE_OPEN_LIST;
-    record.CommentBuffer = comment.data();
-    record.CommentBufferSize = static_cast<std::uint32_t>(comment.size());
-    const ACEHandle handle = ACEOpenArchive(&record);
-    const std::int32_t code = record.OpenResult;
-    ACECloseArchive(handle);
-    return code == ACE_OK ? std::string("the archive opens, but no entry could be read")
-                          : std::to_string(code) + ", " + ACEErrorString(code);
-}
-
+// Entries gives valid times (an impossible stored one clamped).
 std::string EntryDate(std::uint32_t fileTime) {
-    try {
-        return vcl::FormatDateTime("yyyy-mm-dd hh:nn",
-                                   vcl::FileDateToDateTime(static_cast<std::int32_t>(fileTime)));
-    } catch (const std::exception&) {
-        return "(no date)";
-    }
+    return vcl::FormatDateTime("yyyy-mm-dd hh:nn",
+                               vcl::FileDateToDateTime(static_cast<std::int32_t>(fileTime)));
 }
 
 void PrintEntries(const std::vector<TVEKUnACEEntry>& entries) {
@@ -87,10 +64,8 @@ int RunUnattended(const std::string& archive, const std::string& password,
         std::printf("%s: %d (%s)\n", run, code, ACEErrorString(code));
         if (!failure.empty() || (code == ACE_END_ARCHIVE && errors.empty())) return;
         failure = std::string(run) + " returned " + std::to_string(code) + ": ";
-        if (!errors.empty()) failure += errors.front();
-        else if (code == kCheckFailed)
-            failure += "not an archive the library opens (" + OpenFailure(archive) + ")";
-        else failure += ACEErrorString(code);
+        // The component gives every failure's reason through OnError.
+        failure += errors.empty() ? std::string(ACEErrorString(code)) : errors.front();
     };
 
     std::printf("== %s\n", archive.c_str());

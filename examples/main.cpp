@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     app.SetMainForm(form);
     if (headless) return RunDemoScript(form, paths);
     form->VEKUnACE1->SetPassword(password);
+    form->RestoreWindowState();
     form->Show();  // first, so that the archive's comment window comes up above it
     if (archiveGiven) form->OpenArchive(paths.Archive);
     app.Run();

@@ -13,17 +13,19 @@ packages=(
   xvfb openbox x11-utils x11-apps
   libarchive-dev libarchive-tools man-db groff-base bsdutils nettle-dev libacl1-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev zlib1g-dev libxml2-dev libicu-dev
   isal
+  icewm metacity  # display.RealWindows.*: the forms under two more window managers beside openbox
   libseccomp-dev  # system-call filters in the library's tests (the named temporary file)
   # bench/decoder/inproc.cpp: the decoders' libraries, in one process
   libdeflate-dev libisal-dev
   # 7-Zip reads back the encrypted zip files vekunace c writes, zstd its .tar.zst
   p7zip-full zstd
   # the programs that run unace, driven by tests/clients
-  mc file-roller patool dbus-bin xauth
+  mc file-roller patool dbus-bin
   # completion files are checked against bash-completion's loader
   bash-completion
   # the Windows build (x64 and x86) and its tests under Wine; wine32 needs i386
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
+  desktop-file-utils  # desktop-file-validate checks the demo's installed desktop entry
 )
 
 missing=()

@@ -849,6 +849,51 @@ TEST_F(ScriptedTest, ClosingTheProgressDialogIsItsCancel) {
     EXPECT_EQ(FormVEKUnAPr, nullptr);
 }
 
+// A long entry name is shortened in the middle on the progress dialog and in
+// the file-exists question, with the whole name as tooltip; the captions
+// keep the whole text.
+TEST_F(ScriptedTest, LongNamesAreElidedInTheMiddle) {
+    const std::string name = "docs/" + std::string(120, 'n') + "/the-end.txt";
+    Archive a;
+    a.entries = {Plain(name)};
+    a.entries[0].exists = true;
+    Install(a);
+    bool seen = false;
+    ace->DuringExtract = [&](vcl::TObject*) {
+        seen = true;
+        vcl::TLabel* label = FormVEKUnAPr->LabelCurrFile;
+        EXPECT_EQ(label->Caption(), name);
+        EXPECT_TRUE(label->Elided());
+        auto* shown = dynamic_cast<QLabel*>(label->Widget());
+        ASSERT_NE(shown, nullptr);
+        const std::string text = shown->text().toStdString();
+        EXPECT_EQ(text.substr(0, 5), "docs/");
+        EXPECT_EQ(text.substr(text.size() - 11), "the-end.txt");
+        EXPECT_NE(text.find("\u2026"), std::string::npos) << text;
+        EXPECT_EQ(shown->toolTip().toStdString(), name);
+    };
+    const std::string question = "File: " + name + " already exists?";
+    ModalAnswerer answer({Inspect(Click("BitBtn3"), [&](QWidget* dialog) {
+        auto* label = vcl::test::Find<QLabel>(dialog, "LabelCaption");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(FormVEKUnAFE->LabelCaption->Caption(), question);
+        const std::string text = label->text().toStdString();
+        EXPECT_NE(text.find("\u2026"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.size() - 16), " already exists?");
+        EXPECT_EQ(label->toolTip().toStdString(), question);
+    })});
+    EXPECT_EQ(Run(Kind::ExtractAll), 11);
+    EXPECT_TRUE(answer.Done()) << answer.Error();
+    EXPECT_TRUE(seen);
+}
+
+// The password field is named by its label for assistive tools.
+TEST_F(ScriptedTest, PasswordFieldIsNamedByItsLabel) {
+    TFormVEKUnAPa dialog(ace);
+    EXPECT_EQ(dialog.Label1->FocusControl(), dialog.EditPwd);
+    EXPECT_EQ(dialog.EditPwd->Widget()->accessibleName().toStdString(), "Password:");
+}
+
 // A host's OnProcessData handler that sets the flag stops the same call.
 TEST_F(ScriptedTest, HostCanCancelFromItsHandler) {
     Archive a;

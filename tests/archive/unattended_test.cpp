@@ -418,6 +418,24 @@ TEST_F(UnattendedTest, EveryFailureReachesOnErrorWithItsReason) {
     }
 }
 
+// The archive comment without a window: the comment window and its memo
+// are left alone.
+TEST_F(UnattendedTest, CommentWithoutAWindow) {
+    WriteArchive(arc, {{"a.txt", "alpha"}}, "the archive's comment\r\nsecond line");
+    const std::string plain = dir.File("plain.ace");
+    WriteArchive(plain, {{"a.txt", "alpha"}});
+    ace->SetInteractive(true);
+    FormVEKUnACT->MemoComment->SetText("left alone");
+    WindowWatch watch;
+    EXPECT_EQ(ace->Comment(arc), "the archive's comment\r\nsecond line");
+    EXPECT_EQ(ace->Comment(plain), "");
+    EXPECT_EQ(ace->Comment(dir.File("none.ace")), "");
+    EXPECT_EQ(FormVEKUnACT->MemoComment->Text(), "left alone");
+    EXPECT_FALSE(FormVEKUnACT->Visible());
+    EXPECT_EQ(watch.Seen(), Strings{});
+    EXPECT_TRUE(errors.codes.empty());
+}
+
 // The entries as records: whole names, sizes, flags and volumes.
 TEST_F(UnattendedTest, EntriesAsRecords) {
     VEK_SKIP_WITHOUT_FIXTURES();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -446,7 +447,8 @@ const Case kCases[] = {
      {"t", "-v", "{W}/enc.ace"},
      3,
      {"tested   open.txt"},
-     {"secret.txt: encrypted, a password is needed"}},
+     {"secret.txt: encrypted entry, a password is needed (--password-file, VEKUNACE_PASSWORD or "
+      "-p)\n"}},
     {"StatusArchiveMissing",
      {"t", "{W}/nosuch.ace"},
      4,
@@ -579,6 +581,11 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
         l.openFileLimit = limit;
         const Outcome o = clitest::runProcess(kTool, l);
         testace::removeTree(dest);
+        // A dynamically linked build (under the sanitizers) needs a few
+        // descriptors more to load its libraries at all.
+        if (o.status == 127 &&
+            o.err.find("error while loading shared libraries") != std::string::npos)
+            continue;
         if (o.status == 0) {
             succeeded = true;
             continue;
@@ -589,9 +596,12 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
             << limit << "\n"
             << o.err;
         EXPECT_EQ(o.err.find("read error"), std::string::npos) << limit << "\n" << o.err;
-        // The library's reason names the volume it could not open again.
-        if (o.err.find(": cannot open the archive again: cannot open ") != std::string::npos)
-            reopened = true;
+        // A line of an entry (not of the run): a volume not opened again.
+        std::istringstream lines(o.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("vekunace: ", 0) != 0 &&
+                line.find(" again: Too many open files (the limit") != std::string::npos)
+                reopened = true;
     }
     EXPECT_TRUE(succeeded);
     EXPECT_TRUE(reopened) << "no limit made the reopening of a volume fail";

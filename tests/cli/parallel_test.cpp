@@ -87,9 +87,11 @@ TEST_F(Threads, GiveWhatOneThreadGives) {
         EXPECT_EQ(b.err, a.err) << verb;
         EXPECT_EQ(four, one) << verb;
         EXPECT_NE(a.err.find("e10.bin: CRC error"), std::string::npos) << a.err;
-        EXPECT_NE(a.err.find("e21.bin: encrypted"), std::string::npos) << a.err;
+        EXPECT_NE(a.err.find("e21.bin: encrypted entry, a password is needed"), std::string::npos)
+            << a.err;
         if (verb == "x") {
-            EXPECT_NE(a.err.find("e30.bin: file exists"), std::string::npos) << a.err;
+            EXPECT_NE(a.err.find("e30.bin: target file exists, not overwritten"), std::string::npos)
+                << a.err;
             EXPECT_EQ(one.size(), 96u - 3u);  // e10, e20, e21 missing; e30 the old one
         }
     }
@@ -234,11 +236,17 @@ TEST(Interrupted, SummaryCountsWhatThreadsWrote) {
     clitest::Launch l;
     l.args = {"x", "-j4", dir + "/bigfirst.ace", dest + "/"};
     clitest::Running r = clitest::startProcess(kTool, l);
-    const std::string last = dest + "/s" + std::to_string(kSmall - 1) + ".bin";
+    // Every small entry written (a file appears only complete) while the
+    // big one is still going: workers finish the small ones in any order.
+    auto smallDone = [&] {
+        for (int i = 0; i < kSmall; ++i)
+            if (!fs::exists(dest + "/s" + std::to_string(i) + ".bin")) return false;
+        return true;
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(last) && std::chrono::steady_clock::now() < until)
+    while (!smallDone() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    ASSERT_TRUE(fs::exists(last));
+    ASSERT_TRUE(smallDone());
     ::kill(r.pid, SIGINT);
     const clitest::Outcome o = clitest::finish(r);
     EXPECT_EQ(o.status, 130) << o.err;

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -95,8 +97,13 @@ INSTANTIATE_TEST_SUITE_P(Cli, Interrupted,
 // e -y over existing files, killed with SIGKILL at random points of the run
 // (no handler runs, nothing is cleaned up): each file is the old one or the
 // complete new one, in its old mode 0600, and nothing else is in the
-// folder. The points are drawn from a seeded generator over the length of
-// an uninterrupted run, so most kills land while entries are written.
+// folder, with one exception no system call can close: a file that
+// replaces another is linked under a hidden name and then renamed over the
+// old one, and a kill between those two calls leaves that hidden, complete
+// copy beside the intact old file. The points are drawn from a seeded
+// generator over the length of an uninterrupted run (narrowed when runs
+// end before the kill, widened when nothing was replaced yet), so most
+// kills land while entries are written.
 TEST(KilledFlatExtraction, LeavesOldOrNewFilesOnly) {
     const std::string dir = testace::makeTempDir();
     acewriter::Archive a;
@@ -132,6 +139,7 @@ TEST(KilledFlatExtraction, LeavesOldOrNewFilesOnly) {
     const clitest::Outcome whole = clitest::runProcess(kTool, l);
     const auto length = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(testace::listTree(dest), names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         struct stat st {};
         ASSERT_EQ(::stat((dest + "/" + names[i]).c_str(), &st), 0);
@@ -140,33 +148,57 @@ TEST(KilledFlatExtraction, LeavesOldOrNewFilesOnly) {
     }
 
     std::mt19937 random(20261230);
-    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
-    std::uniform_int_distribution<long long> at(0, std::max<long long>(span, 1000));
-    int kills = 0, replaced = 0;
-    for (int attempt = 0; attempt < 300 && kills < 60; ++attempt) {
+    long long span = std::max<long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(length).count(), 1000);
+    int kills = 0, replaced = 0, betweenLinkAndRename = 0;
+    const std::regex hidden("\\.unace-[0-9a-f]{16}\\.tmp");
+    for (int attempt = 0; attempt < 1200 && kills < 60; ++attempt) {
         reset();
         clitest::Running r = clitest::startProcess(kTool, l);
-        std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<long long>(0, span)(random)));
         ::kill(r.pid, SIGKILL);
         const clitest::Outcome o = clitest::finish(r);
-        if (o.status == 128 + SIGKILL) ++kills;
-        else EXPECT_EQ(o.status, 0) << o.err;
-        std::vector<std::string> expected = names;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(testace::listTree(dest), expected) << "after attempt " << attempt;
+        if (o.status == 128 + SIGKILL) {
+            ++kills;
+        } else {
+            EXPECT_EQ(o.status, 0) << o.err;
+            span = std::max<long long>(span * 3 / 4, 1000);
+        }
+        std::vector<std::string> old;  // the files still old
         for (std::size_t i = 0; i < names.size(); ++i) {
             const std::string path = dest + "/" + names[i];
             struct stat st {};
             ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
             EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
             const std::string now = testace::readFile(path);
-            if (now == contents[i]) ++replaced;
-            else EXPECT_EQ(now, "old " + names[i]) << "a partial file after attempt " << attempt;
+            if (now == contents[i]) {
+                ++replaced;
+            } else {
+                EXPECT_EQ(now, "old " + names[i]) << "a partial file after attempt " << attempt;
+                old.push_back(names[i]);
+            }
+        }
+        // A kill before any file was replaced: the points spread further.
+        if (o.status == 128 + SIGKILL && old.size() == names.size()) span = span * 9 / 8;
+        for (const std::string& p : testace::listTree(dest)) {
+            if (std::find(names.begin(), names.end(), p) != names.end()) continue;
+            // The one window: a complete copy of an entry whose old file is
+            // still in place, under the hidden name.
+            EXPECT_TRUE(std::regex_match(p, hidden)) << p << " after attempt " << attempt;
+            const std::string copy = testace::readFile(dest + "/" + p);
+            const auto at = std::find(contents.begin(), contents.end(), copy);
+            ASSERT_NE(at, contents.end()) << "a partial " << p << " after attempt " << attempt;
+            EXPECT_NE(std::find(old.begin(), old.end(), names[at - contents.begin()]), old.end())
+                << p << " beside its replaced file";
+            ++betweenLinkAndRename;
         }
     }
     EXPECT_GE(kills, 50);
     // The kills fell at different points: some files had been replaced.
     EXPECT_GT(replaced, 0);
+    std::cout << kills << " kills, " << replaced << " files found replaced, "
+              << betweenLinkAndRename << " kills between link and rename\n";
     testace::removeTree(dir);
 }
 

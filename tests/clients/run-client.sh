@@ -6,7 +6,8 @@
 # lists and extracts against MD5LIST (md5sum lines, names relative to the
 # destination):
 #   mc           its extfs script uace: `list`, then `copyout` of every file
-#   file_roller  file-roller --extract-to=DIR --force ARCHIVE on Xvfb
+#   file_roller  file-roller --extract-to=DIR --force ARCHIVE on Xvfb with
+#                openbox (tests/display/run-on-xvfb.sh)
 #   patool       patool list, test and extract --outdir DIR
 #   sandbox      unace x ARCHIVE DIR/ in the jail of $VEK_JAIL that kills
 #                the process on linkat, renameat2, a thread or O_TMPFILE
@@ -123,12 +124,15 @@ mc)
   ;;
 file_roller)
   command -v file-roller >/dev/null || skip "no file-roller"
-  command -v xvfb-run >/dev/null || skip "no xvfb-run (Debian package xvfb)"
   command -v dbus-run-session >/dev/null || skip "no dbus-run-session (Debian package dbus-bin)"
   mkdir "$work/out"
-  # A failure shows a dialog nobody answers: timeout ends it.
-  timeout 120 dbus-run-session -- xvfb-run -a file-roller --extract-to="$work/out" --force \
-    "$archive" >"$work/log" 2>&1 || fail "file-roller: status $? ($(tail -n 3 "$work/log"))"
+  # On a display of its own (a failure shows a dialog nobody answers: the
+  # display's runner ends it after a while).
+  status=0
+  "$(dirname "$0")/../display/run-on-xvfb.sh" dbus-run-session -- file-roller \
+    --extract-to="$work/out" --force "$archive" >"$work/log" 2>&1 || status=$?
+  [ "$status" -eq 77 ] && skip "$(head -n 1 "$work/log")"
+  [ "$status" -eq 0 ] || fail "file-roller: status $status ($(tail -n 3 "$work/log"))"
   expect_exactly "$work/out"
   ;;
 patool)

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -106,6 +107,32 @@ std::string CheckMotifHints(const std::map<std::string, std::string>& props, Box
     return e.empty() ? e : e + "(_MOTIF_WM_HINTS = " + it->second + ")";
 }
 
+// The minimum and maximum size the window manager is told (WM_NORMAL_HINTS),
+// "" for one that is not set.
+std::pair<std::string, std::string> SizeLimits(WId window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString("0x%1").arg(window, 0, 16), "WM_NORMAL_HINTS"});
+    xprop.waitForFinished(5000);
+    std::pair<std::string, std::string> limits;
+    std::istringstream lines(xprop.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(lines, line);) {
+        auto at = line.find("minimum size: ");
+        if (at != std::string::npos) limits.first = line.substr(at + 14);
+        at = line.find("maximum size: ");
+        if (at != std::string::npos) limits.second = line.substr(at + 14);
+    }
+    return limits;
+}
+
+// Whether the window manager holds the window as a normal, mapped one
+// (WM_STATE; it withdraws the window once it is unmapped).
+bool Managed(WId window) {
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString("0x%1").arg(window, 0, 16), "WM_STATE"});
+    xprop.waitForFinished(5000);
+    return xprop.readAllStandardOutput().contains("Normal");
+}
+
 // Waits until the window manager has taken the window in (it sets the frame
 // extents then) and Qt has painted it.
 bool WaitManaged(QWidget* w) {
@@ -116,32 +143,72 @@ bool WaitManaged(QWidget* w) {
 
 // --- what the screen shows ---------------------------------------------------------
 
-// The root window as xwd reads it back (an XWD dump, header fields big-endian),
-// the way screenshot tools built on XGetImage see the screen; a null image
-// where xwd is missing or its output is not a 24/32-bit TrueColor dump.
+// The root window as xwd reads it back (an XWD dump, header fields and
+// colour entries big-endian), the way screenshot tools built on XGetImage see
+// the screen; a null image where xwd is missing or its dump is of a kind not
+// read here. Every pixel size xwd writes for a ZPixmap of 8 bits or more is
+// read (window managers that composite leave 24-bit pixels, or 16), by the
+// masks of a TrueColor or DirectColor visual or through the dump's colour
+// entries for the others.
 QImage XwdRoot() {
     QProcess xwd;
     xwd.start("xwd", {"-root", "-silent"});
     if (!xwd.waitForFinished(10000) || xwd.exitCode() != 0) return {};
     const QByteArray d = xwd.readAllStandardOutput();
-    auto field = [&d](int i) -> quint32 {
-        if (d.size() < 4 * (i + 1)) return 0;
-        const auto* p = reinterpret_cast<const uchar*>(d.constData()) + 4 * i;
-        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    const auto* bytes = reinterpret_cast<const uchar*>(d.constData());
+    auto be32 = [&](qint64 at) -> quint32 {
+        if (at < 0 || d.size() < at + 4) return 0;
+        return quint32(bytes[at]) << 24 | quint32(bytes[at + 1]) << 16 |
+               quint32(bytes[at + 2]) << 8 | bytes[at + 3];
     };
-    const quint32 headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
-                  bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
+    auto be16 = [&](qint64 at) -> quint32 {
+        return d.size() < at + 2 ? 0 : quint32(bytes[at]) << 8 | bytes[at + 1];
+    };
+    auto field = [&](int i) { return be32(4 * qint64(i)); };
+    enum { ZPixmap = 2, LSBFirst = 0, TrueColor = 4, DirectColor = 5 };
+    const quint32 headerSize = field(0), format = field(2), width = field(4), height = field(5),
+                  byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12),
+                  visualClass = field(13), colors = field(19);
+    const quint32 masks[3] = {field(14), field(15), field(16)};
     const qint64 start = qint64(headerSize) + 12 * qint64(colors);  // XWDColor: 12 bytes
-    if (field(1) != 7 || field(2) != 2 || bitsPerPixel != 32 ||
+    const int pixelBytes = int(bitsPerPixel / 8);
+    if (field(1) != 7 || format != ZPixmap || bitsPerPixel % 8 != 0 || pixelBytes < 1 ||
+        pixelBytes > 4 || qint64(bytesPerLine) < qint64(width) * pixelBytes ||
         d.size() < start + qint64(bytesPerLine) * height)
         return {};
+    const bool byMasks = visualClass == TrueColor || visualClass == DirectColor;
+    if (byMasks && (!masks[0] || !masks[1] || !masks[2])) return {};
+    // Pixel values of the other visuals: the colour entries (pixel, then
+    // 16-bit red, green, blue).
+    std::map<quint32, QRgb> palette;
+    for (quint32 i = 0; i < colors; ++i) {
+        const qint64 at = qint64(headerSize) + 12 * qint64(i);
+        palette[be32(at)] =
+            qRgb(int(be16(at + 4) >> 8), int(be16(at + 6) >> 8), int(be16(at + 8) >> 8));
+    }
+    // A component by its mask, scaled to 8 bits.
+    auto component = [](quint32 value, quint32 mask) {
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        const quint32 max = mask >> shift;
+        return int(((value & mask) >> shift) * 255 / max);
+    };
     QImage image(int(width), int(height), QImage::Format_RGB32);
     for (quint32 y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uchar*>(d.constData()) + start + y * bytesPerLine;
+        const uchar* row = bytes + start + qint64(y) * bytesPerLine;
         for (quint32 x = 0; x < width; ++x) {
-            const uchar* px = row + 4 * x;  // 0x00RRGGBB in the dump's byte order
-            image.setPixel(int(x), int(y),
-                           byteOrder == 0 ? qRgb(px[2], px[1], px[0]) : qRgb(px[1], px[2], px[3]));
+            const uchar* px = row + qint64(x) * pixelBytes;
+            quint32 v = 0;
+            for (int b = 0; b < pixelBytes; ++b)
+                v |= quint32(px[byteOrder == LSBFirst ? b : pixelBytes - 1 - b]) << (8 * b);
+            QRgb rgb;
+            if (byMasks) {
+                rgb = qRgb(component(v, masks[0]), component(v, masks[1]), component(v, masks[2]));
+            } else {
+                auto it = palette.find(v);
+                rgb = it == palette.end() ? qRgb(0, 0, 0) : it->second;
+            }
+            image.setPixel(int(x), int(y), rgb);
         }
     }
     return image;
@@ -295,6 +362,19 @@ TEST_P(EachForm, PaintsAndTellsTheWindowManagerItsStyle) {
     ASSERT_TRUE(WaitManaged(form->Widget())) << c.name << " was not mapped";
     ExpectPaintedAsRendered(form.get(), c.name);
     ExpectWindowManagerView(form->Widget(), c.name, c.type, HostWindow(), c.boxes);
+    // A fixed border style has one size, which the window manager keeps:
+    // the user cannot drag the window larger.
+    const auto [minimum, maximum] = SizeLimits(form->Widget()->winId());
+    const bool sizeable =
+        form->BorderStyle() == vcl::bsSizeable || form->BorderStyle() == vcl::bsSizeToolWin;
+    const std::string size =
+        std::to_string(form->ClientWidth()) + " by " + std::to_string(form->ClientHeight());
+    if (sizeable) {
+        EXPECT_EQ(maximum, "") << c.name;
+    } else {
+        EXPECT_EQ(minimum, size) << c.name;
+        EXPECT_EQ(maximum, size) << c.name;
+    }
     form->Hide();
 }
 
@@ -333,6 +413,36 @@ TEST_F(RealDisplay, ModalDialogBelongsToTheWindowItBlocks) {
     progress->Hide();
 }
 
+// Shown again, a dialog comes back to the same place on the screen, frame
+// or not (a form placed by its frame's position would move down by the
+// height of the title bar at each showing).
+TEST_F(RealDisplay, DialogShownAgainOpensWhereItWas) {
+    std::unique_ptr<TFormVEKUnAFE> dialog(new TFormVEKUnAFE(host_.get()));
+    QPoint first;
+    for (int showing = 0; showing < 3; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing));
+        dialog->Show();
+        ASSERT_TRUE(WaitManaged(dialog->Widget()));
+        QWidget* w = dialog->Widget();
+        // The window manager's placement has arrived once the geometry holds.
+        QPoint at;
+        QTest::qWaitFor(
+            [&] {
+                const QPoint now = w->mapToGlobal(QPoint(0, 0));
+                const bool settled = now == at;
+                at = now;
+                return settled;
+            },
+            2000);
+        if (showing == 0) first = at;
+        EXPECT_EQ(at, first);
+        dialog->Hide();
+        // As a user does, shown again after the window manager let it go.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Managed(w->winId()); }, 10000));
+        QTest::qWait(200);  // its last word on the window (where it leaves it) arrives too
+    }
+}
+
 // A message box raised from the main window belongs to it.
 TEST_F(RealDisplay, MessageBoxBelongsToTheMainWindow) {
     bool inspected = false;
@@ -348,6 +458,56 @@ TEST_F(RealDisplay, MessageBoxBelongsToTheMainWindow) {
     EXPECT_EQ(vcl::MessageDlg("Overwrite?", vcl::mtConfirmation, vcl::mbYesNoCancel, 0), vcl::mrNo);
     EXPECT_TRUE(answer.Done()) << answer.Error();
     EXPECT_TRUE(inspected);
+}
+
+// The window the window manager calls active (_NET_ACTIVE_WINDOW), 0 without.
+WId ActiveWindow() {
+    QProcess xprop;
+    xprop.start("xprop", {"-notype", "-root", "_NET_ACTIVE_WINDOW"});
+    xprop.waitForFinished(5000);
+    const std::string out = xprop.readAllStandardOutput().toStdString();
+    auto hash = out.find('#');
+    return hash == std::string::npos ? 0 : std::stoul(out.substr(hash + 1), nullptr, 0);
+}
+
+// A host that opens its archive at start shows its main form and at once the
+// comment window: the keyboard goes to the window shown last, and the window
+// manager and the application agree on it (the keys reach the window the
+// window manager shows as active). Several starts, as the order in which the
+// window manager maps the two varies.
+TEST(RealDisplayFocus, KeyboardGoesToTheWindowShownLast) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run through run-on-xvfb.sh";
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        auto host = std::make_unique<vcl::TForm>(vcl::Application);
+        host->SetCaption("Host");
+        host->SetBorderStyle(vcl::bsSizeable);
+        host->SetBounds(0, 0, 800, 600);
+        vcl::Application->SetMainForm(host.get());
+        host->Show();
+        std::unique_ptr<TFormVEKUnACT> comment(new TFormVEKUnACT(host.get()));
+        comment->Show();
+        ASSERT_TRUE(WaitManaged(host->Widget()));
+        ASSERT_TRUE(WaitManaged(comment->Widget()));
+        QWindow* expected = comment->Widget()->windowHandle();
+        const bool agreed = QTest::qWaitFor(
+            [&] {
+                return QGuiApplication::focusWindow() == expected &&
+                       ActiveWindow() == comment->Widget()->winId();
+            },
+            10000);
+        EXPECT_TRUE(agreed) << "Qt's focus window: "
+                            << (QGuiApplication::focusWindow()
+                                    ? QGuiApplication::focusWindow()->title().toStdString()
+                                    : std::string("none"))
+                            << ", the window manager's active window: 0x" << std::hex
+                            << ActiveWindow() << " (comment 0x" << comment->Widget()->winId()
+                            << ", host 0x" << host->Widget()->winId() << ")";
+        comment->Hide();
+        vcl::Application->SetMainForm(nullptr);
+        comment.reset();
+        host.reset();
+    }
 }
 
 }  // namespace

@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Runs a test program on a display of its own: an Xvfb server on a free
-# display number and openbox on it, both ended when the program ends. Exits
-# 77 (reported as skipped) when Xvfb, openbox or xprop is not installed.
+# display number and a window manager on it (openbox unless --wm names
+# another: icewm, metacity, xfwm4), both ended when the program ends. Exits 77
+# (reported as skipped) when Xvfb, the window manager or xprop is not
+# installed.
 #
-#   run-on-xvfb.sh PROGRAM [ARGS...]
+#   run-on-xvfb.sh [--wm NAME] PROGRAM [ARGS...]
 set -u
 
-for tool in Xvfb openbox xprop; do
+wm=openbox
+if [ "${1:-}" = "--wm" ]; then
+  wm=${2:?--wm needs a window manager}
+  shift 2
+fi
+case "$wm" in
+  openbox) wm_command=(openbox --sm-disable) ;;
+  icewm) wm_command=(icewm) ;;
+  metacity) wm_command=(metacity --replace) ;;
+  xfwm4) wm_command=(xfwm4 --replace) ;;
+  *) echo "unknown window manager: $wm"; exit 2 ;;
+esac
+
+for tool in Xvfb "$wm" xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed (scripts/install-deps.sh installs it)"
     exit 77
@@ -40,7 +55,7 @@ if ! [ -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+"${wm_command[@]}" >"$work/wm.log" 2>&1 &
 wm_pid=$!
 # The window manager is ready when it has claimed the root window.
 for _ in $(seq 100); do
@@ -49,7 +64,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-  echo "openbox did not start:"; cat "$work/openbox.log"; exit 1
+  echo "$wm did not start:"; cat "$work/wm.log"; exit 1
 fi
 
 export QT_QPA_PLATFORM=xcb

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "DemoMain.h"
+#include "unace.h"
 #include "VclTest.h"
 #include "vcl/Forms.h"
 
@@ -37,6 +38,10 @@ protected:
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(out);
         fs::create_directories(out);
+        // The window's settings of this test alone, never the user's.
+        settings = out.string() + ".ini";
+        fs::remove(settings);
+        form->SetSettingsFile(settings);
         form->VEKFolderSelectDlg1->SetDefaultDirectory(out.string());
     }
 
@@ -56,6 +61,7 @@ protected:
 
     std::unique_ptr<TFormDemoMain> form;
     fs::path out;
+    std::string settings;
 };
 
 TEST_F(DemoWindowTest, ArchiveButtonsWaitForAnArchive) {
@@ -147,15 +153,7 @@ bool Drop(QWidget* target, const std::string& file) {
     return drop.isAccepted();
 }
 
-class DemoHostTest : public DemoWindowTest {
-protected:
-    void SetUp() override {
-        DemoWindowTest::SetUp();
-        settings = (out / "vekdemo.ini").string();
-        form->SetSettingsFile(settings);
-    }
-    std::string settings;
-};
+using DemoHostTest = DemoWindowTest;
 
 TEST_F(DemoHostTest, DroppedArchiveIsOpenedAndRemembered) {
     for (QWidget* target : {form->Widget(), form->StringGridEntries->Widget()}) {
@@ -180,6 +178,7 @@ TEST_F(DemoHostTest, RecentArchivesNewestFirstAndReopenedFromTheMenu) {
     std::vector<std::string> paths;
     for (int i = 0; i < TFormDemoMain::kMaxRecent + 2; ++i) {
         paths.push_back((out / ("a" + std::to_string(i) + ".ace")).string());
+        fs::copy_file(VEK_SAMPLE_ARCHIVE, paths.back());
         form->OpenArchive(paths.back());
     }
     form->OpenArchive(paths[5]);  // again: moves to the top, not twice
@@ -229,40 +228,63 @@ TEST_F(DemoHostTest, StatusBarAndErrorsOfTheLastRun) {
         Click(form->ButtonTest);
         EXPECT_EQ(none.Answered(), 0);
     }
-    EXPECT_EQ(form->StatusText(), "Test: 128 (end of archive)");
+    EXPECT_EQ(form->StatusText(), "Test: OK");
 
-    // A file that is no archive: the component says nothing, the window does.
+    // A file that is no archive: said so as it is opened, and again, by the
+    // window, when it is tested (the component shows nothing for a check
+    // that failed).
     const std::string bad = (out / "bad.ace").string();
     std::ofstream(bad) << "not an archive";
-    form->SetArchive(bad);
+    const std::string reason = std::string(ACEErrorString(4)) + ": " + bad;
+    {
+        vt::ModalAnswerer answer({vt::ClickCaption("OK")});
+        form->OpenArchive(bad);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+        ASSERT_EQ(answer.Seen().size(), 1u);
+        EXPECT_EQ(answer.Seen()[0].text, "Cannot list bad.ace: " + reason);
+    }
     {
         vt::ModalAnswerer answer({vt::ClickCaption("OK")});
         Click(form->ButtonTest);
         EXPECT_TRUE(answer.Done()) << answer.Error();
         ASSERT_EQ(answer.Seen().size(), 1u);
-        EXPECT_EQ(answer.Seen()[0].text.rfind("Test failed: 5 (", 0), 0u) << answer.Seen()[0].text;
+        EXPECT_EQ(answer.Seen()[0].text, "Test failed: " + reason);
     }
-    EXPECT_EQ(form->StatusText(), "Test: 5 (not a valid archive, or no such folder)");
+    EXPECT_EQ(form->StatusText(), "Test: " + reason);
+}
+
+// A wrong password is said so and asked again; the right one extracts.
+// Cancelled, the run stops without a second box.
+TEST_F(DemoHostTest, AWrongPasswordIsAskedAgain) {
+    form->SetArchive(VEK_DEMO_SECRET);
+    form->VEKUnACE1->SetShowProgressDlg(false);
+    const std::string dest = (out / "secret").string();
+    fs::create_directories(dest);
+    {
+        vt::ModalAnswerer answer({vt::TypeThenClick("EditPwd", "not it", "BitBtnOk"),
+                                  vt::ClickCaption("OK"),
+                                  vt::Again(vt::TypeThenClick("EditPwd", "vek-demo", "BitBtnOk"))});
+        EXPECT_EQ(form->ExtractAll(dest), 128);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+        ASSERT_EQ(answer.Seen().size(), 3u);
+        EXPECT_EQ(answer.Seen()[1].text, "Wrong password for readme.txt. Try again.");
+    }
+    EXPECT_EQ(FilesIn(dest), std::set<std::string>{"readme.txt"});
+    EXPECT_EQ(form->StatusText(), "Extract All: OK");
+    {
+        vt::ModalAnswerer answer({vt::Click("BitBtnCancel")});
+        Click(form->ButtonTest);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+        EXPECT_EQ(answer.Answered(), 1);
+    }
+    EXPECT_EQ(form->StatusText().rfind("Test: ", 0), 0u);
 }
 
 // The component's own message comes through OnError into the log and the
 // status bar, with no second box; an answered question brings no box.
 TEST_F(DemoHostTest, ComponentMessagesReachTheLogWithoutASecondBox) {
-    form->SetArchive(VEK_DEMO_SECRET);
-    form->VEKUnACE1->SetShowProgressDlg(false);
-    {
-        vt::ModalAnswerer answer(
-            {vt::TypeThenClick("EditPwd", "not it", "BitBtnOk"), vt::ClickCaption("OK")});
-        Click(form->ButtonTest);
-        EXPECT_TRUE(answer.Done()) << answer.Error();
-        EXPECT_EQ(answer.Answered(), 2);
-    }
-    std::vector<std::string> log = form->MemoLog->Lines()->ToVector();
-    EXPECT_NE(std::find(log.begin(), log.end(), "OnError 131: Wrong Password, aborting!"),
-              log.end());
-    EXPECT_EQ(form->StatusText(), "Test: 131 (password needed)");
-
     form->SetArchive(VEK_SAMPLE_ARCHIVE);
+    form->VEKUnACE1->SetShowProgressDlg(false);
     const std::string dest = (out / "x").string();
     fs::create_directories(dest);
     ASSERT_EQ(form->ExtractAll(dest), 128);
@@ -272,7 +294,92 @@ TEST_F(DemoHostTest, ComponentMessagesReachTheLogWithoutASecondBox) {
         EXPECT_TRUE(answer.Done()) << answer.Error();
         EXPECT_EQ(answer.Answered(), 1);
     }
-    EXPECT_EQ(form->StatusText(), "Extract All: 11 (file exists)");
+    EXPECT_EQ(form->StatusText(), "Extract All: " + std::string(ACEErrorString(11)) + " (11)");
+
+    // A destination that is gone: the component's reason, in one box.
+    {
+        vt::ModalAnswerer answer({vt::ClickCaption("OK")});
+        EXPECT_EQ(form->ExtractAll((out / "gone").string()), 5);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+        ASSERT_EQ(answer.Seen().size(), 1u);
+        EXPECT_EQ(answer.Seen()[0].text,
+                  "Extract All failed: destination folder missing: " + (out / "gone").string());
+    }
+    std::vector<std::string> log = form->MemoLog->Lines()->ToVector();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "OnError 5: destination folder missing: " + (out / "gone").string()),
+              log.end());
+}
+
+// During a run every action is off: no second run can start from the window.
+TEST_F(DemoHostTest, ActionsAreDisabledDuringARun) {
+    form->OpenArchive(VEK_SAMPLE_ARCHIVE);
+    form->VEKUnACE1->SetShowProgressDlg(false);
+    int tests = 0, during = 0;
+    std::vector<std::string> enabled;
+    form->OnComponentEvent = [&](const std::string& event) {
+        if (event == "BeforeTest") ++tests;
+        if (event != "DuringTest") return;
+        ++during;
+        for (vcl::TControl* c : std::initializer_list<vcl::TControl*>{
+                 form->ButtonOpen, form->ButtonList, form->ButtonTest, form->ButtonExtractAll,
+                 form->ButtonExtractSelected, form->ButtonRecent})
+            if (c->Enabled()) enabled.push_back(c->Name());
+        Click(form->ButtonTest);  // refused by the disabled button
+    };
+    Click(form->ButtonTest);
+    EXPECT_GT(during, 1);
+    EXPECT_EQ(tests, 1);
+    EXPECT_EQ(enabled, std::vector<std::string>{});
+    EXPECT_EQ(form->StatusText(), "Test: OK");
+    EXPECT_TRUE(form->ButtonTest->Enabled());
+    EXPECT_TRUE(form->ButtonRecent->Enabled());
+}
+
+// The layout follows the window; geometry and the last extraction folder
+// come back at the next start.
+TEST_F(DemoHostTest, LayoutFollowsTheWindowAndStateIsKept) {
+    form->Show();
+    form->SetBounds(40, 30, 900, 700);
+    QWidget* w = form->Widget();
+    const int cw = w->width(), ch = w->height();
+    EXPECT_EQ(form->StringGridEntries->Left() + form->StringGridEntries->Width(), cw - 8);
+    EXPECT_EQ(form->MemoLog->Left() + form->MemoLog->Width(), cw - 8);
+    EXPECT_EQ(form->ButtonOpen->Left() + form->ButtonOpen->Width(), cw - 9);
+    EXPECT_EQ(form->EditArchive->Left() + form->EditArchive->Width(), form->ButtonOpen->Left() - 8);
+    EXPECT_EQ(form->MemoLog->Top() + form->MemoLog->Height(), ch - 28);
+    EXPECT_GT(form->StringGridEntries->Height(), 232);
+
+    form->SetArchive(VEK_SAMPLE_ARCHIVE);
+    const fs::path chosen = out / "chosen";
+    fs::create_directories(chosen);
+    form->VEKFolderSelectDlg1->SetDefaultDirectory(chosen.string());
+    {
+        vt::ModalAnswerer answer({vt::Click("BitBtnExtractTo")});
+        Click(form->ButtonExtractAll);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+    }
+    form->Close();  // saves the geometry
+
+    TFormDemoMain next(nullptr);
+    next.SetSettingsFile(settings);
+    next.RestoreWindowState();
+    EXPECT_EQ(next.Width(), form->Width());
+    EXPECT_EQ(next.Height(), form->Height());
+    EXPECT_EQ(next.LastFolder(), chosen.string());
+    next.VEKFolderSelectDlg1->SetDefaultDirectory(out.string());
+    next.SetArchive(VEK_SAMPLE_ARCHIVE);
+    next.VEKUnACE1->SetShowCommentsDlg(false);
+    {
+        vt::ModalAnswerer answer({vt::Inspect(vt::Click("BitBtnExtractTo"), [&](QWidget*) {
+            EXPECT_EQ(next.VEKFolderSelectDlg1->DefaultDirectory(), chosen.string());
+        })});
+        next.VEKUnACE1->OnFileExists = [](vcl::TObject*, const std::string&, TFileExistsAction& a) {
+            a = faOverwrite;
+        };
+        Click(next.ButtonExtractAll);
+        EXPECT_TRUE(answer.Done()) << answer.Error();
+    }
 }
 
 }  // namespace

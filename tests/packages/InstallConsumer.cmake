@@ -5,7 +5,7 @@
 # on the sample archive and the unattended host on an encrypted archive,
 # whose files are then checked against the archive's checksum list. Fails on
 # the first step that does not work, with that step's output.
-foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR SAMPLE SECRET SECRET_PASSWORD SECRET_MD5)
+foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR SAMPLE SECRET SECRET_PASSWORD SECRET_MD5 README)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "InstallConsumer.cmake: ${var} not set")
   endif()
@@ -81,6 +81,48 @@ foreach(exe unace_consumer vek_consumer vek_unattended)
   endforeach()
 endforeach()
 
+# The README's pkg-config line, as it stands there, on the C consumer: it
+# compiles, links and runs from the private prefix with nothing set at run
+# time (the run path it gives the program finds the library).
+file(STRINGS "${README}" readme_line REGEX "^cc list\\.c ")
+if(NOT readme_line)
+  message(FATAL_ERROR "no line 'cc list.c ...' in ${README}")
+endif()
+string(REPLACE "cc list.c" "cc '${SOURCE_DIR}/unace_consumer.c' -o '${build}/readme_consumer'"
+       readme_command "${readme_line}")
+step("the README's line: ${readme_line}" ${user_env} sh -c "${readme_command}")
+step("readme_consumer" env -i "PATH=$ENV{PATH}" "${build}/readme_consumer" "${SAMPLE}")
+if(NOT step_output MATCHES "entries: [1-9]")
+  message(FATAL_ERROR "the program built by the README's line listed no entries:\n${step_output}")
+endif()
+
+# The demo as a desktop application: its program, a desktop entry that
+# offers it for ACE archives, and its icon.
+foreach(f bin/vekdemo share/applications/vekdemo.desktop share/pixmaps/vekdemo.xpm)
+  if(NOT EXISTS "${prefix}/${f}")
+    file(REMOVE_RECURSE "${prefix}")
+    message(FATAL_ERROR "${f} is not installed")
+  endif()
+endforeach()
+file(READ "${prefix}/share/applications/vekdemo.desktop" entry)
+if(NOT entry MATCHES "\nMimeType=application/x-ace;\n" OR NOT entry MATCHES "\nExec=vekdemo %f\n"
+   OR NOT entry MATCHES "\nIcon=vekdemo\n")
+  message(FATAL_ERROR "the desktop entry does not offer vekdemo for ACE archives:\n${entry}")
+endif()
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+if(DESKTOP_FILE_VALIDATE)
+  step("desktop-file-validate" "${DESKTOP_FILE_VALIDATE}" "${prefix}/share/applications/vekdemo.desktop")
+else()
+  message(STATUS "desktop-file-validate is not installed: the entry is not validated")
+endif()
+step("ldd vekdemo" ldd "${prefix}/bin/vekdemo")
+foreach(lib unace VEKUAPkg VEKFSPkg vcl vcl_core)
+  if(NOT step_output MATCHES "lib${lib}\\.so\\.[0-9]+ => ${prefix}/")
+    file(REMOVE_RECURSE "${prefix}")
+    message(FATAL_ERROR "the installed vekdemo does not load lib${lib} from ${prefix}:\n${step_output}")
+  endif()
+endforeach()
+
 step("unace_consumer" ${user_env} "${build}/unace_consumer" "${SAMPLE}")
 message(STATUS "${step_output}")
 if(NOT step_output MATCHES "readme.txt\n" OR NOT step_output MATCHES "entries: [1-9]")
@@ -102,6 +144,7 @@ if(NOT EXISTS "${SECRET}")
   message(STATUS "no fixture ${SECRET}: the unattended host is not run")
   return()
 endif()
+# With no display and no QT_QPA_PLATFORM at all (env -i): no abort.
 step("vek_unattended" ${user_env} "${build}/vek_unattended" "${SECRET}" "${SECRET_PASSWORD}" "${out}")
 message(STATUS "${step_output}")
 

@@ -80,6 +80,7 @@ TEST(ErrorString, EveryCodeHasItsOwnText) {
                              ACE_ERR_PARAM,
                              ACE_ERR_VOLUME,
                              ACE_ERR_SOLID_CHAIN,
+                             ACE_ERR_FOLDER_DATA,
                              ACE_END_ARCHIVE,
                              ACE_ERR_PASSWORD_NEEDED,
                              ACE_STOP};
@@ -95,7 +96,7 @@ TEST(ErrorString, EveryCodeHasItsOwnText) {
     EXPECT_EQ(texts.size(), std::size(codes));
     EXPECT_FALSE(unknown.empty());
     EXPECT_STREQ(ACEErrorString(-1), unknown.c_str());
-    EXPECT_STREQ(ACEErrorString(16), unknown.c_str());
+    EXPECT_STREQ(ACEErrorString(17), unknown.c_str());
     EXPECT_STREQ(ACEErrorString(ACE_ERR_CRC), "CRC error: damaged data or wrong password");
 }
 

@@ -239,6 +239,58 @@ TEST_F(ExtractEx, FolderEntries) {
     EXPECT_EQ(listTree(dest_), std::vector<std::string>{"f.txt"});
 }
 
+// A folder entry that carries data is reported, entry by entry, and the
+// walk goes on; in a solid archive too, where folders are no part of the
+// chain.
+struct FolderDataCase {
+    const char* name;
+    bool solid;
+    int32_t operation;
+    std::vector<int32_t> codes;  // folder with data, a file in it, a file after
+};
+
+class FolderData : public ExtractEx, public ::testing::WithParamInterface<FolderDataCase> {};
+
+TEST_P(FolderData, IsReportedAndTheWalkGoesOn) {
+    const FolderDataCase& c = GetParam();
+    acewriter::ArchiveOptions ao;
+    ao.solid = c.solid;
+    acewriter::Archive a(ao);
+    acewriter::EntryOptions stored;
+    stored.method = acewriter::Method::Stored;
+    acewriter::EntryOptions folder = stored;
+    folder.attributes = 0x10;
+    a.addFile("d", "data a folder should not have", folder);
+    a.addFile("d/f.txt", "in the folder", stored);
+    a.addFile("g.txt", "after it", stored);
+    const ACEHandle h = open(a.write(dir_ + "/fd.ace").front());
+    std::vector<int32_t> codes;
+    ACEEntryInfo e{};
+    int32_t code;
+    while ((code = ACEReadEntryEx(h, &e)) == ACE_OK)
+        codes.push_back(ACEProcessFile(h, c.operation, dest_.c_str()));
+    ACECloseArchive(h);
+    EXPECT_EQ(code, ACE_END_ARCHIVE);
+    EXPECT_EQ(codes, c.codes);
+    if (c.operation == ACE_OP_EXTRACT) {
+        EXPECT_EQ(listTree(dest_), (std::vector<std::string>{"d", "d/f.txt", "g.txt"}));
+        EXPECT_EQ(readFile(dest_ + "/d/f.txt"), "in the folder");
+    } else {
+        EXPECT_TRUE(listTree(dest_).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderData,
+    ::testing::Values(
+        FolderDataCase{"extract", false, ACE_OP_EXTRACT, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}},
+        FolderDataCase{"test", false, ACE_OP_TEST, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}},
+        FolderDataCase{"skip", false, ACE_OP_SKIP, {ACE_OK, ACE_OK, ACE_OK}},
+        FolderDataCase{
+            "solid_extract", true, ACE_OP_EXTRACT, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}},
+        FolderDataCase{"solid_test", true, ACE_OP_TEST, {ACE_ERR_FOLDER_DATA, ACE_OK, ACE_OK}}),
+    vektest::NamedBy<&FolderDataCase::name>());
+
 // A program built against the header of version 2.1 has a shorter record:
 // the function it calls by name fills that record and not a byte more.
 struct EntryInfo21 {
@@ -285,6 +337,7 @@ enum Refuse : unsigned {
     kTmpfile = 1,    // openat with O_TMPFILE
     kLinkat = 2,     // linkat (and link)
     kRenameat2 = 4,  // renameat2
+    kOpenat2 = 8,    // openat2 (folders opened in one call)
 };
 
 struct Filtered {
@@ -295,16 +348,16 @@ struct Filtered {
 };
 
 const Filtered kFiltered[] = {
-    {"all_EPERM", kTmpfile | kLinkat | kRenameat2, EPERM, 0},
-    {"all_ENOSYS", kTmpfile | kLinkat | kRenameat2, ENOSYS, 0},
-    {"all_EOPNOTSUPP", kTmpfile | kLinkat | kRenameat2, EOPNOTSUPP, 0},
-    {"all_EINVAL", kTmpfile | kLinkat | kRenameat2, EINVAL, 0},
+    {"all_EPERM", kTmpfile | kLinkat | kRenameat2 | kOpenat2, EPERM, 0},
+    {"all_ENOSYS", kTmpfile | kLinkat | kRenameat2 | kOpenat2, ENOSYS, 0},
+    {"all_EOPNOTSUPP", kTmpfile | kLinkat | kRenameat2 | kOpenat2, EOPNOTSUPP, 0},
+    {"all_EINVAL", kTmpfile | kLinkat | kRenameat2 | kOpenat2, EINVAL, 0},
     // the unnamed file is made, then cannot be linked: its bytes are copied
     {"linkat_EPERM", kLinkat, EPERM, 0},
     {"linkat_renameat2_EOPNOTSUPP", kLinkat | kRenameat2, EOPNOTSUPP, 0},
     {"renameat2_ENOSYS", kRenameat2, ENOSYS, 0},
     // plain calls never make one of them: the filter kills if they do
-    {"plain_calls_under_a_killing_filter", kTmpfile | kLinkat | kRenameat2, 0,
+    {"plain_calls_under_a_killing_filter", kTmpfile | kLinkat | kRenameat2 | kOpenat2, 0,
      ACE_EXTRACT_PLAIN_CALLS},
 };
 
@@ -319,6 +372,7 @@ void installFilter(unsigned refused, int err) {
         r |= seccomp_rule_add(ctx, action, SCMP_SYS(link), 0);
     }
     if (refused & kRenameat2) r |= seccomp_rule_add(ctx, action, SCMP_SYS(renameat2), 0);
+    if (refused & kOpenat2) r |= seccomp_rule_add(ctx, action, SCMP_SYS(openat2), 0);
     if (refused & kTmpfile) {
         const scmp_datum_t bit = O_TMPFILE & ~O_DIRECTORY;
         r |= seccomp_rule_add(ctx, action, SCMP_SYS(openat), 1,
@@ -340,8 +394,11 @@ TEST_P(UnderFilter, ExtractsThroughTheNamedTemporary) {
     acewriter::EntryOptions bad;
     bad.method = acewriter::Method::Stored;
     bad.fault = acewriter::Fault::CorruptData;
+    acewriter::EntryOptions folderTime;
+    folderTime.dosTime = 0x52BE6DB4;
     a.addFile("new.txt", "new");
-    a.addFile("sub/deep.txt", std::string(300000, 'd'));
+    a.addDirectory("sub/deeper", folderTime);
+    a.addFile("sub/deeper/deep.txt", std::string(300000, 'd'));
     a.addFile("kept.txt", "replacing");
     a.addFile("replaced.txt", "replacing");
     a.addFile("broken.txt", std::string(5000, 'b'), bad);
@@ -354,14 +411,14 @@ TEST_P(UnderFilter, ExtractsThroughTheNamedTemporary) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         installFilter(c.refused, c.err);
-        const int32_t ops[] = {ACE_OP_EXTRACT, ACE_OP_EXTRACT, ACE_OP_EXTRACT,
-                               ACE_OP_EXTRACT_REPLACE, ACE_OP_EXTRACT};
-        const int32_t want[] = {ACE_OK, ACE_OK, ACE_ERR_EXISTS, ACE_OK, ACE_ERR_CRC};
+        const int32_t ops[] = {ACE_OP_EXTRACT, ACE_OP_EXTRACT,         ACE_OP_EXTRACT,
+                               ACE_OP_EXTRACT, ACE_OP_EXTRACT_REPLACE, ACE_OP_EXTRACT};
+        const int32_t want[] = {ACE_OK, ACE_OK, ACE_OK, ACE_ERR_EXISTS, ACE_OK, ACE_ERR_CRC};
         ArchiveOpenRecord rec{};
         rec.ArchiveName = path.c_str();
         rec.OpenMode = ACE_OPEN_EXTRACT;
         const ACEHandle h = ACEOpenArchive(&rec);
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
             EntryHeaderRecord e{};
             if (ACEReadHeader(h, &e) != ACE_OK) _exit(10 + i);
             if (ACEProcessFileEx(h, ops[i], dest_.c_str(), c.flags) != want[i]) _exit(20 + i);
@@ -374,20 +431,24 @@ TEST_P(UnderFilter, ExtractsThroughTheNamedTemporary) {
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
-    EXPECT_EQ(listTree(dest_), (std::vector<std::string>{"kept.txt", "new.txt", "replaced.txt",
-                                                         "sub", "sub/deep.txt"}));
+    EXPECT_EQ(listTree(dest_),
+              (std::vector<std::string>{"kept.txt", "new.txt", "replaced.txt", "sub", "sub/deeper",
+                                        "sub/deeper/deep.txt"}));
     EXPECT_EQ(readFile(dest_ + "/new.txt"), "new");
-    EXPECT_EQ(readFile(dest_ + "/sub/deep.txt"), std::string(300000, 'd'));
+    EXPECT_EQ(readFile(dest_ + "/sub/deeper/deep.txt"), std::string(300000, 'd'));
     EXPECT_EQ(readFile(dest_ + "/kept.txt"), "old kept");
     EXPECT_EQ(readFile(dest_ + "/replaced.txt"), "replacing");
     struct stat st;
     ASSERT_EQ(::stat((dest_ + "/replaced.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The times as stored, also where the bytes were copied.
-    for (const char* f : {"/new.txt", "/sub/deep.txt", "/replaced.txt"}) {
+    for (const char* f : {"/new.txt", "/sub/deeper/deep.txt", "/replaced.txt"}) {
         ASSERT_EQ(::stat((dest_ + f).c_str(), &st), 0);
         EXPECT_EQ(st.st_mtime, unace::dosTimeToUnix(0x5A2B3C4D)) << f;
     }
+    // The folder's time is set at the close, after the file inside.
+    ASSERT_EQ(::stat((dest_ + "/sub/deeper").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, unace::dosTimeToUnix(0x52BE6DB4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnderFilter, ::testing::ValuesIn(kFiltered),

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -65,25 +66,20 @@ long long temporarySize(const fs::path& dir) {
     return (static_cast<long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
 }
 
-TEST(Killed, ReplacingLeavesTheOldFileAndNothingElse) {
-    const fs::path root = testace::makeTempDir();
-    const fs::path dest = root / "dest";
-    fs::create_directory(dest);
-    const std::string archive = (root / "big.ace").string();
-    testace::writeLargeStoredArchive(archive, "big.bin", kEntrySize);
-
+// Kills `command` (which replaces dest/big.bin from `archive`) six times,
+// each later in the entry; every time the old file or the whole new one is
+// there, and nothing else.
+void killWhileReplacing(const fs::path& dest, const std::string& command) {
     int killedWhileWriting = 0;
     for (int round = 0; round < 6; ++round) {
         testace::writeFile((dest / "big.bin").string(), kOld);
-        std::string command =
-            "\"" + self() + "\" --replace \"" + archive + "\" \"" + dest.string() + "\"";
+        std::string line = command;
         STARTUPINFOA si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                      nullptr, &si, &pi))
             << ::GetLastError();
-        // Killed at a later point of the entry each round.
         const long long at = static_cast<long long>(kEntrySize / 8) * round;
         bool writing = false;
         for (int wait = 0; wait < 3000; ++wait) {
@@ -109,7 +105,33 @@ TEST(Killed, ReplacingLeavesTheOldFileAndNothingElse) {
         if (left.size() != kEntrySize) EXPECT_EQ(left, kOld) << "round " << round;
     }
     EXPECT_GE(killedWhileWriting, 3);
-    testace::removeTree(root.string());
+}
+
+class Killed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = testace::makeTempDir();
+        dest = root / "dest";
+        fs::create_directory(dest);
+        archive = (root / "big.ace").string();
+        testace::writeLargeStoredArchive(archive, "big.bin", kEntrySize);
+    }
+    void TearDown() override { testace::removeTree(root.string()); }
+    fs::path root, dest;
+    std::string archive;
+};
+
+TEST_F(Killed, LibraryReplacingLeavesTheOldFileAndNothingElse) {
+    killWhileReplacing(
+        dest, "\"" + self() + "\" --replace \"" + archive + "\" \"" + dest.string() + "\"");
+}
+
+// The same for `vekunace x -y` (taskkill /F does what TerminateProcess does).
+TEST_F(Killed, ToolReplacingLeavesTheOldFileAndNothingElse) {
+    const char* tool = std::getenv("VEK_VEKUNACE");
+    if (!tool) GTEST_SKIP() << "VEK_VEKUNACE names no vekunace.exe";
+    killWhileReplacing(dest, "\"" + std::string(tool) + "\" x -y -q -o \"" + dest.string() +
+                                 "\" \"" + archive + "\"");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "unace.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 using namespace writertest;
@@ -282,6 +283,40 @@ TEST_F(LayoutFiles, NonAsciiNames) {
         EXPECT_EQ(r.firstError, 0);
         EXPECT_EQ(r.names, std::vector<std::string>{c.shown});
         EXPECT_EQ(r.tree.files.count(c.shown), 1u);
+    }
+}
+
+// Files are read when the archive is written: one that is gone or has
+// shrunk by then fails the write, and no volume of it is left, also when
+// earlier volumes were complete.
+TEST_F(LayoutFiles, AFileThatChangedLeavesNoVolume) {
+    const struct {
+        const char* what;
+        void (*change)(const std::string&);
+    } cases[] = {
+        {"removed", [](const std::string& f) { std::remove(f.c_str()); }},
+        {"shrunk", [](const std::string& f) { std::ofstream(f, std::ios::binary) << "short"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path("late.bin");
+        {
+            const Bytes b = noise(50000, 4);
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(b.data()),
+                       static_cast<std::streamsize>(b.size()));
+        }
+        acewriter::ArchiveOptions ao;
+        ao.volumeSize = 20000;
+        acewriter::Archive a(ao);
+        acewriter::EntryOptions o;
+        o.method = acewriter::Method::Stored;
+        a.addFile("first.bin", noise(45000, 5), o);
+        a.addFileFrom("late.bin", file, o);
+        c.change(file);
+        EXPECT_THROW(a.write(path("set.ace")), acewriter::Error);
+        for (unsigned k = 0; k < 8; ++k)
+            EXPECT_FALSE(std::filesystem::exists(acewriter::volumeName(path("set.ace"), k))) << k;
     }
 }
 

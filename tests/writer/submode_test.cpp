@@ -111,6 +111,10 @@ TEST_P(LargeEntries, ReadBackExactly) {
     src.files["a/sound.wav"] = wav(n / 4, 2, 16);
     src.files["a/picture.bmp"] = bmp(1000, static_cast<unsigned>(n / 3000));
     src.files["b/code.bin"] = headerlessCode(n);
+    // Packing does not pay: coded, cut off again and stored (across
+    // volumes too); in a solid archive only where the window then holds the
+    // plain bytes (not after the mixed sub-mode's DELTA and EXE runs).
+    src.files["a/noise.bin"] = noise(n / 2, 6);
     src.files["b/table.dat"] = counters(n);
     // Text repeated at more than the dictionary's distance: the matches a
     // coder may use end where the window does.
@@ -139,6 +143,12 @@ TEST_P(LargeEntries, ReadBackExactly) {
     if (c.volumeSize) {
         EXPECT_GT(volumes.size(), 2u);
         for (const auto& v : volumes) EXPECT_LE(std::filesystem::file_size(v), c.volumeSize) << v;
+    }
+    for (const auto& e : a.report()) {
+        if (e.name == "a\\noise.bin") {
+            const bool mixedSolid = c.solid && c.submode == acewriter::Submode::Mixed;
+            EXPECT_EQ(e.compType, mixedSolid ? 2u : 0u);
+        }
     }
     if (c.solid && c.submode == acewriter::Submode::Auto) {
         EXPECT_LT(a.report().back().packed, 2000u) << "the window was not carried";

@@ -4,8 +4,8 @@
 // coded: the header goes ahead with its sizes and CRC still open and is
 // filled in once the data is out; a volume that fills up ends the entry's
 // piece there and the next volume goes on with it. An entry that packing
-// would not make smaller is cut off again and stored. In a solid archive
-// the end of each entry's window is kept for the next.
+// would not make smaller is cut off again and stored. A solid archive
+// keeps one window from entry to entry.
 #include "acewriter/acewriter.h"
 
 #include "acewriter/bit_writer.h"
@@ -270,11 +270,32 @@ private:
         return h;
     }
 
-    // Codes the entry in `method` and writes its pieces but the last
-    // header; returns the coder (for the window it leaves).
-    std::unique_ptr<EntryCoder> code(const Archive::Entry& e, Method method) {
+    // The window an entry is coded over: a solid archive's, carried from
+    // entry to entry (made anew, from the end of the old one, where the
+    // dictionary or the level changes), or one of the entry's own.
+    Window* windowFor(const EntryOptions& o, std::uint64_t size) {
+        if (options_.solid) {
+            if (!solidWindow_ || solidWindow_->dictBits() != o.dictBits ||
+                solidWindow_->level() != o.level) {
+                std::vector<std::uint8_t> history;
+                if (solidWindow_) history = solidWindow_->tail(std::size_t{1} << keepBits_);
+                solidWindow_ = std::make_unique<Window>(history, 0, o.dictBits, keepBits_, o.level);
+            }
+            solidWindow_->beginEntry();
+            return solidWindow_.get();
+        }
+        ownWindow_.reset();  // the last entry's goes before this one's is made
+        if (o.method == Method::Stored) return nullptr;
+        ownWindow_ = std::make_unique<Window>(std::vector<std::uint8_t>{}, size, o.dictBits,
+                                              o.dictBits, o.level);
+        return ownWindow_.get();
+    }
+
+    // Codes the entry in `method` over `window` and writes its pieces but
+    // the last header; returns the coder.
+    std::unique_ptr<EntryCoder> code(const Archive::Entry& e, Method method, Window* window) {
         const EntryOptions& o = e.options;
-        auto coder = makeCoder(method, o, history_, e.size, options_.solid ? keepBits_ : 0);
+        auto coder = makeCoder(method, o, window, e.size);
         cipher_.reset();
         if (!o.password.empty()) cipher_ = std::make_unique<unace::Cipher>(o.password);
         held_.clear();
@@ -359,14 +380,20 @@ private:
 
         const unsigned startVolume = out_.count() - 1;
         const std::uint64_t startAt = out_.size();
-        std::unique_ptr<EntryCoder> coder = code(e, o.method);
+        std::unique_ptr<EntryCoder> coder = code(e, o.method, windowFor(o, e.size));
+        // Stored after all where packing did not pay. The window already
+        // holds the plain bytes, unless DELTA or EXE runs put others there:
+        // in a solid archive those entries stay packed.
+        const auto& modes = coder->modeBytes();
+        const bool plainWindow =
+            !options_.solid || modes[unace::kModeDelta] + modes[unace::kModeExe] == 0;
         if (o.method != Method::Stored && o.storeIfLarger && fault_ == Fault::None &&
-            coded_ >= e.size) {
+            coded_ >= e.size && plainWindow) {
             out_.cut(startVolume, startAt);
             if (out_.count() == 1) setMulti(false);
             header_.compType = 0;
             header_.quality = 0;
-            coder = code(e, Method::Stored);
+            coder = code(e, Method::Stored, nullptr);
         } else {
             r.modeBytes = coder->modeBytes();
         }
@@ -374,7 +401,6 @@ private:
         r.compType = header_.compType;
         r.packed = packedTotal_;
         report_.push_back(r);
-        if (options_.solid) history_ = coder->tail(std::size_t{1} << keepBits_);
     }
 
     const ArchiveOptions& options_;
@@ -387,7 +413,7 @@ private:
     bool stopped_ = false;
     std::uint64_t bodyStart_ = 0;
     unsigned keepBits_ = 0;
-    std::vector<std::uint8_t> history_;
+    std::unique_ptr<Window> solidWindow_, ownWindow_;
     // The entry being written.
     FileHeader header_;
     Fault fault_ = Fault::None;
@@ -455,8 +481,13 @@ std::vector<std::vector<std::uint8_t>> Archive::build() const {
 
 std::vector<std::string> Archive::write(const std::string& path) const {
     FileOutput out(path);
-    Writer(options_, comment_, entries_, out, report_).run();
-    return out.close();
+    try {
+        Writer(options_, comment_, entries_, out, report_).run();
+        return out.close();
+    } catch (...) {
+        out.discard();
+        throw;
+    }
 }
 
 std::uint32_t dosTime(std::int64_t unixSeconds) {

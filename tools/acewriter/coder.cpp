@@ -25,11 +25,7 @@ bool lzFamily(std::uint8_t mode) { return mode <= kModeExe; }
 
 class StoredCoder : public EntryCoder {
 public:
-    StoredCoder(const EntryOptions& o, const std::vector<std::uint8_t>& history, std::uint64_t size,
-                unsigned keepBits) {
-        if (keepBits != 0)
-            window_ = std::make_unique<Window>(history, size, o.dictBits, keepBits, o.level, false);
-    }
+    explicit StoredCoder(Window* window) : window_(window) {}
 
     void feed(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) override {
         out.insert(out.end(), p, p + n);
@@ -37,20 +33,15 @@ public:
         fed_ += n;
     }
     void finish(std::vector<std::uint8_t>&) override {}
-    std::vector<std::uint8_t> tail(std::size_t n) const override {
-        return window_ ? window_->tail(n) : std::vector<std::uint8_t>{};
-    }
 
 private:
-    std::unique_ptr<Window> window_;  // solid archives only
+    Window* window_;
     std::uint64_t fed_ = 0;
 };
 
 class Lz77Coder : public EntryCoder {
 public:
-    Lz77Coder(const EntryOptions& o, const std::vector<std::uint8_t>& history, std::uint64_t size,
-              unsigned keepBits)
-        : level_(o.level), window_(history, size, o.dictBits, keepBits, o.level, true) {}
+    Lz77Coder(const EntryOptions& o, Window& window) : level_(o.level), window_(window) {}
 
     void feed(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) override {
         std::memcpy(window_.append(n, fed_), p, n);
@@ -65,11 +56,10 @@ public:
         const std::vector<std::uint8_t> rest = bits_.finish();
         out.insert(out.end(), rest.begin(), rest.end());
     }
-    std::vector<std::uint8_t> tail(std::size_t n) const override { return window_.tail(n); }
 
 private:
     Level level_;
-    Window window_;
+    Window& window_;
     BitWriter bits_;
     SymbolWriter symbols_{bits_};
     DistanceHistory hist_;
@@ -78,11 +68,8 @@ private:
 
 class BlockedCoder : public EntryCoder {
 public:
-    BlockedCoder(const EntryOptions& o, const std::vector<std::uint8_t>& history,
-                 std::uint64_t size, unsigned keepBits)
-        : options_(o),
-          window_(history, size, o.dictBits, keepBits, o.level, true),
-          planner_(options_, size) {}
+    BlockedCoder(const EntryOptions& o, Window& window, std::uint64_t size)
+        : options_(o), window_(window), planner_(options_, size) {}
 
     void feed(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) override {
         const std::vector<Run> runs = planner_.next(p, n, fed_);
@@ -113,8 +100,6 @@ public:
         const std::vector<std::uint8_t> rest = bits_.finish();
         out.insert(out.end(), rest.begin(), rest.end());
     }
-
-    std::vector<std::uint8_t> tail(std::size_t n) const override { return window_.tail(n); }
 
 private:
     void push(const Run& r) {
@@ -156,7 +141,7 @@ private:
     }
 
     const EntryOptions& options_;
-    Window window_;
+    Window& window_;
     Planner planner_;
     BitWriter bits_;
     SymbolWriter symbols_{bits_};
@@ -168,13 +153,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<EntryCoder> makeCoder(Method method, const EntryOptions& options,
-                                      const std::vector<std::uint8_t>& history, std::uint64_t size,
-                                      unsigned keepBits) {
+std::unique_ptr<EntryCoder> makeCoder(Method method, const EntryOptions& options, Window* window,
+                                      std::uint64_t size) {
+    if (method != Method::Stored && !window) throw Error("a coder without a window");
     switch (method) {
-    case Method::Stored: return std::make_unique<StoredCoder>(options, history, size, keepBits);
-    case Method::Lz77: return std::make_unique<Lz77Coder>(options, history, size, keepBits);
-    case Method::Blocked: return std::make_unique<BlockedCoder>(options, history, size, keepBits);
+    case Method::Stored: return std::make_unique<StoredCoder>(window);
+    case Method::Lz77: return std::make_unique<Lz77Coder>(options, *window);
+    case Method::Blocked: return std::make_unique<BlockedCoder>(options, *window, size);
     }
     return nullptr;
 }

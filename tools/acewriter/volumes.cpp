@@ -97,6 +97,13 @@ void FileOutput::cut(unsigned k, std::uint64_t size) {
     size_ = size;
 }
 
+void FileOutput::discard() {
+    if (file_.is_open()) file_.close();
+    std::error_code ec;
+    for (unsigned i = 0; i < count_; ++i) std::filesystem::remove(volumeName(path_, i), ec);
+    count_ = 0;
+}
+
 std::vector<std::string> FileOutput::close() {
     closeCurrent();
     std::vector<std::string> names;

@@ -9,21 +9,19 @@
 namespace acewriter {
 
 Window::Window(const std::vector<std::uint8_t>& history, std::uint64_t entrySize, unsigned dictBits,
-               unsigned keepBits, Level level, bool withFinder)
-    : keep_(std::size_t{1} << std::max(keepBits, dictBits)) {
+               unsigned keepBits, Level level)
+    : keep_(std::size_t{1} << std::max(keepBits, dictBits)), dictBits_(dictBits), level_(level) {
     const std::uint64_t total = history.size() + entrySize;
     const std::uint64_t bounded = 2 * keep_ + 2 * kChunk;
-    buf_.resize(static_cast<std::size_t>(std::min(total, bounded)));
+    buf_.resize(static_cast<std::size_t>(entrySize ? std::min(total, bounded) : bounded));
     std::copy(history.begin(), history.end(), buf_.begin());
     len_ = history.size();
     origin_ = static_cast<std::int64_t>(len_);
-    if (withFinder) {
-        finder_ = std::make_unique<MatchFinder>(buf_.data(), len_, buf_.size(), dictBits, level);
-        // No match reaches further back than the dictionary.
-        const std::size_t dict = std::size_t{1} << dictBits;
-        finder_->skipTo(len_ > dict ? len_ - dict : 0);
-        finder_->insertUpTo(len_);
-    }
+    finder_ = std::make_unique<MatchFinder>(buf_.data(), len_, buf_.size(), dictBits, level);
+    // No match reaches further back than the dictionary.
+    const std::size_t dict = std::size_t{1} << dictBits;
+    finder_->skipTo(len_ > dict ? len_ - dict : 0);
+    finder_->insertUpTo(len_);
 }
 
 std::uint8_t* Window::append(std::size_t n, std::uint64_t keepFrom) {
@@ -36,11 +34,11 @@ std::uint8_t* Window::append(std::size_t n, std::uint64_t keepFrom) {
         std::memmove(buf_.data(), buf_.data() + drop, len_ - drop);
         len_ -= drop;
         origin_ -= static_cast<std::int64_t>(drop);
-        if (finder_) finder_->slide(drop);
+        finder_->slide(drop);
     }
     std::uint8_t* p = buf_.data() + len_;
     len_ += n;
-    if (finder_) finder_->resize(buf_.data(), len_);
+    finder_->resize(buf_.data(), len_);
     return p;
 }
 

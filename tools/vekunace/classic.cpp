@@ -37,8 +37,17 @@ const char kClassicUsage[] =
 
 bool calledAsClassic(const char* argv0) {
     if (!argv0) return false;
-    const char* slash = std::strrchr(argv0, '/');
-    return std::strcmp(slash ? slash + 1 : argv0, "unace") == 0;
+    std::string name = argv0;
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+#if defined(_WIN32)
+    // unace.exe, in whatever case the file system gives it.
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+        name.resize(name.size() - 4);
+#endif
+    return name == "unace";
 }
 
 bool readListFile(const std::string& path, std::vector<std::string>& names, std::string& error) {

@@ -16,6 +16,10 @@ struct archive;
 namespace vekunace {
 
 class ZstdFrames;
+#if defined(_WIN32)
+// Why the Windows build converts nothing.
+extern const char kNoConversion[];
+#endif
 
 enum class Format { None, Tar, TarGz, TarXz, TarZst, Zip, SevenZip };
 
@@ -110,7 +114,10 @@ private:
     static int closeFrames(::archive* a, void* self);
 
     ::archive* a_ = nullptr;
-    std::unique_ptr<ZstdFrames> frames_;  // .tar.zst on several threads
+    // .tar.zst on several threads (the Windows build writes no output).
+#if !defined(_WIN32)
+    std::unique_ptr<ZstdFrames> frames_;
+#endif
     bool abandoned_ = false;
 };
 

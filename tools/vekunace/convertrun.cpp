@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "convert.h"
 #include "messages.h"
 #include "names.h"
@@ -66,7 +67,7 @@ int Runner::convert() {
         std::cerr << "vekunace: " << outName << " is the archive being converted\n";
         return kExitUsage;
     }
-    if (toStdout && ::isatty(STDOUT_FILENO)) {
+    if (toStdout && stdoutIsTerminal()) {
         std::cerr << "vekunace: standard output is a terminal: redirect it, or name an output "
                      "file\n";
         return kExitUsage;
@@ -121,8 +122,7 @@ int Runner::convert() {
         std::cerr << "vekunace: cannot write " << outName << ": " << error << "\n";
         return kExitWrite;
     }
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const unsigned threads = o_.jobs ? o_.jobs : static_cast<unsigned>(online > 0 ? online : 1);
+    const unsigned threads = o_.jobs ? o_.jobs : processorCount();
     if (!output_.open(format, toStdout ? STDOUT_FILENO : file.fd(), o_.encrypt ? password_ : "",
                       threads, error)) {
         std::cerr << "vekunace: cannot write " << outName << ": " << error << "\n";

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "classic.h"
+#include "console.h"
 #include "messages.h"
 #include "options.h"
 #include "run.h"
@@ -21,10 +22,7 @@
 
 int main(int argc, char** argv) {
     using namespace vekunace;
-    // Entry times are read as local time. Without TZ the C library looks
-    // at /etc/localtime again for every conversion (a stat each, under a
-    // lock all threads share); named once, the zone is read once.
-    if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 1);
+    prepareProcess();
     if (calledAsClassic(argv[0])) return runClassic(argc, argv);
     Options o;
     std::string error;

@@ -1,4 +1,5 @@
-// messages.cpp - result codes as text and as exit status.
+// messages.cpp - result codes as text (the library's, with what they mean
+// here) and as exit status.
 #include "messages.h"
 
 #include <cerrno>
@@ -9,30 +10,11 @@
 namespace vekunace {
 
 std::string resultMessage(int32_t code) {
-    switch (code) {
-    case ACE_OK: return "OK";
-    case ACE_ERR_MEMORY: return "out of memory";
-    case ACE_ERR_OPEN: return "cannot open the archive";
-    case ACE_ERR_READ: return "read error";
-    case ACE_ERR_NOT_ACE: return "not an ACE archive";
-    case ACE_ERR_BROKEN: return "the archive is broken or truncated";
-    case ACE_ERR_UNSUPPORTED: return "unsupported method, version or dictionary size";
-    case ACE_ERR_WRITE: return "write error (disk full?)";
-    case ACE_ERR_CRC: return "CRC error: damaged data or wrong password";
-    case ACE_ERR_CREATE: return "cannot create the file or folder";
-    case ACE_ERR_EXISTS: return "file exists, not overwritten";
-    case ACE_ERR_UNSAFE_NAME:
-        return "unsafe name (leaves the destination or passes a link), not extracted";
-    case ACE_ERR_PARAM: return "bad parameter or call order";
-    case ACE_ERR_VOLUME: return "next volume missing or not the right one";
-    case ACE_ERR_SOLID_CHAIN:
-        return "an earlier entry of this solid archive failed, this one cannot be decoded";
-    case ACE_END_ARCHIVE: return "end of archive";
-    case ACE_ERR_PASSWORD_NEEDED:
-        return "encrypted, a password is needed (--password-file, VEKUNACE_PASSWORD or -p)";
-    case ACE_STOP: return "stopped";
-    default: return "error " + std::to_string(code);
-    }
+    std::string text = ACEErrorString(code);
+    // What the code means for a run of this tool.
+    if (code == ACE_ERR_PASSWORD_NEEDED) text += " (--password-file, VEKUNACE_PASSWORD or -p)";
+    if (code == ACE_ERR_EXISTS) text += ", not overwritten";
+    return text;
 }
 
 std::string reasonText(const std::string& reason) {
@@ -45,12 +27,17 @@ std::string reasonText(const std::string& reason) {
     return text;
 }
 
-std::string failureText(int32_t code, const std::string& reason) {
-    const bool limit = reason.find(std::strerror(EMFILE)) != std::string::npos ||
-                       reason.find(std::strerror(ENFILE)) != std::string::npos;
-    // Out of descriptors after the open: a volume opened again (or the next one).
-    if ((code == ACE_ERR_READ || code == ACE_ERR_OPEN) && limit)
+std::string failureText(int32_t code, const std::string& reason, bool ofEntry) {
+    const std::string emfile = std::strerror(EMFILE), enfile = std::strerror(ENFILE);
+    const bool limit =
+        reason.find(emfile) != std::string::npos || reason.find(enfile) != std::string::npos;
+    // Out of descriptors while an entry is decoded: a volume opened again.
+    if ((code == ACE_ERR_READ || code == ACE_ERR_OPEN) && limit && ofEntry) {
+        const std::size_t colon = reason.rfind(": ");
+        if (reason.rfind("cannot open ", 0) == 0 && colon != std::string::npos)
+            return reason.substr(0, colon) + " again" + reasonText(reason.substr(colon + 2));
         return "cannot open the archive again" + reasonText(reason);
+    }
     return resultMessage(code) + reasonText(reason);
 }
 

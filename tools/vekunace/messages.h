@@ -7,6 +7,8 @@
 
 namespace vekunace {
 
+// The library's text for a result code (ACEErrorString), with a word on
+// what to do where the tool has one.
 std::string resultMessage(int32_t code);
 
 // The system's reason for a failure as it follows a message: "" for none,
@@ -14,10 +16,11 @@ std::string resultMessage(int32_t code);
 // of open files that was reached.
 std::string reasonText(const std::string& reason);
 
-// A failed entry's result code and the system's reason, as the message
-// says them. A read that fails for the limit of open files is the reopening
-// of a volume (the library closes volumes it has left) and is told as such.
-std::string failureText(int32_t code, const std::string& reason);
+// A result code and the system's reason, as a message says them. `ofEntry`:
+// the failure of an entry being decoded, where running out of descriptors
+// means a volume could not be opened again (the library closes the volumes
+// it has left), and is told as such.
+std::string failureText(int32_t code, const std::string& reason, bool ofEntry);
 
 // Exit statuses; the man page and the README list them.
 constexpr int kExitOk = 0;

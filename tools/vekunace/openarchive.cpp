@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console.h"
+
 namespace vekunace {
 
 int32_t OpenArchive::open(const std::string& path, uint32_t mode, ACEChangeVolumeProcEx volume,

@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console.h"
+#include "convert.h"
+
 namespace vekunace {
 
 const char kUsage[] =
@@ -88,6 +91,12 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
         return false;
     }
     o.command = first[0];
+#if defined(_WIN32)
+    if (o.command == 'c') {
+        error = kNoConversion;
+        return false;
+    }
+#endif
     const bool extracts = o.command == 'x' || o.command == 'e';
     const bool converts = o.command == 'c';
     bool outputGiven = false;

@@ -35,11 +35,9 @@
 #include <string_view>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "console.h"
 #include "runner.h"
 #include "signals.h"
 
@@ -175,16 +173,7 @@ constexpr unsigned kDescriptorsForMain = 8;
 
 // The workers the descriptor limit leaves room for beside those open now.
 unsigned workersWithinDescriptorLimit() {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return ~0u;
-    // The lowest free descriptor: about as many are in use below it.
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe < 0) return 0;
-    ::close(probe);
-    const rlim_t used = static_cast<rlim_t>(probe) + kDescriptorsForMain;
-    if (lim.rlim_cur <= used) return 0;
-    const rlim_t n = (lim.rlim_cur - used) / kDescriptorsPerWorker;
-    return n > 1024 ? 1024u : static_cast<unsigned>(n);
+    return workersWithinDescriptors(kDescriptorsForMain, kDescriptorsPerWorker);
 }
 
 }  // namespace
@@ -201,8 +190,7 @@ int32_t Runner::walkParallel() {
     if (::stat(o_.archive.c_str(), &st) != 0 || st.st_size < kSmallArchive ||
         isMultiVolume(o_.archive))
         return kNotParallel;
-    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    unsigned jobs = o_.jobs ? o_.jobs : static_cast<unsigned>(online > 0 ? online : 1);
+    unsigned jobs = o_.jobs ? o_.jobs : processorCount();
     jobs = std::min(jobs, workersWithinDescriptorLimit());
     if (jobs < 2) return kNotParallel;
     OpenArchive walk;

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console.h"
 #include "openarchive.h"
 #include "convert.h"
 #include "messages.h"
@@ -42,14 +43,7 @@ void wipe(std::string& s) {
     s.clear();
 }
 
-std::string isoTime(int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    char buf[40];
-    if (!gmtime_r(&tt, &tm)) return "";
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string isoTime(int64_t t) { return utcText(t); }
 
 // The listing's columns appended to a line: a number right-aligned in
 // `width` characters (wider when it needs more), the ratio as "%3.0f%%"
@@ -211,9 +205,8 @@ int32_t Runner::volume(const char* name, int32_t state) {
             continue;
         }
         const std::filesystem::path target = std::filesystem::absolute(where, ec);
-        if (::symlink(target.c_str(), name) != 0) {
-            std::cerr << "cannot use " << nameText(where.string()) << ": " << std::strerror(errno)
-                      << "\n";
+        if (const std::string why = linkTo(target.string(), name); !why.empty()) {
+            std::cerr << "cannot use " << nameText(where.string()) << ": " << why << "\n";
             continue;
         }
         links_.push_back(name);
@@ -390,8 +383,8 @@ int Runner::finish(int32_t code, ACEHandle handle) {
     if (code != ACE_END_ARCHIVE && code != ACE_OK) {
         if (code == ACE_STOP && volumeMissing_) code = ACE_ERR_VOLUME;
         const std::string reason = handle ? lastErrorText(handle) : "";
-        std::cerr << "vekunace: " << nameText(o_.archive) << ": " << failureText(code, reason)
-                  << "\n";
+        std::cerr << "vekunace: " << nameText(o_.archive) << ": "
+                  << failureText(code, reason, false) << "\n";
         status_.noteResult(code);
     }
     for (const std::string& name : selection_.unmatched()) {
@@ -617,7 +610,7 @@ void Runner::countFailure(const EntryRecord& e, int32_t code, bool report) {
         (code == ACE_ERR_WRITE || code == ACE_ERR_CREATE || code == ACE_ERR_READ ||
          code == ACE_ERR_OPEN))
         reason = lastErrorText(currentHandle_);
-    std::cerr << name << ": " << failureText(code, reason) << "\n";
+    std::cerr << name << ": " << failureText(code, reason, true) << "\n";
 }
 
 int32_t Runner::onExists(const std::string& name,

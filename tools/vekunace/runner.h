@@ -129,8 +129,8 @@ private:
     std::string password_;
     unsigned passwordGeneration_ = 0;
     bool passwordEof_ = false;  // nothing more is asked
-    // The generation of a typed password dropped as wrong (0: none).
-    unsigned droppedGeneration_ = 0;
+    // The generation of a typed password dropped as wrong (~0u: none).
+    unsigned droppedGeneration_ = ~0u;
 
     uint64_t selected_ = 0, done_ = 0, failed_ = 0, kept_ = 0;
     int volumesSeen_ = 0;

@@ -1,14 +1,14 @@
 // select.cpp - entry selection by name and pattern.
 #include "select.h"
 
-#include <fnmatch.h>
+#include "console.h"
 
 namespace vekunace {
 
 namespace {
 
 bool matchesWhole(const std::string& pattern, const std::string& name) {
-    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME) == 0;
+    return shellMatch(pattern, name);
 }
 
 // The pattern against the name and against each folder the name lies in.

@@ -2,7 +2,8 @@
 #include "signals.h"
 
 #include <csignal>
-#include <initializer_list>
+
+#include "console.h"
 
 namespace vekunace {
 
@@ -16,15 +17,7 @@ extern "C" void onStopSignal(int sig) {
 
 }  // namespace
 
-void installSignalHandlers(bool quietPipe) {
-    struct sigaction sa {};
-    sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a prompt waiting for input returns
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (quietPipe) std::signal(SIGPIPE, SIG_IGN);
-}
+void installSignalHandlers(bool quietPipe) { installStopHandlers(onStopSignal, quietPipe); }
 
 int stopSignal() { return g_signal; }
 

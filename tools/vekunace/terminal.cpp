@@ -6,16 +6,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
+#include "console.h"
 
 namespace vekunace {
 
 // Whether the standard streams are terminals does not change during a run;
 // asking once spares a system call per entry.
 bool interactive() {
-    static const bool tty = ::isatty(STDIN_FILENO) == 1;
+    static const bool tty = stdinIsTerminal();
     return tty;
 }
 
@@ -30,16 +28,9 @@ bool askLine(const std::string& prompt, std::string& line) {
 }
 
 bool askPassword(const std::string& prompt, std::string& line) {
-    termios old{};
-    const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
-    if (tty) {
-        termios quiet = old;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        quiet.c_lflag |= ECHONL;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
+    const bool tty = setEcho(false);
     const bool ok = askLine(prompt, line);
-    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    if (tty) setEcho(true);
     return ok;
 }
 
@@ -67,8 +58,7 @@ std::string safeText(const std::string& text) {
 }
 
 int terminalWidth() {
-    winsize ws{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    if (const int n = consoleColumns(); n > 0) return n;
     if (const char* columns = std::getenv("COLUMNS")) {
         const int n = std::atoi(columns);
         if (n > 0) return n;
@@ -77,7 +67,7 @@ int terminalWidth() {
 }
 
 void Progress::begin(bool enabled) {
-    enabled_ = enabled && ::isatty(STDERR_FILENO) == 1;
+    enabled_ = enabled && stderrIsTerminal();
     start_ = last_ = std::chrono::steady_clock::now();
 }
 

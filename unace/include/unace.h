@@ -72,7 +72,7 @@ extern "C" {
 
 /* Result codes. Anything not listed here is a general error.
  *
- * Two tiers: an entry that fails (9, 10, 11, 12, 131, 255, ...) leaves the
+ * Two tiers: an entry that fails (7, 9, 10, 11, 12, 16, 131, 255, ...) leaves the
  * archive usable, ACEReadHeader goes on with the next entry. A broken
  * archive (3, 6, 14) ends the walk: ACEReadHeader returns that code, and
  * keeps returning it. Packed data that does not decode counts as a CRC
@@ -84,7 +84,7 @@ extern "C" {
 #define ACE_ERR_NOT_ACE 4 /* not an ACE archive, or not a regular file */
 /* Not returned by the library: a host's check before a run failed (the
  * archive is not valid, the destination folder does not exist, nothing is
- * selected). In the table of ACEErrorString with the others, so that every
+ * selected, a run is in progress). In the table of ACEErrorString with the others, so that every
  * program shows one text for it. */
 #define ACE_ERR_PRECHECK 5
 #define ACE_ERR_BROKEN 6       /* broken or truncated archive */
@@ -98,6 +98,9 @@ extern "C" {
 #define ACE_ERR_VOLUME 14      /* next volume missing or not the right one */
 /* solid archive: an earlier entry failed, this one cannot be decoded */
 #define ACE_ERR_SOLID_CHAIN 15
+/* a folder entry carries data (a folder has none): the folder is made, the
+ * data is neither decoded nor written; the walk goes on */
+#define ACE_ERR_FOLDER_DATA 16
 #define ACE_END_ARCHIVE 128         /* no further entry */
 #define ACE_ERR_PASSWORD_NEEDED 131 /* entry is encrypted and no password is set */
 #define ACE_STOP 255                /* a callback asked to stop */

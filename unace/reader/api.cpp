@@ -232,8 +232,8 @@ UNACE_API const char* ACEErrorString(int32_t code) {
     case ACE_ERR_READ: return "read error";
     case ACE_ERR_NOT_ACE: return "not an ACE archive";
     case ACE_ERR_PRECHECK:
-        return "the check before the run failed: no valid archive, no such folder or nothing "
-               "selected";
+        return "the check before the run failed: no valid archive, no such folder, nothing "
+               "selected or a run in progress";
     case ACE_ERR_BROKEN: return "broken or truncated archive";
     case ACE_ERR_UNSUPPORTED: return "unsupported method, version or dictionary size";
     case ACE_ERR_WRITE: return "write error (disk full?)";
@@ -244,6 +244,8 @@ UNACE_API const char* ACEErrorString(int32_t code) {
     case ACE_ERR_PARAM: return "bad handle, parameter or call order";
     case ACE_ERR_VOLUME: return "next volume missing or not the right one";
     case ACE_ERR_SOLID_CHAIN: return "an earlier entry of this solid archive failed";
+    case ACE_ERR_FOLDER_DATA:
+        return "a folder entry carries data: the folder is made, the data left";
     case ACE_END_ARCHIVE: return "end of archive";
     case ACE_ERR_PASSWORD_NEEDED: return "encrypted entry, a password is needed";
     case ACE_STOP: return "stopped by a callback";

@@ -3,7 +3,6 @@
 #include "archive.h"
 
 #include <cstring>
-#include <string.h>
 
 #include "charset.h"
 #include "extract.h"
@@ -82,9 +81,13 @@ int32_t Archive::open(const Settings& s, std::unique_ptr<Archive>& out, std::str
 Archive::~Archive() { close(); }
 
 void Archive::closeFromHost() {
-    const std::lock_guard<std::recursive_mutex> lock(callLock_);
     closing_.store(true);
-    if (!busy_) close();
+    // Never waits: a call running on another thread may be inside a
+    // callback that waits for this one. That call stops at its next callback
+    // and closes on its way out; should it be past that point, the last
+    // reference to the archive closes it.
+    const std::unique_lock<std::recursive_mutex> lock(callLock_, std::try_to_lock);
+    if (lock.owns_lock() && !busy_) close();
 }
 
 void Archive::close() {
@@ -104,14 +107,22 @@ void Archive::setPassword(const char* password) {
     const std::lock_guard<std::recursive_mutex> lock(callLock_);
     wipePassword();
     if (!password) return;
-    passwordLength_ = ::strnlen(password, password_.size() - 1);
+    passwordLength_ = 0;
+    while (passwordLength_ < password_.size() - 1 && password[passwordLength_]) ++passwordLength_;
     std::memcpy(password_.data(), password, passwordLength_);
 }
 
 int32_t Archive::fail(int32_t code) {
     sticky_ = code;
-    entry_.reset();
+    retireEntry();
     return code;
+}
+
+void Archive::retireEntry() {
+    if (!entry_) return;
+    entry_->pieces.clear();  // lets go of the volumes
+    if (!spare_) spare_ = std::move(entry_);
+    entry_.reset();
 }
 
 // The next file header of the current volume; recovery and unknown blocks
@@ -119,9 +130,9 @@ int32_t Archive::fail(int32_t code) {
 int32_t Archive::nextFileHeader(Found& out) {
     Volume& vol = *volumes_->current();
     const std::uint64_t size = vol.file.size();
+    Block& b = block_;
     for (;;) {
         if (volumeTruncated_) return ACE_ERR_BROKEN;
-        Block b;
         switch (readBlock(vol.file, pos_, b)) {
         case BlockStatus::Ok: break;
         case BlockStatus::EndOfVolume: return kEndOfVolume;
@@ -175,7 +186,7 @@ int32_t Archive::readHeader() {
     if (entry_ && solidDecoding() && entry_->hasData() && !consumed_ && !chainBroken_ &&
         decodeCurrent(nullptr) != ACE_OK)
         chainBroken_ = true;
-    entry_.reset();
+    retireEntry();
     consumed_ = false;
 
     if (!startReported_) {
@@ -185,7 +196,7 @@ int32_t Archive::readHeader() {
             return fail(ACE_STOP);
     }
 
-    Found f;
+    Found& f = found_;
     for (;;) {
         const int32_t r = nextFileHeader(f);
         if (r == kEndOfVolume) {
@@ -204,15 +215,16 @@ int32_t Archive::readHeader() {
         break;
     }
 
-    auto e = std::make_unique<Entry>();
+    // The record of the entry before is used again: a walk allocates
+    // nothing per entry once its strings have grown.
+    std::unique_ptr<Entry> e = spare_ ? std::move(spare_) : std::make_unique<Entry>();
     e->header = f.header;
     e->volumePath = volumes_->current()->path;
     e->truncated = f.truncated;
     e->pieces.push_back({volumes_->current(), f.dataPos, f.header.packSize});
     e->packedTotal = f.header.packSize;
 
-    FileHeader last = f.header;
-    while (last.continuesNext()) {
+    for (FileHeader last = f.header; last.continuesNext();) {
         Found n;
         int32_t r = nextFileHeader(n);
         if (r == ACE_OK) return fail(ACE_ERR_BROKEN);  // an entry after a split piece
@@ -234,13 +246,23 @@ int32_t Archive::readHeader() {
 
     const std::uint8_t host = first_->main.host;
     const std::string_view raw = e->header.name;
-    e->name = displayName(hostTextToUtf8(raw.substr(0, raw.find('\0')), host));
-    // On disk: an OEM host's name as UTF-8, any other host's bytes as stored.
-    if (hostUsesOemCodePage(host))
-        e->nameProblem =
-            extractPath(oemToUtf8(raw), e->header.isDirectory(), kNativeNames, e->extractName);
-    else e->nameProblem = extractPath(raw, e->header.isDirectory(), kNativeNames, e->extractName);
-    e->comment = decodeText(e->header.comment, host);
+    const std::string_view shown = raw.substr(0, raw.find('\0'));
+    const bool directory = e->header.isDirectory();
+    if (isAscii(raw)) {
+        // The same text in every code page, and on disk.
+        e->name.assign(shown);
+        for (char& c : e->name)
+            if (c == '\\') c = '/';
+        e->nameProblem = extractPath(raw, directory, kNativeNames, e->extractName);
+    } else {
+        e->name = displayName(hostTextToUtf8(shown, host));
+        // On disk: an OEM host's name as UTF-8, any other host's bytes as stored.
+        if (hostUsesOemCodePage(host))
+            e->nameProblem = extractPath(oemToUtf8(raw), directory, kNativeNames, e->extractName);
+        else e->nameProblem = extractPath(raw, directory, kNativeNames, e->extractName);
+    }
+    if (e->header.comment.empty()) e->comment.clear();
+    else e->comment = decodeText(e->header.comment, host);
     entry_ = std::move(e);
     return ACE_OK;
 }
@@ -263,6 +285,7 @@ int32_t Archive::decodeCurrent(ByteSink* out) {
     if (!e.hasData()) {
         // A directory, or an empty file: nothing may be stored for it, and
         // its CRC must be that of no bytes.
+        if (e.folderWithData()) return ACE_ERR_FOLDER_DATA;
         if (h.isDirectory() || (e.packedTotal == 0 && h.crc == 0xFFFFFFFFu)) return ACE_OK;
         return e.truncated ? ACE_ERR_BROKEN : ACE_ERR_CRC;
     }
@@ -310,8 +333,9 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
     const Entry& e = *entry_;
     if (e.nameProblem) return ACE_ERR_UNSAFE_NAME;
     // A folder that is the destination itself, or any folder when flat.
+    const int32_t folderCode = e.folderWithData() ? ACE_ERR_FOLDER_DATA : ACE_OK;
     if (e.header.isDirectory() && (e.extractName.empty() || (flags & ACE_EXTRACT_FLAT)))
-        return ACE_OK;
+        return folderCode;
     std::vector<std::string> components = pathComponents(e.extractName);
     if (flags & ACE_EXTRACT_FLAT) components.erase(components.begin(), components.end() - 1);
     destination_.setPlainCalls((flags & ACE_EXTRACT_PLAIN_CALLS) != 0);
@@ -321,7 +345,7 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
         const int32_t code = destination_.makeDirectory(dest, components);
         if (code == ACE_OK) destination_.rememberDirectoryTime(dest, components, e.header.time);
         reason_ = destination_.reason();
-        return code;
+        return code == ACE_OK ? folderCode : code;
     }
     std::unique_ptr<FileWriter> writer;
     int32_t code = destination_.createFile(dest, components, replace, writer);
@@ -365,14 +389,15 @@ int32_t Archive::decodeTo(ByteSink& out) {
 }
 
 int32_t Archive::seek(std::uint64_t offset) {
-    if (busy_) return ACE_ERR_PARAM;
+    const Call call(*this);
+    if (!call.entered()) return ACE_ERR_PARAM;  // from inside a callback
     const Volume& v = *first_;
     if (v.main.solid() || v.main.multiVolume() || volumes_->current() != first_ ||
         offset < v.firstBlock || offset > v.file.size())
         return ACE_ERR_PARAM;
     if (sticky_ != ACE_OK && sticky_ != ACE_END_ARCHIVE) return sticky_;
     sticky_ = ACE_OK;
-    entry_.reset();
+    retireEntry();
     consumed_ = false;
     volumeTruncated_ = false;
     pos_ = offset;

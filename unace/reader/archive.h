@@ -47,6 +47,11 @@ struct Entry {
     bool truncated = false;             // a piece runs past the end of its volume
 
     bool hasData() const { return !header.isDirectory() && header.origSize > 0; }
+    // A folder has no data; one that claims some is reported, never decoded
+    // (folders do not take part in a solid chain).
+    bool folderWithData() const {
+        return header.isDirectory() && (header.origSize > 0 || packedTotal > 0);
+    }
 };
 
 class Archive {
@@ -103,8 +108,8 @@ public:
     void close();
     // The host closed the handle: closes now, or, when a call of this archive
     // is running (a callback closed it, or another thread), makes that call
-    // end with ACE_STOP and closes when it returns. Nothing the running call
-    // uses is freed under it.
+    // end with ACE_STOP and closes when it returns, without waiting for it.
+    // Nothing the running call uses is freed under it.
     void closeFromHost();
     // True once closeFromHost() was called.
     bool closing() const { return closing_.load(); }
@@ -143,6 +148,10 @@ private:
     int32_t sticky_ = ACE_OK;       // end or archive-level error, returned from then on
 
     std::unique_ptr<Entry> entry_;
+    std::unique_ptr<Entry> spare_;  // the record of an earlier entry, to be filled again
+    Found found_;                   // the header being read
+    Block block_;                   // the block being read
+    void retireEntry();
     bool consumed_ = false;     // the current entry went through the decoder
     bool chainBroken_ = false;  // solid: an earlier entry failed
     std::unique_ptr<Decoder> decoder_;

@@ -72,13 +72,25 @@ std::int64_t Destination::unixTime(std::uint32_t dosTime) {
 void Destination::rememberDirectoryTime(const std::string& dest,
                                         const std::vector<std::string>& components,
                                         std::uint32_t dosTime) {
-    std::string key = dest;
+    // Destinations are few: looked up from the most recent one.
+    auto known = std::find(timeDests_.rbegin(), timeDests_.rend(), dest);
+    if (known == timeDests_.rend()) {
+        timeDests_.push_back(dest);
+        known = timeDests_.rbegin();
+    }
+    const auto index = static_cast<std::uint32_t>(timeDests_.rend() - known - 1);
+    std::string path = joinComponents(components, components.size());
+    std::string key(reinterpret_cast<const char*>(&index), sizeof index);
     key += '\0';
-    key += joinComponents(components, components.size());
-    const auto it = std::lower_bound(timeKeys_.begin(), timeKeys_.end(), key);
-    if (it != timeKeys_.end() && *it == key) return;
-    timeKeys_.insert(it, std::move(key));
-    times_.push_back({dest, components, dosTime});
+    key += path;
+    if (!timeKeys_.insert(std::move(key)).second) return;
+    times_.push_back({index, std::move(path), dosTime});
+}
+
+void Destination::forgetDirectoryTimes() {
+    times_.clear();
+    timeDests_.clear();
+    timeKeys_.clear();
 }
 
 }  // namespace unace

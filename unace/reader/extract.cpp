@@ -10,9 +10,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 #include <unistd.h>
 
 #include "headers.h"
+#include "names.h"
 #include "unace.h"
 #include "volume.h"
 
@@ -51,24 +55,50 @@ bool isSymlinkAt(int dirFd, const std::string& name) {
 }
 
 // Opens (creating it when `create`) the directory `name` inside dirFd.
-// `err` gets the errno of a failure to create.
-int32_t openChildDirectory(int dirFd, const std::string& name, bool create, Fd& out, int& err) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+// `err` gets the errno of a failure to create. `made` says the parent was
+// just made, so the child cannot be there yet: it is made without looking
+// first (and set when this call made the folder).
+int32_t openChildDirectory(int dirFd, const std::string& name, bool create, Fd& out, int& err,
+                           bool& made) {
+    for (int attempt = made && create ? 1 : 0; attempt < 3; ++attempt) {
+        if (attempt == 1) {
+            if (::mkdirat(dirFd, name.c_str(), 0777) == 0) {
+                made = true;
+                continue;
+            }
+            made = false;
+            if (errno == EEXIST) continue;
+            err = errno;
+            return ACE_ERR_CREATE;
+        }
         const int fd = ::openat(dirFd, name.c_str(), kDirFlags);
         if (fd >= 0) {
             out.reset(fd);
             return ACE_OK;
         }
         err = errno;
-        if (errno == ENOENT && create && attempt == 0) {
-            if (::mkdirat(dirFd, name.c_str(), 0777) == 0 || errno == EEXIST) continue;
-            err = errno;
-            return ACE_ERR_CREATE;
-        }
+        if (errno == ENOENT && create && attempt == 0) continue;
         if (isSymlinkAt(dirFd, name)) return ACE_ERR_UNSAFE_NAME;
         return ACE_ERR_CREATE;
     }
     return ACE_ERR_CREATE;
+}
+
+// Opens the folder `path` ('/'-separated) below dirFd in one call, the
+// kernel refusing links and anything outside; -1 and errno otherwise (ENOSYS
+// where the call is missing).
+int openBeneath(int dirFd, const std::string& path) {
+#ifdef SYS_openat2
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how));
+#else
+    (void)dirFd;
+    (void)path;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 // A file the rest of the system could not reach by its path is not made:
@@ -214,10 +244,24 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
 
     Fd dir;
     int current = base;
+    // One call for the rest of the path where the kernel resolves it below
+    // the folder without following links; the walk below otherwise (and for
+    // what is missing, or a link, which it names).
+    if (start + 1 < count && !plain_ && beneath_ != Beneath::No) {
+        const std::string rest = key.substr(best ? best->key.size() + 1 : 0);
+        const int r = openBeneath(base, rest);
+        if (r >= 0) {
+            dir.reset(r);
+            start = count;
+        } else if (refusedCall(errno) || errno == E2BIG) {
+            beneath_ = Beneath::No;
+        }
+    }
+    bool made = false;
     for (std::size_t i = start; i < count; ++i) {
         Fd child;
         int err = 0;
-        const int32_t code = openChildDirectory(current, components[i], create, child, err);
+        const int32_t code = openChildDirectory(current, components[i], create, child, err, made);
         if (code == ACE_ERR_CREATE)
             setReason(create ? "cannot create folder" : "cannot open folder",
                       pathOf(dest, components, i + 1), err);
@@ -254,12 +298,12 @@ void Destination::finish() {
     // Deepest last-made first: setting a folder's time does not change its
     // parent's, but making a folder inside it does.
     for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
+        const std::vector<std::string> components = pathComponents(it->path);
         int fd = -1;
-        if (openFolder(it->dest, it->components, it->components.size(), false, fd) == ACE_OK)
+        if (openFolder(timeDests_[it->dest], components, components.size(), false, fd) == ACE_OK)
             setTimes(fd, unixTime(it->time));
     }
-    times_.clear();
-    timeKeys_.clear();
+    forgetDirectoryTimes();
     closeFolders();
 }
 
@@ -538,10 +582,9 @@ InputFile::Opened InputFile::openDescriptor() {
         ::close(fd);
         return Opened::Failed;
     }
-    // Headers and small entries come in many short reads.
-    constexpr std::size_t kBuffer = 64 * 1024;
-    if (!buffer_) buffer_.reset(new char[kBuffer]);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
+    // InputFile keeps a buffer of its own (volume.cpp), which a seek
+    // within it does not drop.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     device_ = device;
     inode_ = inode;
     size_ = size;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "codec.h"
@@ -127,13 +128,17 @@ private:
     std::vector<Held> held_;
     std::uint64_t clock_ = 0;
 
+    // One record per distinct folder, its path whole: memory in proportion
+    // to the names, whatever their depth.
     struct DirectoryTime {
-        std::string dest;
-        std::vector<std::string> components;
+        std::uint32_t dest;  // index into timeDests_
+        std::string path;    // the components joined with '/'
         std::uint32_t time;
     };
     std::vector<DirectoryTime> times_;
-    std::vector<std::string> timeKeys_;  // sorted: dest, '\0', joined components
+    std::vector<std::string> timeDests_;
+    std::unordered_set<std::string> timeKeys_;  // dest index, '\0', path
+    void forgetDirectoryTimes();
 
     struct HourStart {
         std::uint32_t hour = 0;  // the DOS value above the minutes
@@ -145,6 +150,8 @@ private:
 
     enum class Unnamed { Unknown, Yes, No };
     Unnamed unnamed_ = Unnamed::Unknown;
+    enum class Beneath { Unknown, No };  // openat2 with RESOLVE_BENEATH
+    Beneath beneath_ = Beneath::Unknown;
     bool plain_ = false;
     std::unique_ptr<std::mt19937_64> random_;
     std::string reason_;

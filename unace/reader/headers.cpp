@@ -202,7 +202,8 @@ bool parseFileHeader(const Block& b, FileHeader& out) {
     const std::size_t fixed = wide ? filehdr::kFixed64 : filehdr::kFixed32;
     if (body.size() < fixed) return false;
 
-    out = FileHeader{};
+    // Field by field, so that the strings of a header read before are
+    // filled again rather than made anew.
     out.flags = b.flags;
     std::size_t p = filehdr::kPack;
     if (wide) {
@@ -221,9 +222,10 @@ bool parseFileHeader(const Block& b, FileHeader& out) {
     out.quality = body[p + filehdr::kQuality];
     out.params = get16(&body[p + filehdr::kParams]);
     p += filehdr::kNameSize;
-    std::vector<std::uint8_t> name;
-    if (!takeSized(body, p, &name)) return false;
-    out.name.assign(name.begin(), name.end());
+    const std::size_t nameAt = p + 2;
+    if (!takeSized(body, p, nullptr)) return false;
+    out.name.assign(reinterpret_cast<const char*>(body.data()) + nameAt, p - nameAt);
+    out.comment.clear();
     if ((out.flags & kFlagComment) && !takeSized(body, p, &out.comment)) return false;
     if ((out.flags & kFileNtSecurity) && !takeSized(body, p, nullptr)) return false;
     return true;

@@ -26,6 +26,7 @@
 #include <io.h>
 
 #include "extract.h"
+#include "names.h"
 #include "headers.h"
 #include "unace.h"
 #include "volume.h"
@@ -288,14 +289,14 @@ int32_t Destination::makeDirectory(const std::string& dest,
 
 void Destination::finish() {
     for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
+        const std::vector<std::string> components = pathComponents(it->path);
         NativeHandle fd = kNoHandle;
-        if (openFolder(it->dest, it->components, it->components.size(), false, fd) == ACE_OK) {
+        if (openFolder(timeDests_[it->dest], components, components.size(), false, fd) == ACE_OK) {
             const FILETIME ft = fileTimeOf(unixTime(it->time));
             ::SetFileTime(fd, nullptr, &ft, &ft);
         }
     }
-    times_.clear();
-    timeKeys_.clear();
+    forgetDirectoryTimes();
     closeFolders();
 }
 
@@ -479,9 +480,9 @@ InputFile::Opened InputFile::openDescriptor() {
         ::_close(fd);
         return Opened::Failed;
     }
-    constexpr std::size_t kBuffer = 64 * 1024;
-    if (!buffer_) buffer_.reset(new char[kBuffer]);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
+    // InputFile keeps a buffer of its own (volume.cpp), which a seek
+    // within it does not drop.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     device_ = device;
     inode_ = inode;
     size_ = size;

@@ -1,6 +1,7 @@
 // volume.cpp - volume files, volume names and the change of volume.
 #include "volume.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,7 @@ void InputFile::close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
     position_ = UINT64_MAX;
+    bufferLength_ = 0;  // the file is checked again when it is opened again
 }
 
 InputFile::Opened InputFile::open(const std::string& path) {
@@ -54,7 +56,26 @@ InputFile::Opened InputFile::openFile() {
 
 bool InputFile::readAt(std::uint64_t offset, void* dst, std::size_t n) {
     if (!known_ || offset > size_ || n > size_ - offset) return false;
+    // Headers and small entries come in many short reads, each after a jump
+    // over the data before it: they are served from the buffer.
+    if (offset >= bufferStart_ && offset - bufferStart_ + n <= bufferLength_) {
+        std::memcpy(dst, buffer_.get() + (offset - bufferStart_), n);
+        return true;
+    }
     if (!file_ && openFile() != Opened::Ok) return false;
+    if (n >= kBufferSize) return readStream(offset, dst, n);
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
+    const std::size_t fill =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, size_ - offset));
+    bufferLength_ = 0;
+    if (!readStream(offset, buffer_.get(), fill)) return false;
+    bufferStart_ = offset;
+    bufferLength_ = fill;
+    std::memcpy(dst, buffer_.get(), n);
+    return true;
+}
+
+bool InputFile::readStream(std::uint64_t offset, void* dst, std::size_t n) {
     if (offset != position_ && seek64(file_, offset) != 0) {
         position_ = UINT64_MAX;
         failure_ = Failure::Read;

@@ -81,7 +81,12 @@ private:
 
     std::string path_;
     std::FILE* file_ = nullptr;
-    std::unique_ptr<char[]> buffer_;  // the stream's buffer, larger than stdio's own
+    bool readStream(std::uint64_t offset, void* dst, std::size_t n);
+
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+    std::unique_ptr<char[]> buffer_;  // bytes [bufferStart_, + bufferLength_) of the file
+    std::uint64_t bufferStart_ = 0;
+    std::size_t bufferLength_ = 0;
     std::uint64_t size_ = 0;
     std::uint64_t device_ = 0, inode_ = 0;
     bool known_ = false;  // device_ and inode_ hold the file first opened

@@ -39,6 +39,12 @@ void ForgetForm(TCustomForm* form) {
     v.erase(std::remove(v.begin(), v.end(), form), v.end());
 }
 
+// The form that Show put on the screen last (nullptr once it is gone).
+TCustomForm*& LastShown() {
+    static TCustomForm* form = nullptr;
+    return form;
+}
+
 void TouchForm(TCustomForm* form) {
     ForgetForm(form);
     RecentForms().insert(RecentForms().begin(), form);
@@ -174,6 +180,7 @@ TCustomForm::TCustomForm(TComponent* owner, const std::string& uiResource) : TWi
 
 TCustomForm::~TCustomForm() {
     ForgetForm(this);
+    if (LastShown() == this) LastShown() = nullptr;
     if (destroyedFlag_) *destroyedFlag_ = true;
     modal_ = false;
     if (auto* w = dynamic_cast<TFormWidget*>(Widget())) w->Detach();
@@ -256,7 +263,13 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
         SizeClient(cw, ch);
         // The client area's place, whatever frame the window manager draws:
         // a window shown again comes back to the same place.
-        w->setGeometry(left + edge, top + edge + caption, cw, ch);
+        const QRect client(left + edge, top + edge + caption, cw, ch);
+        w->setGeometry(client);
+        // A hidden window's native geometry may have moved without the
+        // widget's (a window manager letting the window go puts it where
+        // its frame was); the next showing maps it where it is asked to be.
+        if (QWindow* h = w->windowHandle(); h && !w->isVisible() && h->geometry() != client)
+            h->setGeometry(client);
     }
 }
 
@@ -284,10 +297,12 @@ void TCustomForm::SizeClient(int cw, int ch) {
     }
 }
 
-// Left and Top follow the window where the user or the window manager moves it.
+// Left and Top follow the window where the user or the window manager moves
+// it while it shows. Not once it is hidden: a window manager that gives the
+// window back to the root window may put it where its frame was.
 void TCustomForm::FollowWindowPosition() {
     QWidget* w = Widget();
-    if (!w) return;
+    if (!w || !w->isVisible()) return;
     const int edge = Edge(borderStyle_, borderWidth_);
     TControl::SetBounds(w->geometry().x() - edge,
                         w->geometry().y() - edge - FrameMetrics(borderStyle_).Caption, Width(),
@@ -466,7 +481,6 @@ TButton* TCustomForm::CancelButton() const {
 void TCustomForm::FocusFirst() {
     QWidget* w = Widget();
     if (!w) return;
-    w->activateWindow();
     if (activeControl_ && activeControl_->Widget() && activeControl_->CanFocus()) {
         activeControl_->Widget()->setFocus(Qt::ActiveWindowFocusReason);
         return;
@@ -529,6 +543,7 @@ void TCustomForm::Show() {
         // Placed by Position at the first showing (and after Position was set
         // again); shown again, the form comes back where it was left.
         if (!placed_) ApplyPosition();
+        else SetBounds(Left(), Top(), Width(), Height());
         placed_ = true;
         RestoreDefaultButtons(this);
         DoShow();
@@ -543,7 +558,55 @@ void TCustomForm::Show() {
         ApplyOwnerWindow();
     }
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
-    w->activateWindow();
+    RequestActivation();
+}
+
+namespace {
+
+// Holds a form's activation until its window is on the screen.
+class ActivateWhenExposed : public QObject {
+public:
+    explicit ActivateWhenExposed(QWidget* formWidget) : QObject(formWidget) {
+        setObjectName("vclActivateWhenExposed");
+    }
+    bool pending = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !pending) return false;
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window || !window->isExposed()) return false;
+        pending = false;
+        auto* w = static_cast<QWidget*>(parent());
+        TCustomForm* form = FindForm(w);
+        if (form && form->Visible() && LastShown() == form) w->activateWindow();
+        return false;
+    }
+};
+
+}  // namespace
+
+// Activation is asked for once the window is on the screen, and only by the
+// form shown last. Asked for at once, the request of a window
+// not mapped yet waits for its mapping: a main form and the window it opens
+// at once (the archive's comment) then ask in the order the window manager
+// maps them, with timestamps it may weigh either way, and the keyboard ends
+// up in neither window or in the other than the one on top.
+void TCustomForm::RequestActivation() {
+    LastShown() = this;
+    QWidget* w = Widget();
+    QWindow* window = w ? w->windowHandle() : nullptr;
+    if (!window || window->isExposed() ||
+        QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        if (w) w->activateWindow();
+        return;
+    }
+    // (By name: the class has no meta-object of its own for findChild.)
+    auto* hold = dynamic_cast<ActivateWhenExposed*>(
+        w->findChild<QObject*>("vclActivateWhenExposed", Qt::FindDirectChildrenOnly));
+    if (!hold) hold = new ActivateWhenExposed(w);
+    hold->pending = true;
+    window->installEventFilter(hold);
 }
 
 void TCustomForm::Hide() {

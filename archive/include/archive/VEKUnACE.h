@@ -214,8 +214,11 @@ private:
     VEKUAPKG_NO_EXPORT TNext AnswerExisting(TRun& run, std::int32_t& operation, std::int32_t& code);
     VEKUAPKG_NO_EXPORT TNext AnswerPassword(TRun& run, std::int32_t operation, std::int32_t& code,
                                             bool wrongGiven);
+    // IsValidArchive, with the reason of a refusal in OnError.
+    VEKUAPKG_NO_EXPORT bool CheckArchive(const std::string& archive);
     // A header read ended the walk with something other than its end.
-    VEKUAPKG_NO_EXPORT void ReportReadFailure(const TRun& run, std::int32_t code);
+    VEKUAPKG_NO_EXPORT void ReportReadFailure(const std::string& archive, std::int32_t code,
+                                              const char* reason);
     // IsValidArchive's open: its OpenResult, or -1 without a file (the
     // system's reason of a failed open is left in openReason_).
     VEKUAPKG_NO_EXPORT std::int32_t ValidityCode(const std::string& archive);

@@ -1,7 +1,11 @@
 // A host with no person in front of it, built against the installed
 // package: it tests and extracts an encrypted archive with Interactive off
 // and the password given, tries a wrong password, and answers existing files
-// through OnFileExists. No window may come up at any point: a timer checks
+// through OnFileExists, then fails on purpose: an extraction into a folder
+// that is not there and a test of a broken archive, each of which must end
+// in OnError with its reason, never in an abort. It includes unace.h and
+// calls the library (ACEErrorString) with nothing linked but the package.
+// No window may come up at any point: a timer checks
 // the top-level windows whenever the component pumps messages (and closes
 // any that appeared, so a failure cannot hang), and a watchdog thread ends
 // the process if a run never returns.
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "archive/VEKUnACE.h"
+#include "unace.h"
 #include "vcl/Forms.h"
 
 namespace fs = std::filesystem;
@@ -105,7 +110,8 @@ int main(int argc, char** argv) {
         _exit(3);
     }).detach();
 
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Run with no DISPLAY and no QT_QPA_PLATFORM (env -i): the application
+    // falls back to the offscreen platform by itself instead of aborting.
     vcl::TApplication app(argc, argv);
     auto* ace = new TVEKUnACE(nullptr);
     ace->SetInteractive(false);
@@ -175,6 +181,27 @@ int main(int argc, char** argv) {
     for (const TVEKUnACEEntry& e : entries)
         if (!e.Directory) allEncrypted = allEncrypted && e.Encrypted;
     Check(allEncrypted, "Entries: every file is marked encrypted");
+
+    // Failures: each one reaches OnError with its reason, the run returns
+    // its code, and the program goes on.
+    ace->OnFileExists = nullptr;
+    const fs::path missing = out / "no" / "such" / "folder";
+    errors.clear();
+    Check(ace->ExtractAllFiles(archive, missing.string()) == 5,
+          "an extraction into a missing folder: 5");
+    Check(errors.size() == 1 && errors[0] == "5 destination folder missing: " + missing.string(),
+          "the missing folder is named in OnError");
+    const fs::path broken = out / "broken.ace";
+    Write(broken, Read(archive).substr(0, 60));  // the main header, cut
+    errors.clear();
+    const std::int32_t code = ace->TestAllFiles(broken.string());
+    Check(code == 5, "a broken archive: 5 (" + std::to_string(code) + ")");
+    Check(errors.size() == 1 && errors[0].rfind("5 ", 0) == 0 &&
+              errors[0].find(broken.string()) != std::string::npos &&
+              errors[0].find(ACEErrorString(ACE_END_ARCHIVE)) == std::string::npos,
+          "the broken archive is named in OnError with the library's reason");
+    Check(std::string(ACEErrorString(ACE_ERR_CRC)).find("CRC") != std::string::npos,
+          "ACEErrorString links through the package");
 
     Check(watch.Seen() == 0, "no window came up");
     delete ace;

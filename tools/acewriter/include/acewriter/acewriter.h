@@ -137,7 +137,8 @@ public:
                      const EntryOptions& options = {});
 
     // Writes the archive; returns the paths of the volumes written, first
-    // volume first (PATH, then PATH with .c00, .c01, ...).
+    // volume first (PATH, then PATH with .c00, .c01, ...). On an error none
+    // of them is left.
     std::vector<std::string> write(const std::string& path) const;
 
     // The bytes write() would produce, one buffer a volume.

@@ -33,9 +33,6 @@ public:
     virtual ~EntryCoder() = default;
     virtual void feed(const std::uint8_t* p, std::size_t n, std::vector<std::uint8_t>& out) = 0;
     virtual void finish(std::vector<std::uint8_t>& out) = 0;
-    // What the reader's window holds after the entry, its last n bytes at
-    // most (for the next entry of a solid archive).
-    virtual std::vector<std::uint8_t> tail(std::size_t n) const = 0;
     // Plain bytes coded in each type-2 mode so far.
     const std::array<std::uint64_t, kModeCount>& modeBytes() const { return modeBytes_; }
 
@@ -43,11 +40,12 @@ protected:
     std::array<std::uint64_t, kModeCount> modeBytes_{};
 };
 
-// A coder for an entry of `size` bytes in `method`. history: the bytes
-// before it in the reader's window (solid archives), of which the coder
-// keeps up to 2^keepBits at the end for tail() (0: no tail wanted).
-std::unique_ptr<EntryCoder> makeCoder(Method method, const EntryOptions& options,
-                                      const std::vector<std::uint8_t>& history, std::uint64_t size,
-                                      unsigned keepBits);
+class Window;
+
+// A coder for an entry of `size` bytes in `method`, over `window` (which
+// holds what the entry may refer to and receives what the reader's window
+// will hold; it may be null for a stored entry, which then leaves no trace).
+std::unique_ptr<EntryCoder> makeCoder(Method method, const EntryOptions& options, Window* window,
+                                      std::uint64_t size);
 
 }  // namespace acewriter

@@ -56,6 +56,8 @@ public:
     unsigned count() const override { return count_; }
     // Flushes and closes the last volume; the names of all of them.
     std::vector<std::string> close();
+    // Removes every volume written (after a failure).
+    void discard();
 
 private:
     void closeCurrent();

@@ -6,7 +6,9 @@
 // at a time, so that everything from `keepFrom` minus the kept span stays.
 // The buffer is sized once: the whole entry where that is small, else two
 // kept spans and two chunks. So an entry of any size is coded in memory
-// bounded by the dictionary and the chunk.
+// bounded by the dictionary and the chunk. A solid archive keeps one window
+// (of the bounded size) from entry to entry: each entry's offsets count
+// from where it begins.
 #pragma once
 
 #include "acewriter/match_finder.h"
@@ -25,11 +27,16 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 class Window {
 public:
-    // history: the bytes before the entry; entrySize: its length; keepBits:
-    // how much stays behind the bytes still to code (at least the
-    // dictionary); withFinder: keep a match finder over the buffer.
+    // history: the bytes before the entry; entrySize: its length (0: any
+    // number of entries, the bounded size); keepBits: how much stays behind
+    // the bytes still to code (at least the dictionary).
     Window(const std::vector<std::uint8_t>& history, std::uint64_t entrySize, unsigned dictBits,
-           unsigned keepBits, Level level, bool withFinder);
+           unsigned keepBits, Level level);
+
+    // The next entry starts at the end of what the window holds.
+    void beginEntry() { origin_ = static_cast<std::int64_t>(len_); }
+    unsigned dictBits() const { return dictBits_; }
+    Level level() const { return level_; }
 
     // Room for the next n bytes (n <= kChunk) of the entry, keeping those
     // from entry offset keepFrom (and the kept span before it).
@@ -52,6 +59,8 @@ private:
     std::size_t len_ = 0;
     std::size_t keep_;
     std::int64_t origin_;  // buffer position of entry offset 0
+    unsigned dictBits_;
+    Level level_;
     std::unique_ptr<MatchFinder> finder_;
 };
 

@@ -67,7 +67,10 @@
 //   TLabel        AutoSize (bool, default true), WordWrap (bool),
 //                 Alignment (taLeftJustify, taRightJustify, taCenter),
 //                 Layout (tlTop, tlCenter, tlBottom), Transparent (bool),
-//                 ShowAccelChar (bool, default true: "&x" shows x)
+//                 ShowAccelChar (bool, default true: "&x" shows x),
+//                 EllipsisPosition (epNone, epPathEllipsis, epEndEllipsis,
+//                 epWordEllipsis), FocusControl (the name of the field it
+//                 names)
 //   TEdit         PasswordChar (one character), AutoSelect (bool),
 //                 MaxLength (number), ReadOnly (bool), OnChange
 //   TMemo         ReadOnly (bool), ScrollBars (ssNone, ssHorizontal,
@@ -80,7 +83,8 @@
 //                 bvSpace), BevelWidth (number), Caption, Alignment
 //   TProgressBar  Min, Max, Position, Step (numbers)
 //   TStringGrid   ColCount, RowCount, FixedCols, FixedRows,
-//                 DefaultColWidth, DefaultRowHeight (numbers)
+//                 DefaultColWidth, DefaultRowHeight (numbers), Options
+//                 (goTabs, goRowSelect, ...)
 //   TListBox      ItemHeight (number)
 //   TComboBox     Style (csDropDown, csSimple, csDropDownList), OnChange
 //   TWinControl   OnEnter, OnExit
@@ -206,8 +210,10 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* c);
 
-    // Shows the form modelessly and brings it to the front; fires OnShow when
-    // it was hidden. Position takes effect at the first showing and at the
+    // Shows the form modelessly and brings it to the front, where it takes the
+    // keyboard once the window manager has put it on the screen (unless
+    // another form was shown or activated since); fires OnShow when it was
+    // hidden. Position takes effect at the first showing and at the
     // first after SetPosition; a form shown again opens where it was.
     void Show();
     void Hide();
@@ -300,6 +306,7 @@ private:
     void FollowWindowPosition();
     void CheckHandlers() const;
     void FocusFirst();
+    void RequestActivation();
     void CloseRequested(bool& accept);
     struct PendingHandler {
         TComponent* component;

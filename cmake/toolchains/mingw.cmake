@@ -1,0 +1,15 @@
+# Cross-build for Windows with Debian's MinGW-w64 (posix thread model), for
+# the processor the including toolchain file names in VEK_MINGW_TARGET
+# (x86_64 or i686). Tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${VEK_MINGW_TARGET})
+set(CMAKE_C_COMPILER ${VEK_MINGW_TARGET}-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VEK_MINGW_TARGET}-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER ${VEK_MINGW_TARGET}-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${VEK_MINGW_TARGET}-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+find_program(VEK_WINE NAMES wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VEK_WINE})
