@@ -1,25 +1,36 @@
 // collect.cpp - from command-line paths to archive names.
 #include "collect.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include "disk.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
 namespace mkace {
 namespace {
 
+// The separators a PATH argument may use.
+#if defined(_WIN32)
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+bool absolute(const std::string& path) {
+#if defined(_WIN32)
+    // C:x is relative to the drive's own working directory: no better.
+    if (path.size() >= 2 && path[1] == ':') return true;
+#endif
+    return !path.empty() && std::string(kSeparators).find(path.front()) != std::string::npos;
+}
+
 std::string archiveName(const std::string& path) {
-    if (!path.empty() && path.front() == '/')
-        throw std::runtime_error("absolute path refused: " + path);
+    if (absolute(path)) throw std::runtime_error("absolute path refused: " + path);
     std::string name;
     std::size_t start = 0;
     while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
+        std::size_t end = path.find_first_of(kSeparators, start);
         if (end == std::string::npos) end = path.size();
         const std::string part = path.substr(start, end - start);
         if (part == "..") throw std::runtime_error("path with '..' refused: " + path);
@@ -35,29 +46,26 @@ std::string archiveName(const std::string& path) {
 }
 
 struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
     bool valid = false;
 };
 
 void walk(const std::string& path, const std::string& name, const FileId& skip,
           std::vector<Item>& out) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0)
-        throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    if (skip.valid && st.st_dev == skip.dev && st.st_ino == skip.ino) return;
-    if (S_ISLNK(st.st_mode)) {
+    Node node;
+    std::string reason;
+    if (!inspect(path, node, reason))
+        throw std::runtime_error("cannot read " + path + ": " + reason);
+    if (skip.valid && node.volume == skip.volume && node.index == skip.index) return;
+    if (node.kind == Kind::Link) {
         std::cerr << "mkace: skipping symbolic link " << path << "\n";
         return;
     }
-    Item item{path,
-              name,
-              S_ISDIR(st.st_mode),
-              static_cast<std::int64_t>(st.st_mtime),
-              static_cast<std::uint64_t>(st.st_size),
-              (st.st_mode & S_IWUSR) == 0};
-    if (!S_ISDIR(st.st_mode)) {
-        if (!S_ISREG(st.st_mode)) {
+    const bool folder = node.kind == Kind::Folder;
+    Item item{path, name, folder, node.mtime, node.size, node.readOnly};
+    if (!folder) {
+        if (node.kind != Kind::File) {
             std::cerr << "mkace: skipping special file " << path << "\n";
             return;
         }
@@ -65,14 +73,7 @@ void walk(const std::string& path, const std::string& name, const FileId& skip,
         return;
     }
     if (!name.empty()) out.push_back(item);
-    DIR* dir = opendir(path.c_str());
-    if (!dir) throw std::runtime_error("cannot open folder " + path + ": " + std::strerror(errno));
-    std::vector<std::string> children;
-    while (dirent* d = readdir(dir)) {
-        const std::string child = d->d_name;
-        if (child != "." && child != "..") children.push_back(child);
-    }
-    closedir(dir);
+    std::vector<std::string> children = folderNames(path);
     std::sort(children.begin(), children.end());
     for (const auto& child : children) {
         if (child.find('\\') != std::string::npos || child.find(':') != std::string::npos)
@@ -86,8 +87,9 @@ void walk(const std::string& path, const std::string& name, const FileId& skip,
 
 void collect(const std::string& path, const std::string& exclude, std::vector<Item>& out) {
     FileId skip;
-    struct stat st {};
-    if (stat(exclude.c_str(), &st) == 0) skip = {st.st_dev, st.st_ino, true};
+    Node node;
+    std::string reason;
+    if (inspect(exclude, node, reason, true)) skip = {node.volume, node.index, true};
     walk(path, archiveName(path), skip, out);
 }
 

@@ -1,0 +1,96 @@
+# mkace.exe packs a folder under Wine; vekunace.exe (under Wine) and, when
+# given, the Linux vekunace extract it: both must give back every file and
+# folder packed, byte for byte, with its read-only flag and its time.
+#   cmake -DWINE=... -DMKACE=... -DVEKUNACE=... [-DHOST_VEKUNACE=...] -DOUT=...
+#         -DPACK=<path as typed> -DSTORED=<the same path '/' separated>
+#         [-DPASSWORD=...] [-DOPTIONS=<mkace options, ',' separated>]
+#         -P MkaceRoundTrip.cmake
+file(REMOVE_RECURSE "${OUT}")
+set(work "${OUT}/work")
+
+# The tree: names beyond ASCII, an empty file, an empty folder, a read-only
+# file, text that packs well and text that does not.
+string(REPEAT "Every line of this text is the same line, so it packs well.\n" 2000 plain)
+string(RANDOM LENGTH 60000 noise)
+file(WRITE "${work}/src/readme.txt" "${plain}")
+file(WRITE "${work}/src/Grüße/€uro ü.txt" "Grüße, €\n")
+file(WRITE "${work}/src/sub/noise.txt" "${noise}")
+file(WRITE "${work}/src/sub/read-only.txt" "not to be changed\n")
+file(CHMOD "${work}/src/sub/read-only.txt" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+file(WRITE "${work}/src/sub/zero.txt" "")
+file(MAKE_DIRECTORY "${work}/src/sub/leer")
+# Times of their own, so that a time lost on the way shows.
+execute_process(COMMAND touch -d "2020-02-29 13:37:42" "${work}/src/readme.txt")
+execute_process(COMMAND touch -d "2019-07-01 08:00:00" "${work}/src/sub")
+
+string(REPLACE "," ";" OPTIONS "${OPTIONS}")
+set(pw)
+if(PASSWORD)
+  set(pw "-p${PASSWORD}")
+  list(APPEND OPTIONS --password "${PASSWORD}")
+endif()
+execute_process(COMMAND "${WINE}" "${MKACE}" ${OPTIONS} ../packed.ace "${PACK}"
+                WORKING_DIRECTORY "${work}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mkace.exe exited with ${rc}\n${out}${err}")
+endif()
+message("${out}")
+
+# What was packed: every file under STORED with its checksum, every folder.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${work}" "${work}/${STORED}/*")
+file(GLOB_RECURSE folders LIST_DIRECTORIES true RELATIVE "${work}" "${work}/${STORED}/*")
+list(APPEND folders "${STORED}")
+list(REMOVE_ITEM folders ${files})
+list(SORT files)
+
+if(NOT HOST_VEKUNACE)
+  message(WARNING "no Linux vekunace given (HOST_VEKUNACE): read back under Wine only")
+endif()
+foreach(reader IN ITEMS wine host)
+  if(reader STREQUAL "wine")
+    set(command "${WINE}" "${VEKUNACE}")
+  elseif(HOST_VEKUNACE)
+    set(command "${HOST_VEKUNACE}")
+  else()
+    continue()
+  endif()
+  set(dest "${OUT}/${reader}")
+  execute_process(COMMAND ${command} x -y ${pw} -o "${dest}" "${OUT}/packed.ace"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${reader}: x exited with ${rc}\n${out}${err}")
+  endif()
+  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${dest}" "${dest}/*")
+  list(SORT found)
+  if(NOT found STREQUAL files)
+    message(FATAL_ERROR "${reader}: extracted ${found}, packed ${files}")
+  endif()
+  foreach(f IN LISTS files)
+    file(SHA256 "${work}/${f}" want)
+    file(SHA256 "${dest}/${f}" got)
+    if(NOT got STREQUAL want)
+      message(FATAL_ERROR "${reader}: ${f} differs from the file packed")
+    endif()
+  endforeach()
+  foreach(folder IN LISTS folders)
+    if(NOT IS_DIRECTORY "${dest}/${folder}")
+      message(FATAL_ERROR "${reader}: folder ${folder} missing")
+    endif()
+  endforeach()
+  foreach(f IN LISTS files folders)
+    # DOS times keep even seconds.
+    file(TIMESTAMP "${work}/${f}" want "%s" UTC)
+    file(TIMESTAMP "${dest}/${f}" got "%s" UTC)
+    math(EXPR off "${want} - ${got}")
+    if(off LESS 0 OR off GREATER 1)
+      message(FATAL_ERROR "${reader}: ${f} has time ${got}, packed ${want}")
+    endif()
+  endforeach()
+  foreach(f IN LISTS files)
+    execute_process(COMMAND test -w "${work}/${f}" RESULT_VARIABLE want_ro)
+    execute_process(COMMAND test -w "${dest}/${f}" RESULT_VARIABLE got_ro)
+    if(NOT want_ro EQUAL got_ro)
+      message(FATAL_ERROR "${reader}: ${f} writable ${got_ro}, packed ${want_ro} (0 = yes)")
+    endif()
+  endforeach()
+endforeach()
