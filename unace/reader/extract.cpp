@@ -549,8 +549,7 @@ int32_t FileWriter::placeUnnamed() {
 
 // --- InputFile ----------------------------------------------------------------
 
-InputFile::Opened InputFile::openDescriptor() {
-    error_ = 0;
+InputFile::Opened InputFile::openDescriptor(Identity& id) {
     // Non-blocking, so that a FIFO without a writer cannot hang the open;
     // for a regular file the flag changes nothing.
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -568,27 +567,14 @@ InputFile::Opened InputFile::openDescriptor() {
         ::close(fd);
         return Opened::NotRegular;
     }
-    const auto device = static_cast<std::uint64_t>(st.st_dev);
-    const auto inode = static_cast<std::uint64_t>(st.st_ino);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (known_ && (device != device_ || inode != inode_ || size != size_)) {
-        ::close(fd);
-        error_ = ESTALE;  // the path names another file now
-        return Opened::Failed;
-    }
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size)};
     file_ = ::fdopen(fd, "rb");
     if (!file_) {
         error_ = errno;
         ::close(fd);
         return Opened::Failed;
     }
-    // InputFile keeps a buffer of its own (volume.cpp), which a seek
-    // within it does not drop.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    device_ = device;
-    inode_ = inode;
-    size_ = size;
-    known_ = true;
     return Opened::Ok;
 }
 

@@ -431,8 +431,7 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
 
 // --- InputFile ----------------------------------------------------------------
 
-InputFile::Opened InputFile::openDescriptor() {
-    error_ = 0;
+InputFile::Opened InputFile::openDescriptor(Identity& id) {
     const std::wstring path = win32::fullPath(path_);
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -458,16 +457,9 @@ InputFile::Opened InputFile::openDescriptor() {
         ::CloseHandle(h);
         return Opened::NotRegular;
     }
-    const std::uint64_t device = info.dwVolumeSerialNumber;
-    const std::uint64_t inode =
-        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    const std::uint64_t size =
-        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (known_ && (device != device_ || inode != inode_ || size != size_)) {
-        ::CloseHandle(h);
-        error_ = EIO;  // the path names another file now
-        return Opened::Failed;
-    }
+    id = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+          (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         ::CloseHandle(h);
@@ -480,13 +472,6 @@ InputFile::Opened InputFile::openDescriptor() {
         ::_close(fd);
         return Opened::Failed;
     }
-    // InputFile keeps a buffer of its own (volume.cpp), which a seek
-    // within it does not drop.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    device_ = device;
-    inode_ = inode;
-    size_ = size;
-    known_ = true;
     return Opened::Ok;
 }
 

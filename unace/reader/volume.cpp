@@ -22,6 +22,13 @@ int seek64(std::FILE* f, std::uint64_t off) {
 int seek64(std::FILE* f, std::uint64_t off) { return fseeko(f, static_cast<off_t>(off), SEEK_SET); }
 #endif
 
+// The error of a volume whose path names another file than at first.
+#if defined(ESTALE)
+constexpr int kReplaced = ESTALE;
+#else
+constexpr int kReplaced = EIO;
+#endif
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -49,7 +56,25 @@ std::string InputFile::failureText() const {
 }
 
 InputFile::Opened InputFile::openFile() {
-    const Opened r = openDescriptor();
+    error_ = 0;
+    Identity id;
+    Opened r = openDescriptor(id);
+    if (r == Opened::Ok && known_ &&
+        (id.device != device_ || id.inode != inode_ || id.size != size_)) {
+        std::fclose(file_);
+        file_ = nullptr;
+        error_ = kReplaced;  // the path names another file now
+        r = Opened::Failed;
+    }
+    if (r == Opened::Ok) {
+        // InputFile keeps a buffer of its own, which a seek within it does
+        // not drop.
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        device_ = id.device;
+        inode_ = id.inode;
+        size_ = id.size;
+        known_ = true;
+    }
     failure_ = r == Opened::Ok || r == Opened::NotRegular ? Failure::None : Failure::Open;
     return r;
 }

@@ -77,7 +77,12 @@ public:
 
 private:
     Opened openFile();
-    Opened openDescriptor();
+    // The system's part of an open (extract.cpp, platform_win32.cpp): on Ok
+    // file_ is the stream, `id` what tells this file from another.
+    struct Identity {
+        std::uint64_t device = 0, inode = 0, size = 0;
+    };
+    Opened openDescriptor(Identity& id);
 
     std::string path_;
     std::FILE* file_ = nullptr;
