@@ -207,8 +207,9 @@ UNACE_API int32_t ACESetPassword(ACEHandle handle, const char* password);
 /* Closes the archive and wipes the password; accepts any handle
  * ACEOpenArchive returned, 0 and unknown ones too. Returns ACE_OK. The
  * handle is unknown from then on. Called from inside a callback of a
- * running call on the same handle, the close is done when that call
- * returns: the call ends with ACE_STOP and leaves nothing of its entry. */
+ * running call on the same handle (or from another thread while one runs),
+ * it returns at once and the close is done when that call returns: the call
+ * ends with ACE_STOP at its next callback and leaves nothing of its entry. */
 UNACE_API int32_t ACECloseArchive(ACEHandle handle);
 
 /* ------------------------------------------------------------------------
