@@ -2,8 +2,10 @@
 // references, registration, and the four dialogs as a user sees them.
 #include <dlfcn.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -239,6 +241,46 @@ TEST_F(ComponentBasics, DialogsHaveTheirLayout) {
     EXPECT_EQ(FormVEKUnACT->MemoComment->ScrollBars(), vcl::ssBoth);
     EXPECT_EQ(FormVEKUnAPr, nullptr);
     EXPECT_EQ(FormVEKUnAPa, nullptr);
+}
+
+// Escape closes the comment window, from the memo or from the window itself;
+// other keys leave it open; the window keeps its text, caption and size.
+TEST_F(ComponentBasics, EscapeClosesTheCommentWindow) {
+    const struct {
+        bool onMemo;
+        Qt::Key key;
+        bool closes;
+    } presses[] = {
+        {true, Qt::Key_Escape, true}, {false, Qt::Key_Escape, true}, {true, Qt::Key_Return, false},
+        {true, Qt::Key_A, false},     {true, Qt::Key_Left, false},
+    };
+    vcl::TMemo* memo = FormVEKUnACT->MemoComment;
+    memo->SetText("first line\nsecond line");
+    const int width = FormVEKUnACT->Width(), height = FormVEKUnACT->Height();
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::to_string(p.key) + (p.onMemo ? " on the memo" : " on the window"));
+        FormVEKUnACT->Show();
+        ASSERT_TRUE(FormVEKUnACT->Visible());
+        QTest::keyClick(p.onMemo ? memo->Widget() : FormVEKUnACT->Widget(), p.key);
+        EXPECT_EQ(FormVEKUnACT->Visible(), !p.closes);
+        EXPECT_EQ(memo->Text(), "first line\nsecond line");
+        EXPECT_EQ(FormVEKUnACT->Caption(), "ACE Comment");
+        EXPECT_EQ(FormVEKUnACT->Width(), width);
+        EXPECT_EQ(FormVEKUnACT->Height(), height);
+        FormVEKUnACT->Hide();
+    }
+}
+
+// Assistive tools read the comment field under the window's name.
+TEST_F(ComponentBasics, CommentFieldIsNamedAfterItsWindow) {
+    FormVEKUnACT->Show();
+    QAccessibleInterface* field =
+        QAccessible::queryAccessibleInterface(FormVEKUnACT->MemoComment->Widget());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_EQ(field->text(QAccessible::Name).toStdString(), FormVEKUnACT->Caption());
+    EXPECT_EQ(FormVEKUnACT->Caption(), "ACE Comment");
+    FormVEKUnACT->Hide();
 }
 
 // Every showing of the file-exists question starts on "&Overwrite"; Escape

@@ -270,6 +270,86 @@ TEST(Label, EllipsisPositionShortensWhatDoesNotFit) {
     EXPECT_FALSE(label->Elided());
 }
 
+// --- keys -------------------------------------------------------------------------
+
+// A key pressed in a field reaches the field's OnKeyDown and OnKeyPress, and
+// first the form's when the form has KeyPreview; a handler that sets the key
+// to 0 keeps it from the field.
+TEST(Keys, TheFormPreviewsWhatItsFieldsGetAndCanSwallowIt) {
+    struct Case {
+        bool preview;
+        int key;  // a Qt key, or the character typed (with Shift)
+        Qt::KeyboardModifiers modifiers;
+        std::string swallowAt;  // "" or the log entry whose handler zeroes the key
+        std::vector<std::string> log;
+        std::string text;  // the field's text afterwards
+    } const cases[] = {
+        {false, Qt::Key_A, {}, "", {"edit down 65", "edit press a"}, "a"},
+        {true,
+         Qt::Key_A,
+         {},
+         "",
+         {"form down 65", "edit down 65", "form press a", "edit press a"},
+         "a"},
+        {true,
+         'A',
+         Qt::ShiftModifier,
+         "",
+         {"form down 16+", "edit down 16+", "form down 65+", "edit down 65+", "form press A",
+          "edit press A"},
+         "A"},
+        {true, Qt::Key_B, {}, "form down 66", {"form down 66"}, ""},
+        {true, Qt::Key_C, {}, "form press c", {"form down 67", "edit down 67", "form press c"}, ""},
+        {true,
+         Qt::Key_D,
+         {},
+         "edit press d",
+         {"form down 68", "edit down 68", "form press d", "edit press d"},
+         ""},
+        {true,
+         Qt::Key_Escape,
+         {},
+         "",
+         {"form down 27", "edit down 27", "form press 27", "edit press 27"},
+         ""},
+        {true, Qt::Key_Left, {}, "", {"form down 37", "edit down 37"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log.back());
+        TForm form(nullptr);
+        form.SetKeyPreview(c.preview);
+        auto* edit = new TEdit(&form);
+        edit->SetParent(&form);
+        std::vector<std::string> log;
+        auto down = [&](const char* who) {
+            return [&, who](TObject*, std::uint16_t& key, TShiftState shift) {
+                log.push_back(std::string(who) + " down " + std::to_string(key) +
+                              (shift.Contains(ssShift) ? "+" : ""));
+                if (log.back() == c.swallowAt) key = 0;
+            };
+        };
+        auto press = [&](const char* who) {
+            return [&, who](TObject*, char& key) {
+                log.push_back(std::string(who) + " press " +
+                              (key < ' ' ? std::to_string(key) : std::string(1, key)));
+                if (log.back() == c.swallowAt) key = 0;
+            };
+        };
+        form.OnKeyDown = down("form");
+        form.OnKeyPress = press("form");
+        edit->OnKeyDown = down("edit");
+        edit->OnKeyPress = press("edit");
+        form.Show();
+        if (c.modifiers & Qt::ShiftModifier)
+            QTest::keyClick(edit->Widget(), static_cast<char>(c.key), c.modifiers);
+        else QTest::keyClick(edit->Widget(), static_cast<Qt::Key>(c.key), c.modifiers);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(edit->Text(), c.text);
+        EXPECT_TRUE(form.Visible());
+        form.Hide();
+    }
+}
+
 // --- assistive tools ----------------------------------------------------------------
 
 QString AccessibleName(QObject* o) {

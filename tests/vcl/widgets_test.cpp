@@ -1,5 +1,7 @@
 // The widget backend, offscreen, driven through the real widgets.
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
@@ -227,6 +229,44 @@ TEST(Dialogs, ShowMessageShowsTheTextUnderTheTitle) {
     ASSERT_TRUE(answer.Done()) << answer.Error();
     EXPECT_EQ(answer.Seen()[0].caption, "VCL Tests");
     EXPECT_EQ(answer.Seen()[0].text, "CRC Error!\r\nFile: a&b.txt\r\nArchive: x.ace");
+}
+
+// A caption wider than the message widens the box until the title bar can
+// show it whole, the buttons centred below the message; a caption that fits
+// leaves the box at the size of its message.
+TEST(Dialogs, MessageBoxesAreWideEnoughForTheirCaption) {
+    const std::string message = "Please Insert Disk: /media/a.c01";
+    std::vector<int> widths;
+    for (TMsgDlgType type : {mtError, mtWarning, mtInformation}) {
+        std::unique_ptr<TForm> box(CreateMessageDialog(message, type, {mbOK}));
+        widths.push_back(box->Width());
+    }
+    EXPECT_EQ(widths, std::vector<int>(3, widths[0]));
+
+    const std::string title = "Archive Viewer - /home/user/archives/backup-2026-12-30.ace";
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(QString::fromStdString(title));
+    Application->SetTitle("V");
+    std::unique_ptr<TForm> narrow(CreateMessageDialog("OK", mtCustom, {mbOK}));
+    EXPECT_LT(narrow->Width(), titleWidth);
+    Application->SetTitle(title);
+    t::ModalAnswerer answer({t::Inspect(t::Click("OK"), [&](QWidget* d) {
+        TCustomForm* box = FindForm(d);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Caption(), title);
+        EXPECT_GT(box->Width(), titleWidth);
+        EXPECT_EQ(box->Height(), narrow->Height());
+        auto* ok = t::Find<QPushButton>(d, "OK");
+        auto* text = t::Find<QLabel>(d, "Message");
+        ASSERT_TRUE(ok && text);
+        EXPECT_NEAR(ok->mapTo(d, ok->rect().center()).x(), d->width() / 2, 1);
+        EXPECT_EQ(ok->size(), QSize(75, 25));
+        EXPECT_EQ(text->mapTo(d, QPoint(0, 0)), QPoint(8, 8));
+    })});
+    ShowMessage("OK");
+    EXPECT_TRUE(answer.Done()) << answer.Error();
+    Application->SetTitle("VCL Tests");
 }
 
 TEST(Controls, ProgressBarKeepsPositionWithinMinAndMax) {

@@ -25,7 +25,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
-#include <optional>
+#include <tuple>
 
 #include <sys/stat.h>
 

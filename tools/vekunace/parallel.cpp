@@ -24,6 +24,7 @@
 // Solid archives and multi-volume sets are walked in order instead: their
 // entries cannot be decoded apart from the ones before them.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -70,6 +71,7 @@ struct Run {
     std::size_t first = 0;
     std::uint64_t offset = 0;
     std::vector<bool> selected;
+    std::vector<std::uint64_t> sizes;  // of the wanted ones, in order
     std::string folder;
 };
 
@@ -91,7 +93,7 @@ struct Shared {
     std::vector<std::string> busyFolders;  // of the runs being worked on
     bool walked = false;                   // every run is cut
     std::string password;
-    unsigned generation = 0;
+    std::atomic<unsigned> generation{0};  // changed under the mutex, read without
     int live = 0;
     std::size_t mainWaitsFor = ~std::size_t{0};  // the entry the main thread waits for
     bool abort = false;
@@ -152,6 +154,9 @@ constexpr std::uint64_t kHeldPerWorker = 4 << 20;
 // can.
 constexpr uint64_t kEntryCost = 32 << 10;
 constexpr uint64_t kRunCost = 4 << 20;
+// A run ends where the folder changes once it holds this much: shorter runs
+// of many small folders would each cost a seek and a read of the buffer.
+constexpr uint64_t kFolderRunCost = 512 << 10;
 // How far down the queue a worker looks for a run in a folder no other
 // worker is in.
 constexpr std::size_t kLookAhead = 32;
@@ -261,6 +266,30 @@ int32_t Runner::walkParallel() {
                 return std::string(std::strerror(spoolError));
             return c == ACE_ERR_WRITE || c == ACE_ERR_CREATE ? lastErrorText(h) : std::string();
         };
+        // Outcomes not yet handed to the main thread.
+        struct Outcome {
+            std::size_t index;
+            int32_t code;
+            std::string reason;
+            unsigned generation;
+        };
+        std::vector<Outcome> outcomes;
+        auto post = [&] {
+            if (outcomes.empty()) return;
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            for (Outcome& o : outcomes) {
+                Slot& s = shared.slots[o.index - shared.base];
+                s.code = o.code;
+                s.reason = std::move(o.reason);
+                if (converts && s.spool)
+                    shared.held += std::min<std::uint64_t>(s.spool->size(), kSpoolMemory);
+                s.generation = o.generation;
+                s.posted = true;
+                s.finished = true;
+                if (shared.mainWaitsFor == o.index) shared.toMain.notify_all();
+            }
+            outcomes.clear();
+        };
         // The plain header record is enough here, and cheaper to fill than
         // the full one (no local-time conversion).
         EntryHeaderRecord header{};
@@ -283,6 +312,7 @@ int32_t Runner::walkParallel() {
                 busy.push_back(run.folder);
             }
             failure = ACESeekEntry(h, run.offset);
+            std::size_t wantedInRun = 0;
             for (std::size_t k = 0; failure == ACE_OK && k < run.selected.size(); ++k) {
                 if (stopSignal()) break;
                 const int32_t r = ACEReadHeader(h, &header);
@@ -293,34 +323,30 @@ int32_t Runner::walkParallel() {
                 // Not wanted: the next header read goes past it.
                 if (!run.selected[k]) continue;
                 const std::size_t i = run.first + k;
-                {
+                size = run.sizes[wantedInRun++];
+                if (converts) {
+                    // No further ahead of the output than the bound allows,
+                    // unless the output waits for this entry.
                     std::unique_lock<std::mutex> lock(shared.mutex);
-                    // c: no further ahead of the output than the bound
-                    // allows, unless the output waits for this entry.
-                    if (converts) {
-                        ++shared.roomWaiters;
-                        shared.room.wait(lock, [&] {
-                            return shared.held < kHeldPerWorker * jobs || shared.nextOut == i ||
-                                   shared.abort;
-                        });
-                        --shared.roomWaiters;
-                    }
-                    syncPassword();
-                    size = shared.plan[i - shared.base].entry.size;
+                    ++shared.roomWaiters;
+                    shared.room.wait(lock, [&] {
+                        return shared.held < kHeldPerWorker * jobs || shared.nextOut == i ||
+                               shared.abort;
+                    });
+                    --shared.roomWaiters;
                     current = &shared.slots[i - shared.base];
                 }
+                if (generation != shared.generation.load()) {
+                    std::lock_guard<std::mutex> lock(shared.mutex);
+                    syncPassword();
+                }
                 const int32_t c = process(opFor());
-                std::unique_lock<std::mutex> lock(shared.mutex);
-                Slot& s = *current;
-                s.code = c;
-                s.reason = reasonOf(c);
-                if (converts && s.spool)
-                    shared.held += std::min<std::uint64_t>(s.spool->size(), kSpoolMemory);
-                s.generation = generation;
-                s.posted = true;
-                s.finished = true;
-                if (shared.mainWaitsFor == i) shared.toMain.notify_all();
+                outcomes.push_back({i, c, reasonOf(c), generation});
+                // c posts each spool at once (the output waits for it); the
+                // others in handfuls, which keeps the lock quiet.
+                if (converts || outcomes.size() >= 32) post();
             }
+            post();
             std::lock_guard<std::mutex> lock(shared.mutex);
             if (failure != ACE_OK) {
                 shared.runLost = true;
@@ -385,7 +411,12 @@ int32_t Runner::walkParallel() {
         };
         // A retry (a password typed, an overwrite answered) on the main
         // thread's own handle, moved to the entry.
-        auto again = [&](int32_t op, const std::string*) -> int32_t {
+        auto again = [&](int32_t op, const std::string* password) -> int32_t {
+            if (password) {  // for the entries the workers decode from now on
+                std::lock_guard<std::mutex> l(shared.mutex);
+                shared.password = *password;
+                shared.generation = passwordGeneration_;
+            }
             std::string why;
             if (!retry.handle() && retry.open(o_.archive, ACE_OPEN_EXTRACT, workerVolume,
                                               workerData, &progress_, why) != ACE_OK) {
@@ -533,14 +564,17 @@ int32_t Runner::walkParallel() {
             ++wanted;
             bytes += p.entry.size;
         }
-        if (!run.selected.empty() && folderOf(p.entry.name) != run.folder) cut();
+        if (runCost >= kFolderRunCost && folderOf(p.entry.name) != run.folder) cut();
         if (run.selected.empty()) {
             run.first = index;
             run.offset = at;
             run.folder = folderOf(p.entry.name);
         }
         run.selected.push_back(p.decoded);
-        if (p.decoded) runCost += p.entry.size + kEntryCost;
+        if (p.decoded) {
+            run.sizes.push_back(p.entry.size);
+            runCost += p.entry.size + kEntryCost;
+        }
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
             shared.slots.emplace_back().finished = !p.decoded;

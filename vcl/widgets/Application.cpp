@@ -31,7 +31,7 @@ public:
         ++qt::NotifyDepth();
         bool result = false;
         try {
-            result = QApplication::notify(receiver, event);
+            result = qt::RouteKeyPress(receiver, event) || QApplication::notify(receiver, event);
         } catch (...) {
             // Thrown past CallFromEventLoop (an event filter, say): report it too.
             if (!qt::PendingException()) qt::PendingException() = std::current_exception();

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
@@ -515,6 +516,98 @@ void TWinControl::DoEnter() {
 
 void TWinControl::DoExit() {
     if (OnExit) OnExit(this);
+}
+
+void TWinControl::KeyDown(std::uint16_t& key, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyPress(char& key) {
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
+// --- keys ------------------------------------------------------------------------
+
+namespace {
+
+// The virtual-key code of a Qt key, 0 for a key that has none.
+std::uint16_t VirtualKey(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return static_cast<std::uint16_t>(key);  // the same codes
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return static_cast<std::uint16_t>(VK_F1 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    default: return 0;
+    }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m) {
+    TShiftState s;
+    if (m & Qt::ShiftModifier) s.Include(ssShift);
+    if (m & Qt::AltModifier) s.Include(ssAlt);
+    if (m & Qt::ControlModifier) s.Include(ssCtrl);
+    return s;
+}
+
+}  // namespace
+
+bool qt::RouteKeyPress(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !receiver->isWidgetType()) return false;
+    TWinControl* target = nullptr;
+    for (auto* w = static_cast<QWidget*>(receiver); w && !target;
+         w = w->isWindow() ? nullptr : w->parentWidget())
+        target = dynamic_cast<TWinControl*>(FindControl(w));
+    if (!target) return false;
+    // The form first when it previews the keys, then the control; either may
+    // free the other (closing a form can), so each is asked only while its
+    // widget lives.
+    std::vector<QPointer<QWidget>> chain;
+    TCustomForm* form = GetParentForm(target);
+    if (form && form != target && form->KeyPreview()) chain.emplace_back(form->Widget());
+    chain.emplace_back(target->Widget());
+    auto* ke = static_cast<QKeyEvent*>(event);
+    std::uint16_t key = VirtualKey(ke->key());
+    const QString text = ke->text();
+    char ch =
+        text.size() == 1 && text[0].unicode() < 0x80 ? static_cast<char>(text[0].unicode()) : 0;
+    const TShiftState shift = ShiftOf(ke->modifiers());
+    const bool hadKey = key != 0, typed = ch != 0;
+    bool swallowed = false;
+    CallFromEventLoop([&] {
+        auto control = [](const QPointer<QWidget>& w) {
+            return w ? dynamic_cast<TWinControl*>(FindControl(w)) : nullptr;
+        };
+        for (std::size_t i = 0; key && i < chain.size(); ++i)
+            if (TWinControl* c = control(chain[i])) c->KeyDown(key, shift);
+        if (hadKey && !key) {
+            swallowed = true;
+            return;
+        }
+        for (std::size_t i = 0; ch && i < chain.size(); ++i)
+            if (TWinControl* c = control(chain[i])) c->KeyPress(ch);
+        swallowed = typed && !ch;
+    });
+    return swallowed;
 }
 
 // --- TCustomControl ------------------------------------------------------------

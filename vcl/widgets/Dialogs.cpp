@@ -39,6 +39,18 @@ const ButtonInfo kButtons[] = {
 
 const char* const kCaptions[] = {"Warning", "Error", "Information", "Confirm"};
 
+// The outer width that a title bar needs to show the whole caption: the text
+// in the style's title font, bold as title bars draw it, beside room for
+// four title-bar buttons: the close box, the minimise and maximise boxes that
+// some window managers draw whatever a dialog asks for, and the window icon
+// at the left.
+int TitleBarWidth(const QString& caption) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int button = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(caption) + 4 * button;
+}
+
 }  // namespace
 
 // The icon and the message side by side above a row of buttons, laid out by
@@ -110,7 +122,16 @@ TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type, TMsgDlgButt
         box->addButton(q, QDialogButtonBox::ActionRole);
         if (kind == defaultBtn) form->SetActiveControl(button);
     }
+    // A caption wider than the message widens the box (the buttons stay
+    // centred, the message where it is); otherwise the box keeps the size
+    // of its message.
     w->adjustSize();
+    const int missing = TitleBarWidth(w->windowTitle()) - form->Width();
+    if (missing > 0) {
+        const QMargins margins = grid->contentsMargins();
+        box->setMinimumWidth(w->width() + missing - margins.left() - margins.right());
+        w->adjustSize();
+    }
     return form.release();
 }
 

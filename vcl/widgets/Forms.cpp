@@ -205,6 +205,7 @@ void TCustomForm::ReadDesignSettings() {
     if (qt::HasProperty(w, "BorderWidth")) borderWidth_ = std::max(0, DesignInt("BorderWidth", 0));
     if (qt::HasProperty(w, "Position")) position_ = StringToPosition(DesignString("Position"));
     if (qt::HasProperty(w, "FormStyle")) formStyle_ = StringToFormStyle(DesignString("FormStyle"));
+    keyPreview_ = DesignBool("KeyPreview", keyPreview_);
     TFrameMetrics m = FrameMetrics(borderStyle_);
     int edge = m.Frame + borderWidth_;
     int cw = w->width(), ch = w->height();

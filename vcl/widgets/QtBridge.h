@@ -48,6 +48,12 @@ std::exception_ptr& PendingException();
 // when there is no application).
 void Report(std::exception_ptr e);
 
+// A key press on its way to a widget (QApplication::notify, before the
+// widget sees it): the OnKeyDown / OnKeyPress of the control that the widget
+// belongs to, its form's first when the form has KeyPreview. True when a
+// handler swallowed the key.
+bool RouteKeyPress(QObject* receiver, QEvent* event);
+
 // Windows need the Qt application that TApplication makes: without one,
 // EInvalidOperation "... create a vcl::TApplication first" (Qt would abort).
 void RequireApplication();

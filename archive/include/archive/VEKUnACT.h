@@ -2,7 +2,7 @@
 //
 // Each TVEKUnACE owns one, created hidden with the component. The comment
 // step of a listing or run puts the comment into MemoComment and shows the
-// window modelessly; the user closes it with its close box.
+// window modelessly; the user closes it with its close box or Escape.
 //
 //   FormVEKUnACT->MemoComment->SetText(comment);
 //   FormVEKUnACT->Show();
@@ -18,6 +18,7 @@ public:
     ~TFormVEKUnACT() override;
 
     vcl::TMemo* MemoComment = nullptr;
+    void FormKeyDown(vcl::TObject* sender, std::uint16_t& key, vcl::TShiftState shift);
 };
 
 // The comment window of the most recently constructed TVEKUnACE, or nullptr.

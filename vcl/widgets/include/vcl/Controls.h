@@ -25,6 +25,7 @@
 // handler (TApplication::HandleException).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +61,34 @@ inline constexpr const char* AlignNames[] = {"alNone", "alTop",   "alBottom",
                                              "alLeft", "alRight", "alClient"};
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 inline constexpr const char* AlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
+
+// Keys. OnKeyDown gets the key's virtual-key code: VK_... below, 'A'...'Z'
+// for the letter keys and '0'...'9' for the digit keys; OnKeyPress the
+// character the key types (#13 for Enter, #27 for Escape). A handler that
+// sets the key to 0 swallows it: the control does not see it.
+enum TShiftStateFlag { ssShift, ssAlt, ssCtrl };
+using TShiftState = TSet<TShiftStateFlag>;
+inline constexpr std::uint16_t VK_BACK = 8;
+inline constexpr std::uint16_t VK_TAB = 9;
+inline constexpr std::uint16_t VK_RETURN = 13;
+inline constexpr std::uint16_t VK_SHIFT = 16;
+inline constexpr std::uint16_t VK_CONTROL = 17;
+inline constexpr std::uint16_t VK_MENU = 18;
+inline constexpr std::uint16_t VK_ESCAPE = 27;
+inline constexpr std::uint16_t VK_SPACE = 32;
+inline constexpr std::uint16_t VK_PRIOR = 33;
+inline constexpr std::uint16_t VK_NEXT = 34;
+inline constexpr std::uint16_t VK_END = 35;
+inline constexpr std::uint16_t VK_HOME = 36;
+inline constexpr std::uint16_t VK_LEFT = 37;
+inline constexpr std::uint16_t VK_UP = 38;
+inline constexpr std::uint16_t VK_RIGHT = 39;
+inline constexpr std::uint16_t VK_DOWN = 40;
+inline constexpr std::uint16_t VK_INSERT = 45;
+inline constexpr std::uint16_t VK_DELETE = 46;
+inline constexpr std::uint16_t VK_F1 = 112;  // VK_F1 + n - 1 for Fn, up to F12
+using TKeyEvent = std::function<void(TObject* sender, std::uint16_t& key, TShiftState shift)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
 // Runs f for a slot or event override called by Qt: an exception leaving f
 // never unwinds through Qt. Inside Qt's event delivery it is handed to the
@@ -248,6 +277,14 @@ public:
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TNotifyEvent* EventByName(const std::string& name) override;
+
+    // A key pressed while the control has the focus, before the control
+    // handles it; its form sees it first when the form's KeyPreview is set.
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    // Fire OnKeyDown / OnKeyPress (what a key press of the user does).
+    virtual void KeyDown(std::uint16_t& key, TShiftState shift);
+    virtual void KeyPress(char& key);
 
 protected:
     void WidgetBound() override;

@@ -45,7 +45,8 @@ inline constexpr TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
 // buttons in the order of TMsgDlgBtn with the captions "&Yes", "&No", "OK",
 // "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All",
 // "Yes to &All", "&Help" and the modal results mrYes ... mrYesToAll (Help
-// has none).
+// has none). The form is sized to its message, and widened where the title
+// bar would otherwise cut the caption.
 VCL_API TForm* CreateMessageDialog(const std::string& msg, TMsgDlgType type,
                                    TMsgDlgButtons buttons);
 

@@ -43,7 +43,8 @@
 // Standard properties read: windowTitle (Caption), text (Caption/Text of
 // labels, edits, buttons), plainText (memo), enabled, visible (via
 // dynamic Visible=false), minimum/maximum/value (progress bar),
-// rowCount/columnCount (grid).
+// rowCount/columnCount (grid), accessibleName (what assistive tools call a
+// field that no label names).
 //
 // Dynamic properties (<property name="..." stdset="0">), values as strings
 // unless said otherwise; sets are written "biSystemMenu,biMinimize" (an
@@ -63,7 +64,7 @@
 //                 fsStayOnTop, ...), ActiveControl (a control name),
 //                 Width, Height (outer size, numbers), OnShow, OnHide,
 //                 OnActivate, OnClose (handler names; OnClose is notified
-//                 as a TNotifyEvent)
+//                 as a TNotifyEvent), KeyPreview (bool)
 //   TLabel        AutoSize (bool, default true), WordWrap (bool),
 //                 Alignment (taLeftJustify, taRightJustify, taCenter),
 //                 Layout (tlTop, tlCenter, tlBottom), Transparent (bool),
@@ -199,6 +200,11 @@ public:
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState s);
 
+    // Whether the form's OnKeyDown / OnKeyPress see the keys pressed in its
+    // controls before the controls do (false by default).
+    bool KeyPreview() const { return keyPreview_; }
+    void SetKeyPreview(bool v) { keyPreview_ = v; }
+
     // What the title bar carries, from BorderStyle and BorderIcons.
     bool HasCloseBox() const;
     bool HasMinimizeBox() const;
@@ -324,6 +330,7 @@ private:
     TWinControl* activeControl_ = nullptr;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    bool keyPreview_ = false;
     bool placed_ = false;
     bool* destroyedFlag_ = nullptr;
 };
