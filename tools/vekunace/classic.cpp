@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "console.h"
 #include "messages.h"
 #include "names.h"
 #include "openarchive.h"
@@ -237,14 +238,14 @@ int list(const ClassicOptions& c) {
             ++count;
             appendEntryLine(out, info, c.fullPaths);
             if (out.size() >= 1u << 16) {
-                std::fwrite(out.data(), 1, out.size(), stdout);
+                writeText(stdout, out);
                 out.clear();
             }
         }
         ACEProcessFile(a.handle(), ACE_OP_SKIP, nullptr);
     }
     out += "listed: " + entries(count) + "\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    writeText(stdout, out);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "unace: cannot write the listing: " << std::strerror(errno) << "\n";
         status.note(kExitWrite);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 
 // Signal numbers the exit statuses use (128 + N), also where the system has
 // no such signal, and open flags Windows spells otherwise.
@@ -29,6 +31,12 @@ namespace vekunace {
 // Sets the process up before anything is read or printed: the time zone
 // read once (POSIX), UTF-8 in and out of the console (Windows).
 void prepareProcess();
+
+// Writes `text` (UTF-8) to `out`, stdout or stderr, after what the C++
+// stream on the same handle holds: bytes as they are, except into a Windows
+// console, which is given the text as characters (the C runtime would read
+// the bytes in the ANSI code page there).
+void writeText(std::FILE* out, std::string_view text);
 
 // Whether standard input, output or error is a terminal (a console).
 bool stdinIsTerminal();

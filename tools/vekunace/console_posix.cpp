@@ -25,6 +25,11 @@ void prepareProcess() {
     if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 1);
 }
 
+void writeText(std::FILE* out, std::string_view text) {
+    // std::cout and std::cerr write through the same FILE here.
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
 bool stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool stdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 bool stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

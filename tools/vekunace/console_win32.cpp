@@ -7,6 +7,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+#include <string>
 #include <thread>
 
 namespace vekunace {
@@ -37,12 +41,96 @@ bool isConsole(DWORD which) {
     return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
 
+// The length of `s` without a UTF-8 sequence cut off at its end.
+std::size_t wholeSequences(const std::string& s) {
+    const std::size_t n = s.size();
+    for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+        const unsigned char c = static_cast<unsigned char>(s[n - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+// A console handle given UTF-8 text as characters (WriteConsoleW): a
+// sequence cut between two writes waits for its rest; bytes that are no
+// UTF-8 show as U+FFFD. Worker threads report through the same streams.
+class ConsoleText {
+public:
+    explicit ConsoleText(DWORD which) : which_(which) {}
+    void write(const char* p, std::size_t n) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.append(p, n);
+        const std::size_t whole = wholeSequences(pending_);
+        if (whole == 0) return;
+        const int wide =
+            ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), static_cast<int>(whole), nullptr, 0);
+        std::wstring text(static_cast<std::size_t>(wide), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), static_cast<int>(whole), text.data(),
+                              wide);
+        pending_.erase(0, whole);
+        HANDLE h = ::GetStdHandle(which_);
+        for (std::size_t at = 0; at < text.size();) {
+            DWORD done = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - at, 16384));
+            if (!::WriteConsoleW(h, text.data() + at, chunk, &done, nullptr) || done == 0) break;
+            at += done;
+        }
+    }
+
+private:
+    DWORD which_;
+    std::mutex mutex_;
+    std::string pending_;
+};
+
+ConsoleText g_consoleOut(STD_OUTPUT_HANDLE);
+ConsoleText g_consoleErr(STD_ERROR_HANDLE);
+
+// std::cout or std::cerr on a console: every write goes out at once.
+class ConsoleBuf : public std::streambuf {
+public:
+    explicit ConsoleBuf(ConsoleText& console) : console_(console) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        console_.write(&ch, 1);
+        return c;
+    }
+    std::streamsize xsputn(const char* p, std::streamsize n) override {
+        console_.write(p, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    ConsoleText& console_;
+};
+
+ConsoleBuf g_outBuf(g_consoleOut);
+ConsoleBuf g_errBuf(g_consoleErr);
+
 }  // namespace
 
 void prepareProcess() {
     // Names are UTF-8 throughout; the console shows and reads them so.
     ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleCP(CP_UTF8);
+    if (isConsole(STD_OUTPUT_HANDLE)) std::cout.rdbuf(&g_outBuf);
+    if (isConsole(STD_ERROR_HANDLE)) std::cerr.rdbuf(&g_errBuf);
+}
+
+void writeText(std::FILE* out, std::string_view text) {
+    const bool err = out == stderr;
+    (err ? std::cerr : std::cout).flush();
+    if (isConsole(err ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)) {
+        std::fflush(out);
+        (err ? g_consoleErr : g_consoleOut).write(text.data(), text.size());
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 bool stdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
@@ -56,7 +144,7 @@ bool setEcho(bool on) {
     mode = on ? (mode | ENABLE_ECHO_INPUT) : (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     ::SetConsoleMode(in, mode);
     if (!on) return true;
-    std::fputc('\n', stderr);  // the line end the hidden input did not show
+    writeText(stderr, "\n");  // the line end the hidden input did not show
     return true;
 }
 

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     }
     if (o.version) {
         const uint32_t v = ACEVersion();
-        std::printf("vekunace %s (libunace %u.%u.%u)\n", VEKUNACE_VERSION, (v >> 16) & 0xFF,
-                    (v >> 8) & 0xFF, v & 0xFF);
+        std::cout << "vekunace " VEKUNACE_VERSION " (libunace " << ((v >> 16) & 0xFF) << '.'
+                  << ((v >> 8) & 0xFF) << '.' << (v & 0xFF) << ")\n";
         return kExitOk;
     }
     if (!resolvePassword(o, error)) {

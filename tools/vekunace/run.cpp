@@ -324,16 +324,18 @@ int Runner::list() {
                 row += '\n';
                 if (o_.listStyle == ListStyle::Table && info.Comment && info.Comment[0])
                     row += "           " + safeText(info.Comment) + "\n";
-                std::fwrite(row.data(), 1, row.size(), stdout);
+                writeText(stdout, row);
             }
         }
         ACEProcessFile(a.handle(), ACE_OP_SKIP, nullptr);
     }
     std::fflush(stdout);
-    if (table)
-        std::printf("%10llu %10llu %s  %s\n", static_cast<unsigned long long>(total),
-                    static_cast<unsigned long long>(packed), ratio(packed, total).c_str(),
-                    entries(count).c_str());
+    if (table) {
+        char sums[48];
+        std::snprintf(sums, sizeof sums, "%10llu %10llu ", static_cast<unsigned long long>(total),
+                      static_cast<unsigned long long>(packed));
+        writeText(stdout, sums + ratio(packed, total) + "  " + entries(count) + "\n");
+    }
     std::cout.flush();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
         std::cerr << "vekunace: cannot write the listing: " << std::strerror(errno) << "\n";
@@ -359,7 +361,7 @@ void Runner::listJson(const ACEEntryInfo& info) {
         (info.NameProblem ? "\"" + jsonText(info.NameProblem) + "\"" : std::string("null"));
     if (info.Comment && info.Comment[0]) line += ",\"comment\":\"" + jsonText(info.Comment) + "\"";
     line += "}\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    writeText(stdout, line);
 }
 
 // ---------------------------------------------------------------------------

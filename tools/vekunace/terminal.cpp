@@ -132,14 +132,14 @@ void Progress::draw(std::chrono::steady_clock::time_point now) {
     // The last column stays empty: some terminals wrap on writing it.
     const std::size_t width = static_cast<std::size_t>(std::max(terminalWidth() - 1, 1));
     if (line.size() > width) line.resize(width);
-    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    writeText(stderr, "\r" + line + "\033[K");
     std::fflush(stderr);
     shown_ = true;
 }
 
 void Progress::clear() {
     if (!shown_) return;
-    std::fprintf(stderr, "\r\033[K");
+    writeText(stderr, "\r\033[K");
     std::fflush(stderr);
     shown_ = false;
 }
