@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
@@ -50,6 +51,23 @@ void TouchForm(TCustomForm* form) {
     RecentForms().insert(RecentForms().begin(), form);
 }
 
+// Whether the form Show put on the screen last has been activated since.
+bool& LastShownActivated() {
+    static bool activated = false;
+    return activated;
+}
+
+// A window became the active one. While the form shown last still waits
+// for its activation, another form's activation is the late answer to an
+// earlier request (a loaded window manager answers in its own time), not
+// the user's choice, and leaves the order as Show made it.
+void NoteActivation(TCustomForm* form) {
+    TCustomForm* last = LastShown();
+    if (form == last) LastShownActivated() = true;
+    else if (last && last->Visible() && !LastShownActivated()) return;
+    TouchForm(form);
+}
+
 }  // namespace
 
 // The top-level widget of a form. Qt's dialog runs the modal loop and
@@ -75,7 +93,7 @@ public:
 
 protected:
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::WindowActivate && form_) TouchForm(form_);
+        if (e->type() == QEvent::WindowActivate && form_) NoteActivation(form_);
         if (e->type() == QEvent::Move && form_) form_->FollowWindowPosition();
         return QDialog::event(e);
     }
@@ -595,6 +613,7 @@ protected:
 // up in neither window or in the other than the one on top.
 void TCustomForm::RequestActivation() {
     LastShown() = this;
+    LastShownActivated() = QApplication::activeWindow() == Widget();
     QWidget* w = Widget();
     QWindow* window = w ? w->windowHandle() : nullptr;
     if (!window || window->isExposed() ||
