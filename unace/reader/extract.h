@@ -117,8 +117,19 @@ private:
 #if defined(_WIN32)
         std::wstring path;  // its full \\?\ path
 #endif
+        // Made by this object, and held ever since: it was empty then, so
+        // what is in it now is what this object put there. `names` holds a
+        // hash of each name made or opened in it (ASCII letter case folded,
+        // so that names a case-blind file system takes for one collide): a
+        // name not among them cannot be there yet, unless another process
+        // put it there, which the final link or rename still notices.
+        bool made = false;
+        std::unordered_set<std::uint64_t> names{};
     };
     static constexpr std::size_t kHeld = 16;
+    // Holds `fd` as the folder `key`, dropping the least recently used one
+    // when all places are taken (POSIX).
+    Held& hold(std::string key, NativeHandle fd, bool made);
 
     std::string dest_;
     NativeHandle destFd_ = kNoHandle;
@@ -152,6 +163,7 @@ private:
     Unnamed unnamed_ = Unnamed::Unknown;
     enum class Beneath { Unknown, No };  // openat2 with RESOLVE_BENEATH
     Beneath beneath_ = Beneath::Unknown;
+    bool linkByProc_ = false;  // linkat refuses AT_EMPTY_PATH: /proc/self/fd instead
     bool plain_ = false;
     std::unique_ptr<std::mt19937_64> random_;
     std::string reason_;
