@@ -232,7 +232,8 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
         fd = destFd_;
         return ACE_OK;
     }
-    const std::string key = joinComponents(components, count);
+    joinComponents(components, count, key_);
+    const std::string& key = key_;
 
     // The deepest held folder on the way. It and the held folders above it
     // count as used: the least recently used folder, the one dropped when a
@@ -337,7 +338,7 @@ void Destination::finish() {
     // be a link now: the parents are few and mostly held, the folders many.
     std::vector<std::string> components;
     for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
-        components = pathComponents(it->path);
+        pathComponents(it->path, components);
         if (components.empty()) continue;
         int fd = -1;
         if (openFolder(timeDests_[it->dest], components, components.size() - 1, false, fd) !=

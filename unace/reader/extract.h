@@ -36,8 +36,10 @@ std::int64_t dosTimeToUnix(std::uint32_t dosTime);
 
 class FileWriter;
 
-// The first `count` components joined with '/'.
+// The first `count` components joined with '/' (into `out`, reusing it).
 std::string joinComponents(const std::vector<std::string>& components, std::size_t count);
+void joinComponents(const std::vector<std::string>& components, std::size_t count,
+                    std::string& out);
 
 // A held folder or an open file: a descriptor, or a Windows handle.
 #if defined(_WIN32)
@@ -138,6 +140,7 @@ private:
 #endif
     std::vector<Held> held_;
     std::uint64_t clock_ = 0;
+    std::string key_;  // of the folder being opened
 
     // One record per distinct folder, its path whole: memory in proportion
     // to the names, whatever their depth.
