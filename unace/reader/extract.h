@@ -2,9 +2,13 @@
 //
 // Every path is resolved from a descriptor of the destination, one component
 // at a time, without following symbolic links: an existing link on the way
-// makes the name unsafe. The folders reached that way are kept open in a
-// small cache, so the next file in the same folder is created relative to a
-// held descriptor instead of walking the path again.
+// makes the name unsafe. The folders reached that way, and those on the way
+// to them, are kept open in a small cache (the least recently used one off
+// the current path goes first), so the next file in the same folder, or in
+// a folder beside it, is created relative to a held descriptor instead of
+// walking the path again. In a folder it made itself the cache knows which
+// names it put there: any other name is made without asking the system
+// whether it exists.
 //
 // A file is written into an unnamed temporary file in its target's folder
 // (O_TMPFILE) and linked under its name only once its CRC matched; an
