@@ -188,7 +188,11 @@ void Destination::setReason(const char* action, const std::string& path, int err
 
 std::string Destination::pathOf(const std::string& dest, const std::vector<std::string>& components,
                                 std::size_t count) {
-    std::string path = dest;
+    std::size_t length = dest.size() + count;
+    for (std::size_t i = 0; i < count; ++i) length += components[i].size();
+    std::string path;
+    path.reserve(length);
+    path = dest;
     for (std::size_t i = 0; i < count; ++i) {
         if (path.empty() || path.back() != '/') path += '/';
         path += components[i];
@@ -304,15 +308,17 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
 }
 
 Destination::Held& Destination::hold(std::string key, int fd, bool made) {
-    // The folder just held has the latest use: never the one dropped.
+    // The folder just held has the latest use: never the one dropped. The
+    // place of the dropped one is filled again.
+    Held* slot = nullptr;
     if (held_.size() >= kHeld) {
-        auto oldest = held_.begin();
-        for (auto it = held_.begin(); it != held_.end(); ++it)
-            if (it->used < oldest->used) oldest = it;
-        ::close(oldest->fd);
-        held_.erase(oldest);
+        slot = &held_.front();
+        for (Held& h : held_)
+            if (h.used < slot->used) slot = &h;
+        ::close(slot->fd);
+        slot->names.clear();
     }
-    Held& h = held_.emplace_back();
+    Held& h = slot ? *slot : held_.emplace_back();
     h.key = std::move(key);
     h.fd = fd;
     h.used = ++clock_;
