@@ -2,7 +2,8 @@
 # Measures vekunace as a whole, outputs on tmpfs:
 #  - 100,000 small files (five copies of 20,000 real text files from
 #    /usr/include, /usr/share/doc, ...): `x -j1` against the same files as
-#    one .tar.gz through `libdeflate-gunzip -c | tar x` and `tar xzf`;
+#    one .tar.gz through `libdeflate-gunzip -c | tar x` and `tar xzf`, run
+#    in turn with it;
 #  - -j scaling of t and x on those files and on 16 entries of 64 MiB of
 #    shared libraries (-j 1, 2, 4, 8, 15 and all cores), wall and CPU time,
 #    and the peak memory of t;
@@ -98,6 +99,31 @@ tty_measure() {
   wall=$(printf '%s\n' "${t[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
 }
 ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
+# pair OURS THEIRS: the two shell commands in turn, $runs times each (out/
+# and out.* removed before each run); sets wall and cpu (ours), owall and
+# ocpu (theirs) to the medians and pratio to the median of the runs' ratios
+# theirs / ours, which a drift of the machine's speed moves less than the
+# ratio of the medians.
+pair() {
+  local w=() c=() ow=() oc=() r=() e u s k e2
+  for _ in $(seq "$runs"); do
+    rm -rf out out.*
+    /usr/bin/time -o time.txt -f '%e %U %S %M' sh -c "$1" >/dev/null 2>err.txt \
+      || { echo "failed: $1" >&2; cat err.txt >&2; }
+    read -r e u s k < <(tail -1 time.txt)
+    w+=("$e"); c+=("$(awk "BEGIN { print $u + $s }")")
+    rm -rf out out.*
+    /usr/bin/time -o time.txt -f '%e %U %S %M' sh -c "$2" >/dev/null 2>err.txt \
+      || { echo "failed: $2" >&2; cat err.txt >&2; }
+    read -r e2 u s k < <(tail -1 time.txt)
+    ow+=("$e2"); oc+=("$(awk "BEGIN { print $u + $s }")"); r+=("$(awk "BEGIN { print $e2 / $e }")")
+  done
+  local mid=$(( (runs + 1) / 2 ))
+  median() { printf '%s\n' "$@" | sort -g | sed -n "${mid}p"; }
+  wall=$(median "${w[@]}"); cpu=$(median "${c[@]}")
+  owall=$(median "${ow[@]}"); ocpu=$(median "${oc[@]}")
+  pratio=$(printf '%.2f' "$(median "${r[@]}")")
+}
 row() {  # name wall cpu [ratio [cpu ratio]]
   printf '%-52s %8.3f %8.3f %8s %8s\n' "$1" "$2" "$3" "${4:-}" "${5:-}"
 }
@@ -105,14 +131,13 @@ row() {  # name wall cpu [ratio [cpu ratio]]
 cores=$(nproc)
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-52s %8s %8s %8s %8s\n' "run" "wall s" "cpu s" "ratio" "cpu x"
-# 100,000 small files, one process each way; ratio = theirs / ours (above
-# 1: ours is faster).
-measure "$V" x -q -j1 small.ace out/
-ours=$wall; row "x -j1 small.ace" "$wall" "$cpu"
-measure sh -c 'mkdir -p out && libdeflate-gunzip -c small.tar.gz | tar xf - -C out'
-row "libdeflate-gunzip -c small.tar.gz | tar x" "$wall" "$cpu" "$(ratio "$wall" "$ours")"
-measure sh -c 'mkdir -p out && tar xzf small.tar.gz -C out'
-row "tar xzf small.tar.gz" "$wall" "$cpu" "$(ratio "$wall" "$ours")"
+# 100,000 small files, one process each way, ours and theirs in turn; ratio
+# = theirs / ours, the median of the pairs (above 1: ours is faster).
+pair "'$V' x -q -j1 small.ace out/" 'mkdir -p out && libdeflate-gunzip -c small.tar.gz | tar xf - -C out'
+row "x -j1 small.ace" "$wall" "$cpu"
+row "libdeflate-gunzip -c small.tar.gz | tar x" "$owall" "$ocpu" "$pratio"
+pair "'$V' x -q -j1 small.ace out/" 'mkdir -p out && tar xzf small.tar.gz -C out'
+row "tar xzf small.tar.gz" "$owall" "$ocpu" "$pratio"
 # -j scaling; ratio = the -j1 wall time / this one, cpu x = this CPU time /
 # the -j1 CPU time.
 for archive in small big16; do

@@ -116,6 +116,112 @@ TEST_F(Extraction, SameEntryCanBeRetriedWithReplaceAfterExists) {
     EXPECT_EQ(readFile(dest_ + "/f.txt"), "new");
 }
 
+// Inside folders the extraction made itself, names met a second time: the
+// entry finds what the one before left, as in any other folder, and finds it
+// before its data is decoded, since in a solid archive an entry is decoded
+// only once and the host answers ACE_ERR_EXISTS with a second call that
+// replaces.
+struct RepeatCase {
+    const char* name;
+    std::vector<StoredEntry> entries;
+    std::vector<int32_t> codes;    // of ACE_OP_EXTRACT, entry by entry
+    std::vector<int32_t> retries;  // of ACE_OP_EXTRACT_REPLACE after each ACE_ERR_EXISTS
+    const char* file;              // a file below dest and what it holds at the end
+    const char* holds;
+};
+
+StoredEntry folder(const char* name) {
+    StoredEntry e{name, ""};
+    e.attributes = 0x10;
+    return e;
+}
+
+RepeatCase firstFolderOfManyAgain() {
+    // More folders than are held open at once: the first is opened again.
+    RepeatCase c{"first_folder_of_many_again", {}, {}, {ACE_OK}, "many/f0/x", "two"};
+    for (int i = 0; i < 40; ++i) {
+        c.entries.push_back({"many\\f" + std::to_string(i) + "\\x", "one"});
+        c.codes.push_back(ACE_OK);
+    }
+    c.entries.push_back({"many\\f0\\x", "two"});
+    c.codes.push_back(ACE_ERR_EXISTS);
+    return c;
+}
+
+class RepeatedNames : public Extraction, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatedNames, FindWhatTheEntryBeforeMade) {
+    const RepeatCase& c = GetParam();
+    for (const bool solid : {false, true}) {
+        SCOPED_TRACE(solid ? "solid" : "not solid");
+        removeTree(dest_);
+        fs::create_directory(dest_);
+        const std::string path = base_ + (solid ? "/solid.ace" : "/plain.ace");
+        writeFile(path, buildArchive(c.entries, solid ? 0x8000 : 0));
+        ArchiveOpenRecord open{};
+        open.ArchiveName = path.c_str();
+        open.OpenMode = ACE_OPEN_EXTRACT;
+        const ACEHandle h = ACEOpenArchive(&open);
+        ASSERT_NE(h, 0);
+        std::vector<int32_t> codes, retries;
+        EntryHeaderRecord e{};
+        while (ACEReadHeader(h, &e) == ACE_OK) {
+            codes.push_back(ACEProcessFile(h, ACE_OP_EXTRACT, dest_.c_str()));
+            if (codes.back() == ACE_ERR_EXISTS)
+                retries.push_back(ACEProcessFile(h, ACE_OP_EXTRACT_REPLACE, dest_.c_str()));
+        }
+        ACECloseArchive(h);
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(retries, c.retries);
+        EXPECT_EQ(readFile(dest_ + "/" + c.file), c.holds);
+        for (const std::string& name : listTree(dest_))
+            EXPECT_EQ(name.find(".unace-"), std::string::npos) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepeatedNames,
+    ::testing::Values(
+        RepeatCase{"same_file",
+                   {{"new\\a.txt", "one"}, {"new\\a.txt", "two"}},
+                   {ACE_OK, ACE_ERR_EXISTS},
+                   {ACE_OK},
+                   "new/a.txt",
+                   "two"},
+        RepeatCase{"same_file_made_with_its_folders",
+                   {{"new\\x\\y\\a.txt", "one"}, {"new\\x\\y\\a.txt", "two"}},
+                   {ACE_OK, ACE_ERR_EXISTS},
+                   {ACE_OK},
+                   "new/x/y/a.txt",
+                   "two"},
+        RepeatCase{
+            "same_file_after_the_folders_beside",
+            {{"new\\a.txt", "one"}, {"new\\s\\b", "b"}, {"new\\t\\c", "c"}, {"new\\a.txt", "two"}},
+            {ACE_OK, ACE_OK, ACE_OK, ACE_ERR_EXISTS},
+            {ACE_OK},
+            "new/a.txt",
+            "two"},
+        RepeatCase{"other_letter_case",
+                   {{"new\\Ab.txt", "one"}, {"new\\ab.txt", "two"}},
+                   {ACE_OK, ACE_OK},
+                   {},
+                   "new/ab.txt",
+                   "two"},
+        RepeatCase{"file_where_a_folder_was_made",
+                   {folder("new\\d"), {"new\\d", "d"}, {"new\\e\\f", "f"}, {"new\\e", "e"}},
+                   {ACE_OK, ACE_ERR_EXISTS, ACE_OK, ACE_ERR_EXISTS},
+                   {ACE_ERR_CREATE, ACE_ERR_CREATE},
+                   "new/e/f",
+                   "f"},
+        RepeatCase{"folder_where_a_file_was_made",
+                   {{"new\\d", "one"}, folder("new\\d"), {"new\\d\\g", "g"}},
+                   {ACE_OK, ACE_ERR_CREATE, ACE_ERR_CREATE},
+                   {},
+                   "new/d",
+                   "one"},
+        firstFolderOfManyAgain()),
+    (vektest::NamedBy<&RepeatCase::name>()));
+
 // A failing entry never touches the file it would replace and leaves no
 // temporary file behind.
 TEST_F(Extraction, DamagedDataLeavesTheOldFileIntact) {

@@ -336,7 +336,8 @@ int32_t Archive::extract(bool replace, const char* dest, std::uint32_t flags) {
     const int32_t folderCode = e.folderWithData() ? ACE_ERR_FOLDER_DATA : ACE_OK;
     if (e.header.isDirectory() && (e.extractName.empty() || (flags & ACE_EXTRACT_FLAT)))
         return folderCode;
-    std::vector<std::string> components = pathComponents(e.extractName);
+    std::vector<std::string>& components = components_;
+    pathComponents(e.extractName, components);
     if (flags & ACE_EXTRACT_FLAT) components.erase(components.begin(), components.end() - 1);
     destination_.setPlainCalls((flags & ACE_EXTRACT_PLAIN_CALLS) != 0);
 

@@ -161,6 +161,7 @@ private:
     std::size_t passwordLength_ = 0;
 
     Destination destination_;
+    std::vector<std::string> components_;  // of the entry being extracted
     std::string reason_;
     bool closed_ = false;
 

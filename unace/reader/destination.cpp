@@ -10,11 +10,17 @@ namespace unace {
 
 std::string joinComponents(const std::vector<std::string>& components, std::size_t count) {
     std::string key;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i) key += '/';
-        key += components[i];
-    }
+    joinComponents(components, count, key);
     return key;
+}
+
+void joinComponents(const std::vector<std::string>& components, std::size_t count,
+                    std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += '/';
+        out += components[i];
+    }
 }
 
 std::int64_t dosTimeToUnix(std::uint32_t t) {

@@ -11,23 +11,27 @@ constexpr std::size_t kReadBuffer = 64 * 1024;  // a multiple of the cipher bloc
 }
 
 PieceSource::PieceSource(const std::vector<Piece>& pieces, Cipher* cipher)
-    : pieces_(pieces), cipher_(cipher), buffer_(new std::uint8_t[kReadBuffer]) {}
+    : pieces_(pieces), cipher_(cipher) {
+    if (cipher_) buffer_.reset(new std::uint8_t[kReadBuffer]);
+}
+
+bool PieceSource::nextPiece() {
+    while (piece_ < pieces_.size() && inPiece_ == pieces_[piece_].size) {
+        if (piece_ + 1 < pieces_.size()) pieces_[piece_].volume->file.close();
+        ++piece_;
+        inPiece_ = 0;
+    }
+    return piece_ < pieces_.size();
+}
 
 // Fills the buffer completely unless the data ends, so that it always holds
 // whole cipher blocks.
 bool PieceSource::refill() {
     bufPos_ = bufLen_ = 0;
-    while (bufLen_ < kReadBuffer && piece_ < pieces_.size()) {
+    while (bufLen_ < kReadBuffer && nextPiece()) {
         const Piece& p = pieces_[piece_];
-        const std::uint64_t left = p.size - inPiece_;
-        if (left == 0) {
-            if (piece_ + 1 < pieces_.size()) p.volume->file.close();
-            ++piece_;
-            inPiece_ = 0;
-            continue;
-        }
-        const std::size_t n =
-            static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadBuffer - bufLen_));
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(p.size - inPiece_, kReadBuffer - bufLen_));
         if (!p.volume->file.readAt(p.offset + inPiece_, buffer_.get() + bufLen_, n)) {
             failed_ = true;
             return false;
@@ -42,6 +46,21 @@ bool PieceSource::refill() {
 CodecStatus PieceSource::read(std::uint8_t* dst, std::size_t want, std::size_t& got) {
     got = 0;
     if (failed_) return CodecStatus::ReadError;
+    if (!cipher_) {
+        // Straight from the volume (its own buffer serves the short reads).
+        while (got < want && nextPiece()) {
+            const Piece& p = pieces_[piece_];
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(p.size - inPiece_, want - got));
+            if (!p.volume->file.readAt(p.offset + inPiece_, dst + got, n)) {
+                failed_ = true;
+                return CodecStatus::ReadError;
+            }
+            got += n;
+            inPiece_ += n;
+        }
+        return CodecStatus::Ok;
+    }
     while (got < want) {
         if (bufPos_ == bufLen_) {
             if (!refill()) return CodecStatus::ReadError;

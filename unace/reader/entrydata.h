@@ -31,13 +31,15 @@ public:
     CodecStatus read(std::uint8_t* dst, std::size_t want, std::size_t& got) override;
 
 private:
-    bool refill();
+    // Steps over the pieces read to their end; false after the last.
+    bool nextPiece();
+    bool refill();  // the buffer, decrypted
 
     const std::vector<Piece>& pieces_;
     Cipher* cipher_;
     std::size_t piece_ = 0;
     std::uint64_t inPiece_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // with a cipher only
     std::size_t bufPos_ = 0, bufLen_ = 0;
     bool failed_ = false;
 };

@@ -143,11 +143,25 @@ int renameNoReplace(int dirFd, const char* from, const char* to, bool plain) {
     return ::renameat(dirFd, from, dirFd, to);
 }
 
-void setTimes(int fd, std::int64_t unixTime) {
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unixTime);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ::futimens(fd, times);
+// Access and modification time both `unixTime`, for futimens and utimensat.
+struct Times {
+    explicit Times(std::int64_t unixTime) {
+        t[0].tv_sec = t[1].tv_sec = static_cast<time_t>(unixTime);
+        t[0].tv_nsec = t[1].tv_nsec = 0;
+    }
+    struct timespec t[2];
+};
+
+// The key of a name in Held::names: FNV-1a over its bytes, ASCII letters
+// folded to lower case.
+std::uint64_t nameKey(const std::string& name) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : name) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b + ('a' - 'A'));
+        h = (h ^ b) * 0x100000001b3ull;
+    }
+    return h;
 }
 
 }  // namespace
@@ -174,7 +188,11 @@ void Destination::setReason(const char* action, const std::string& path, int err
 
 std::string Destination::pathOf(const std::string& dest, const std::vector<std::string>& components,
                                 std::size_t count) {
-    std::string path = dest;
+    std::size_t length = dest.size() + count;
+    for (std::size_t i = 0; i < count; ++i) length += components[i].size();
+    std::string path;
+    path.reserve(length);
+    path = dest;
     for (std::size_t i = 0; i < count; ++i) {
         if (path.empty() || path.back() != '/') path += '/';
         path += components[i];
@@ -218,38 +236,45 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
         fd = destFd_;
         return ACE_OK;
     }
-    const std::string key = joinComponents(components, count);
+    joinComponents(components, count, key_);
+    const std::string& key = key_;
 
-    // The deepest held folder on the way.
+    // The deepest held folder on the way. It and the held folders above it
+    // count as used: the least recently used folder, the one dropped when a
+    // folder is to be held and no place is left, is off the current path.
     Held* best = nullptr;
     for (Held& h : held_) {
-        if (h.key.size() > key.size() || (best && h.key.size() <= best->key.size())) continue;
-        if (key.compare(0, h.key.size(), h.key) != 0) continue;
+        if (h.key.size() > key.size() || key.compare(0, h.key.size(), h.key) != 0) continue;
         if (h.key.size() < key.size() && key[h.key.size()] != '/') continue;
-        best = &h;
+        h.used = ++clock_;
+        if (!best || h.key.size() > best->key.size()) best = &h;
     }
     if (best && best->key.size() == key.size()) {
-        best->used = ++clock_;
         fd = best->fd;
         return ACE_OK;
     }
     std::size_t start = 0;
+    std::size_t length = 0;  // of the key of components[0, start)
     int base = destFd_;
     if (best) {
         base = best->fd;
         start = 1;
         for (char c : best->key)
             if (c == '/') ++start;
+        length = best->key.size();
     }
+    // In a folder this object made, the next component is made without
+    // looking first unless this object put that name there already.
+    bool made = false;
+    if (best && best->made) made = best->names.insert(nameKey(components[start])).second;
 
     Fd dir;
     int current = base;
     // One call for the rest of the path where the kernel resolves it below
     // the folder without following links; the walk below otherwise (and for
     // what is missing, or a link, which it names).
-    if (start + 1 < count && !plain_ && beneath_ != Beneath::No) {
-        const std::string rest = key.substr(best ? best->key.size() + 1 : 0);
-        const int r = openBeneath(base, rest);
+    if (start + 1 < count && !made && !plain_ && beneath_ != Beneath::No) {
+        const int r = openBeneath(base, key.substr(best ? length + 1 : 0));
         if (r >= 0) {
             dir.reset(r);
             start = count;
@@ -257,7 +282,8 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
             beneath_ = Beneath::No;
         }
     }
-    bool made = false;
+    // The folders on the way are held too: the next folder beside this one
+    // starts from its parent.
     for (std::size_t i = start; i < count; ++i) {
         Fd child;
         int err = 0;
@@ -268,19 +294,36 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
         if (code == ACE_ERR_UNSAFE_NAME)
             reason_ = pathOf(dest, components, i + 1) + " is a symbolic link";
         if (code != ACE_OK) return code;
-        dir.reset(child.release());
-        current = dir.get();
+        length += (length ? 1 : 0) + components[i].size();
+        if (i + 1 == count) {
+            dir.reset(child.release());
+            break;
+        }
+        Held& h = hold(key.substr(0, length), child.release(), made && create);
+        if (h.made) h.names.insert(nameKey(components[i + 1]));
+        current = h.fd;
     }
-    if (held_.size() >= kHeld) {
-        auto oldest = held_.begin();
-        for (auto it = held_.begin(); it != held_.end(); ++it)
-            if (it->used < oldest->used) oldest = it;
-        ::close(oldest->fd);
-        held_.erase(oldest);
-    }
-    held_.push_back({key, dir.release(), ++clock_});
-    fd = held_.back().fd;
+    fd = hold(key, dir.release(), made && create).fd;
     return ACE_OK;
+}
+
+Destination::Held& Destination::hold(std::string key, int fd, bool made) {
+    // The folder just held has the latest use: never the one dropped. The
+    // place of the dropped one is filled again.
+    Held* slot = nullptr;
+    if (held_.size() >= kHeld) {
+        slot = &held_.front();
+        for (Held& h : held_)
+            if (h.used < slot->used) slot = &h;
+        ::close(slot->fd);
+        slot->names.clear();
+    }
+    Held& h = slot ? *slot : held_.emplace_back();
+    h.key = std::move(key);
+    h.fd = fd;
+    h.used = ++clock_;
+    h.made = made;
+    return h;
 }
 
 int32_t Destination::makeDirectory(const std::string& dest,
@@ -297,11 +340,18 @@ int32_t Destination::makeDirectory(const std::string& dest,
 void Destination::finish() {
     // Deepest last-made first: setting a folder's time does not change its
     // parent's, but making a folder inside it does.
+    // Each is set through its parent's descriptor, not followed should it
+    // be a link now: the parents are few and mostly held, the folders many.
+    std::vector<std::string> components;
     for (auto it = times_.rbegin(); it != times_.rend(); ++it) {
-        const std::vector<std::string> components = pathComponents(it->path);
+        pathComponents(it->path, components);
+        if (components.empty()) continue;
         int fd = -1;
-        if (openFolder(timeDests_[it->dest], components, components.size(), false, fd) == ACE_OK)
-            setTimes(fd, unixTime(it->time));
+        if (openFolder(timeDests_[it->dest], components, components.size() - 1, false, fd) !=
+            ACE_OK)
+            continue;
+        ::utimensat(fd, components.back().c_str(), Times(unixTime(it->time)).t,
+                    AT_SYMLINK_NOFOLLOW);
     }
     forgetDirectoryTimes();
     closeFolders();
@@ -321,21 +371,30 @@ int32_t Destination::createFile(const std::string& dest, const std::vector<std::
 
     std::unique_ptr<FileWriter> w(new FileWriter(*this));
     w->path_ = pathOf(dest, components, components.size());
-    struct stat st;
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!replace) return ACE_ERR_EXISTS;
-        if (S_ISDIR(st.st_mode)) {
-            setReason("cannot create", w->path_, EISDIR);
+    // A name this object has not put into a folder it made is not there.
+    bool absent = false;
+    for (Held& h : held_)
+        if (h.fd == dir) {
+            absent = h.made && h.names.insert(nameKey(name)).second;
+            break;
+        }
+    if (!absent) {
+        struct stat st;
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!replace) return ACE_ERR_EXISTS;
+            if (S_ISDIR(st.st_mode)) {
+                setReason("cannot create", w->path_, EISDIR);
+                return ACE_ERR_CREATE;
+            }
+            w->replacesFile_ = true;
+            if (S_ISREG(st.st_mode)) {
+                w->keepsMode_ = true;
+                w->keepMode_ = static_cast<unsigned>(st.st_mode & 0777);
+            }
+        } else if (errno != ENOENT) {
+            setReason("cannot create", w->path_, errno);
             return ACE_ERR_CREATE;
         }
-        w->replacesFile_ = true;
-        if (S_ISREG(st.st_mode)) {
-            w->keepsMode_ = true;
-            w->keepMode_ = static_cast<unsigned>(st.st_mode & 0777);
-        }
-    } else if (errno != ENOENT) {
-        setReason("cannot create", w->path_, errno);
-        return ACE_ERR_CREATE;
     }
 
 #ifdef O_TMPFILE
@@ -444,9 +503,21 @@ int32_t FileWriter::placeCopy() {
 }
 
 int FileWriter::linkUnder(const std::string& name) {
+    // By the descriptor itself where the kernel allows it (Linux 6.10 and
+    // later for the process that opened the file, any with
+    // CAP_DAC_READ_SEARCH): no walk through /proc for every file.
+    bool byDescriptor = false;
+    if (!owner_.linkByProc_) {
+        if (::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno == EEXIST) return -1;
+        byDescriptor = true;
+    }
     char path[40];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
-    return ::linkat(AT_FDCWD, path, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    const int r = ::linkat(AT_FDCWD, path, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    // Refused by descriptor but not by path: by path from now on.
+    if (r == 0 && byDescriptor) owner_.linkByProc_ = true;
+    return r;
 }
 
 int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
@@ -460,7 +531,7 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
         discard();
         return ACE_ERR_WRITE;
     }
-    setTimes(fd_, owner_.unixTime(dosTime));
+    ::futimens(fd_, Times(owner_.unixTime(dosTime)).t);
     // A replaced file keeps its permissions; read-only takes the write bits.
     if (attributes & kAttrReadOnly) {
         struct stat st;

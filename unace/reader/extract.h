@@ -2,9 +2,13 @@
 //
 // Every path is resolved from a descriptor of the destination, one component
 // at a time, without following symbolic links: an existing link on the way
-// makes the name unsafe. The folders reached that way are kept open in a
-// small cache, so the next file in the same folder is created relative to a
-// held descriptor instead of walking the path again.
+// makes the name unsafe. The folders reached that way, and those on the way
+// to them, are kept open in a small cache (the least recently used one off
+// the current path goes first), so the next file in the same folder, or in
+// a folder beside it, is created relative to a held descriptor instead of
+// walking the path again. In a folder it made itself the cache knows which
+// names it put there: any other name is made without asking the system
+// whether it exists.
 //
 // A file is written into an unnamed temporary file in its target's folder
 // (O_TMPFILE) and linked under its name only once its CRC matched; an
@@ -36,8 +40,10 @@ std::int64_t dosTimeToUnix(std::uint32_t dosTime);
 
 class FileWriter;
 
-// The first `count` components joined with '/'.
+// The first `count` components joined with '/' (into `out`, reusing it).
 std::string joinComponents(const std::vector<std::string>& components, std::size_t count);
+void joinComponents(const std::vector<std::string>& components, std::size_t count,
+                    std::string& out);
 
 // A held folder or an open file: a descriptor, or a Windows handle.
 #if defined(_WIN32)
@@ -117,8 +123,19 @@ private:
 #if defined(_WIN32)
         std::wstring path;  // its full \\?\ path
 #endif
+        // Made by this object, and held ever since: it was empty then, so
+        // what is in it now is what this object put there. `names` holds a
+        // hash of each name made or opened in it (ASCII letter case folded,
+        // so that names a case-blind file system takes for one collide): a
+        // name not among them cannot be there yet, unless another process
+        // put it there, which the final link or rename still notices.
+        bool made = false;
+        std::unordered_set<std::uint64_t> names{};
     };
     static constexpr std::size_t kHeld = 16;
+    // Holds `fd` as the folder `key`, dropping the least recently used one
+    // when all places are taken (POSIX).
+    Held& hold(std::string key, NativeHandle fd, bool made);
 
     std::string dest_;
     NativeHandle destFd_ = kNoHandle;
@@ -127,6 +144,7 @@ private:
 #endif
     std::vector<Held> held_;
     std::uint64_t clock_ = 0;
+    std::string key_;  // of the folder being opened
 
     // One record per distinct folder, its path whole: memory in proportion
     // to the names, whatever their depth.
@@ -152,6 +170,7 @@ private:
     Unnamed unnamed_ = Unnamed::Unknown;
     enum class Beneath { Unknown, No };  // openat2 with RESOLVE_BENEATH
     Beneath beneath_ = Beneath::Unknown;
+    bool linkByProc_ = false;  // linkat refuses AT_EMPTY_PATH: /proc/self/fd instead
     bool plain_ = false;
     std::unique_ptr<std::mt19937_64> random_;
     std::string reason_;

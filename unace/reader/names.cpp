@@ -159,16 +159,25 @@ const char* extractPath(std::string_view name, bool directory, NameTarget target
     return nullptr;
 }
 
-std::vector<std::string> pathComponents(std::string_view path) {
-    std::vector<std::string> out;
-    if (path.empty()) return out;
-    std::size_t start = 0;
-    for (;;) {
+void pathComponents(std::string_view path, std::vector<std::string>& out) {
+    // The strings already there are filled again: no allocation per entry
+    // once they have grown.
+    std::size_t count = 0;
+    for (std::size_t start = 0; !path.empty();) {
         const std::size_t slash = path.find('/', start);
-        out.emplace_back(path.substr(start, slash - start));
+        const std::string_view part = path.substr(start, slash - start);
+        if (count < out.size()) out[count].assign(part);
+        else out.emplace_back(part);
+        ++count;
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
+    out.resize(count);
+}
+
+std::vector<std::string> pathComponents(std::string_view path) {
+    std::vector<std::string> out;
+    pathComponents(path, out);
     return out;
 }
 

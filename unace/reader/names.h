@@ -63,7 +63,9 @@ constexpr std::size_t kMaxComponent = 255;
 const char* extractPath(std::string_view name, bool directory, NameTarget target,
                         std::string& path);
 
-// The components of a path extractPath made.
+// The components of a path extractPath made; the second form fills `out`
+// again, reusing its strings.
 std::vector<std::string> pathComponents(std::string_view path);
+void pathComponents(std::string_view path, std::vector<std::string>& out);
 
 }  // namespace unace
