@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace unace {
 namespace {
 
@@ -29,22 +33,11 @@ inline void copy16(std::uint8_t* d, const std::uint8_t* s) {
 constexpr std::size_t kCopyOvershoot = 15;
 static_assert(kCopyOvershoot + 1 <= Window::kSlack);
 
-// Appends len bytes at d, each the byte dist positions before it, exactly as
-// a byte-by-byte copy would (dist < len repeats a pattern). May write up to
-// kCopyOvershoot bytes past d + len, which the window's slack takes.
-inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
+// The copies of distances below 16 (see copyMatch), out of the loop's way:
+// the registers they need would otherwise be saved on every match.
+__attribute__((noinline)) void copyNear(std::uint8_t* d, std::size_t dist, std::size_t len) {
     const std::uint8_t* s = d - dist;
     std::uint8_t* const end = d + len;
-    if (__builtin_expect(dist >= 16, 1)) {
-        // A chunk reads nothing this copy has yet to write.
-        copy16(d, s);
-        while (d + 16 < end) {
-            d += 16;
-            s += 16;
-            copy16(d, s);
-        }
-        return;
-    }
     if (dist >= 8) {
         copy8(d, s);
         copy8(d + 8, s + 8);
@@ -66,6 +59,50 @@ inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
     }
     for (std::size_t i = 0; i < len; ++i) d[i] = s[i];
 }
+
+// Appends len bytes at d, each the byte dist positions before it, exactly as
+// a byte-by-byte copy would (dist < len repeats a pattern). May write up to
+// kCopyOvershoot bytes past d + len, which the window's slack takes.
+inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
+    if (__builtin_expect(dist < 16, 0)) {
+        copyNear(d, dist, len);
+        return;
+    }
+    // A chunk reads nothing this copy has yet to write.
+    const std::uint8_t* s = d - dist;
+    std::uint8_t* const end = d + len;
+    copy16(d, s);
+    while (d + 16 < end) {
+        d += 16;
+        s += 16;
+        copy16(d, s);
+    }
+}
+
+// The four most recent distances, most recent first, and the move to
+// front of slot `slot` (3 for a new distance: all four move back) with
+// `raw` as the new first. Without a branch: which slot a match takes is
+// a coin toss on most content.
+struct alignas(16) History {
+    std::uint32_t d[4];
+
+    void moveToFront(unsigned slot, std::uint32_t raw) {
+#if defined(__SSE2__)
+        // Lanes 0..slot take the lane below them (lane 0 a zero, then raw).
+        alignas(16) static constexpr std::uint32_t kTake[4][4] = {
+            {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+        const __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i take = _mm_load_si128(reinterpret_cast<const __m128i*>(kTake[slot]));
+        const __m128i moved =
+            _mm_or_si128(_mm_andnot_si128(take, h), _mm_and_si128(take, _mm_slli_si128(h, 4)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(d),
+                        _mm_or_si128(moved, _mm_cvtsi32_si128(static_cast<int>(raw))));
+#else
+        for (unsigned i = slot; i > 0; --i) d[i] = d[i - 1];
+        d[0] = raw;
+#endif
+    }
+};
 
 // Writes an entry's literal, and its second one (or a byte past the
 // literal, in the slack) after it.
@@ -291,36 +328,142 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
     return CodecStatus::Ok;
 }
 
-// The loop runs in two gears. The fast one takes as many steps as the
-// margins allow without a check: input for that many refills before the
-// end of what the reader holds, output for that many of the longest steps
-// before the run's soft and hard limits, and main symbols for that many of
-// the longest steps in the block. A step is up to two lookups: a literal
-// entry (one or two literals), then another literal entry or a match. Its
-// first lookup takes the bits left from the step before (at least a code's
-// worth), and the refill follows it, so that the refill's load and the
-// lookup's load run side by side instead of one after the other (binaries
-// 3 to 4 % less CPU time); a step of a literal and a long match refills
-// once more. The careful one takes a single symbol with every check: refills
-// through the reader, block headers, TYPECODE and invalid codes, the hard
-// limit. The checks of the stream itself (a valid length code, a distance
-// within the history) are made in both.
+namespace {
+
+// A step's output and symbols at most, for the margins of the fast gear.
+constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
+constexpr std::uint32_t kStepSymbols = 4;
+
+// What a match needs besides the registers: the length table and the
+// bounds of the history.
+struct MatchLimits {
+    LzView<std::uint16_t> lengths;
+    const std::uint8_t* held;
+    const std::uint8_t* start;  // of the run
+    std::size_t keep;
+    std::size_t safeRaw;  // distances below this are within the history
+    std::uint64_t hardLeft;
+};
+
+// A match after its main code (e) has been looked up; false when the
+// stream is corrupt. CheckHard: the match may not end beyond the run's hard
+// limit (the fast gear has left room for the longest).
+template <bool CheckHard>
+inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs& b, History& hist,
+                                                       std::uint8_t*& out, const MatchLimits& m) {
+    b.skip(e & kWidthMask);
+    // A repeat has no extra bits and no leading one, so its new distance
+    // is 0 and the slot's distance is masked in; a new distance masks the
+    // slot's out.
+    const unsigned extra = (e >> kExtraShift) & kExtraMask;
+    const std::uint32_t fresh = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
+    b.skip(extra);
+    const unsigned slot = (e >> kSlotShift) & 3u;
+    static_assert(kRepeat == 1u << 7);
+    const std::uint32_t repeatMask = 0u - ((e >> 7) & 1u);
+    const std::uint32_t raw = fresh | (hist.d[slot] & repeatMask);
+    hist.moveToFront(slot, raw);
+    const std::uint16_t le = m.lengths.lookup(b);
+    b.skip(le & kWidthMask);
+    const unsigned l = le >> kLengthShift;
+    if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
+    const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
+    if (__builtin_expect(raw >= m.safeRaw, 0) &&
+        (raw >= static_cast<std::size_t>(out - m.held) || raw >= m.keep))
+        return false;
+    if (CheckHard && len > m.hardLeft - static_cast<std::uint64_t>(out - m.start)) return false;
+    copyMatch(out, std::size_t{raw} + 1, len);
+    out += len;
+    return true;
+}
+
+enum class Stretch { Done, Special, Corrupt };
+
+// The fast gear: n >= 1 steps without a check of the margins. A step is up
+// to two lookups: a literal entry (one or two literals), then another
+// literal entry or a match. Its first lookup takes the bits left from the
+// step before (at least a code's worth), and the refill follows it, so
+// that the refill's load and the lookup's load run side by side instead
+// of one after the other; a step of a literal and a long match refills
+// once more. Special: a special entry was met (and not consumed). A
+// function of its own, so that its registers are allocated for it alone.
+UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint8_t*& outRef,
+                                                        std::uint32_t& leftRef, History& histRef,
+                                                        std::uint64_t n,
+                                                        LzView<std::uint32_t> mainTable,
+                                                        const MatchLimits& limits) {
+    // One refill covers a literal code and then a whole match (its code,
+    // extra bits and length code); a match alone leaves a code's worth for
+    // the next step's first lookup.
+    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+    static_assert(2 * kLz77CodeWidth + kMaxDistanceExtraBits + kLz77CodeWidth <=
+                  BitReader::kRefillBits);
+    // Locals: stores into the window are byte stores, which may alias
+    // anything reached through a pointer.
+    BitRegs b = regs;
+    std::uint8_t* out = outRef;
+    std::uint32_t left = leftRef;
+    History hist = histRef;
+    const MatchLimits m = limits;
+    Stretch result = Stretch::Done;
+    b.refillFast();
+    for (; n > 0; --n) {
+        std::uint32_t e = mainTable.lookup(b);
+        b.refillFast();
+        if (__builtin_expect(e >= kLiteral, 1)) {
+            b.skip(e & kShiftMask);
+            storeLiterals(out, e);
+            const unsigned k = e >> kCountShift;
+            out += k;
+            left -= k;
+            e = mainTable.lookup(b);
+            if (e >= kLiteral) {
+                b.skip(e & kShiftMask);
+                storeLiterals(out, e);
+                const unsigned k2 = e >> kCountShift;
+                out += k2;
+                left -= k2;
+                continue;
+            }
+        }
+        if (__builtin_expect(e & kSpecial, 0)) {
+            result = Stretch::Special;
+            break;
+        }
+        --left;
+        if (!decodeMatch<false>(e, b, hist, out, m)) {
+            result = Stretch::Corrupt;
+            break;
+        }
+        // A literal and the longest match leave fewer bits than a code.
+        if (__builtin_expect(b.count < kLz77CodeWidth, 0)) b.refillFast();
+    }
+    regs = b;
+    outRef = out;
+    leftRef = left;
+    histRef = hist;
+    return result;
+}
+
+}  // namespace
+
+// The loop runs in two gears. The fast one (fastGear) takes as many steps
+// as the margins allow without a check: input for that many refills before
+// the end of what the reader holds, output for that many of the longest
+// steps before the run's soft and hard limits, and main symbols for that
+// many of the longest steps in the block. The careful one takes a single
+// symbol with every check: refills through the reader, block headers,
+// TYPECODE and invalid codes, the hard limit. The checks of the stream
+// itself (a valid length code, a distance within the history) are made in
+// both.
 //
-// On x86-64 the loop is built twice, for the baseline and for processors
+// On x86-64 the loops are built twice, for the baseline and for processors
 // with BMI2 (shifts by a register without the count register: 7 to 8 %
 // fewer instructions on text and binaries), and the better one is chosen
 // at start-up (cpu.h).
 UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft,
                                    std::uint64_t hard, bool records, ModeRecord& rec,
                                    bool& gotRecord) {
-    // One refill covers a step: a literal code, then a whole match (its
-    // code, extra bits and length code).
-    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
-    // A match alone leaves a code's worth for the next step's first lookup.
-    static_assert(2 * kLz77CodeWidth + kMaxDistanceExtraBits + kLz77CodeWidth <=
-                  BitReader::kRefillBits);
-    constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
-    constexpr std::uint32_t kStepSymbols = 4;
     // Stretches shorter than this are left to the careful gear, which needs
     // no margins worked out; it takes this many symbols before looking again.
     constexpr std::uint64_t kMinStretch = 8;
@@ -342,66 +485,21 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
     // are byte stores, which may alias any member, so members would be
     // reloaded after every literal.
     BitRegs b = bits.regs();
-    const std::uint8_t* const held = win.held();
-    const std::size_t keep = win.capacity();
     std::uint8_t* out = start;
     LzView<std::uint32_t> mainTable = main_.view();
-    LzView<std::uint16_t> lengthTable = lengths_.view();
     std::uint32_t left = left_;
-    std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
+    History hist;
+    std::memcpy(hist.d, dist_, sizeof hist.d);
     CodecStatus st = CodecStatus::Ok;
+    MatchLimits limits;
+    limits.lengths = lengths_.view();
+    limits.held = win.held();
+    limits.start = start;
+    limits.keep = win.capacity();
     // Distances within the history at the start of the run are good for
     // the whole run; only longer ones need the full test.
-    const std::size_t safeRaw = std::min(static_cast<std::size_t>(start - held), keep);
-
-    // A match after its main code (e) has been looked up; false when the
-    // stream is corrupt.
-    const auto match = [&](std::uint32_t e, bool checkHard) {
-        b.skip(e & kWidthMask);
-        std::uint32_t raw;
-        if (e & kRepeat) {
-            // Move to front: the used distance becomes the most recent.
-            switch ((e >> kSlotShift) & 3u) {
-            case 0: raw = d0; break;
-            case 1:
-                raw = d1;
-                d1 = d0;
-                break;
-            case 2:
-                raw = d2;
-                d2 = d1;
-                d1 = d0;
-                break;
-            default:
-                raw = d3;
-                d3 = d2;
-                d2 = d1;
-                d1 = d0;
-                break;
-            }
-            d0 = raw;
-        } else {
-            const unsigned extra = (e >> kExtraShift) & kExtraMask;
-            raw = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
-            b.skip(extra);
-            d3 = d2;
-            d2 = d1;
-            d1 = d0;
-            d0 = raw;
-        }
-        const std::uint16_t le = lengthTable.lookup(b);
-        b.skip(le & kWidthMask);
-        const unsigned l = le >> kLengthShift;
-        if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
-        const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
-        if (__builtin_expect(raw >= safeRaw, 0) &&
-            (raw >= static_cast<std::size_t>(out - held) || raw >= keep))
-            return false;
-        if (checkHard && len > hardLeft - static_cast<std::uint64_t>(out - start)) return false;
-        copyMatch(out, std::size_t{raw} + 1, len);
-        out += len;
-        return true;
-    };
+    limits.safeRaw = std::min(static_cast<std::size_t>(start - limits.held), limits.keep);
+    limits.hardLeft = hardLeft;
 
     for (;;) {
         const auto done = static_cast<std::uint64_t>(out - start);
@@ -417,42 +515,14 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
             n = std::min<std::uint64_t>(n, left / kStepSymbols);
             if (n < kMinStretch) n = 0;
         }
-        bool special = false;
-        if (n > 0) b.refillFast();
-        for (; n > 0; --n) {
-            // At least a code's worth of bits is held: the first lookup does
-            // not wait for the refill's load, which runs beside it.
-            std::uint32_t e = mainTable.lookup(b);
-            b.refillFast();
-            if (__builtin_expect(e >= kLiteral, 1)) {
-                b.skip(e & kShiftMask);
-                storeLiterals(out, e);
-                const unsigned k = e >> kCountShift;
-                out += k;
-                left -= k;
-                e = mainTable.lookup(b);
-                if (e >= kLiteral) {
-                    b.skip(e & kShiftMask);
-                    storeLiterals(out, e);
-                    const unsigned k2 = e >> kCountShift;
-                    out += k2;
-                    left -= k2;
-                    continue;
-                }
-            }
-            if (__builtin_expect(e & kSpecial, 0)) {
-                special = true;
-                break;
-            }
-            --left;
-            if (!match(e, false)) {
+        if (n > 0) {
+            const Stretch r = fastGear(b, out, left, hist, n, mainTable, limits);
+            if (r == Stretch::Corrupt) {
                 st = CodecStatus::Corrupt;
                 goto end;
             }
-            // A literal and the longest match leave fewer bits than a code.
-            if (__builtin_expect(b.count < kLz77CodeWidth, 0)) b.refillFast();
+            if (r == Stretch::Done) continue;
         }
-        if (!special && out - start > static_cast<std::ptrdiff_t>(done)) continue;
 
         // The careful gear: single symbols, a few of them before the margins
         // are looked at again (near the end of an entry or of a block they
@@ -465,7 +535,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
                 b = bits.regs();
                 left = left_;
                 mainTable = main_.view();
-                lengthTable = lengths_.view();
+                limits.lengths = lengths_.view();
                 if (st != CodecStatus::Ok) goto end;
                 break;
             }
@@ -489,7 +559,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
                 st = CodecStatus::Corrupt;
                 goto end;
             }
-            if (!match(e, true)) {
+            if (!decodeMatch<true>(e, b, hist, out, limits)) {
                 st = CodecStatus::Corrupt;
                 goto end;
             }
@@ -498,10 +568,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
 end:
     bits.setRegs(b);
     left_ = left;
-    dist_[0] = d0;
-    dist_[1] = d1;
-    dist_[2] = d2;
-    dist_[3] = d3;
+    std::memcpy(dist_, hist.d, sizeof hist.d);
     if (st == CodecStatus::Corrupt) st = bits.failure(st);
     win.setTotal(pos0 + static_cast<std::uint64_t>(out - start));
     return st;
