@@ -79,28 +79,34 @@ inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
     }
 }
 
-// The four most recent distances, most recent first, and the move to
-// front of slot `slot` (3 for a new distance: all four move back) with
-// `raw` as the new first. Without a branch: which slot a match takes is
-// a coin toss on most content.
+// The four most recent distances, most recent first, and after them the
+// new distance a match has just read. A match takes its distance from slot
+// `slot` (0..3 a repeat, 4 the new one) and moves it to the front, without
+// a branch: which slot a match takes is a coin toss on most content.
 struct alignas(16) History {
-    std::uint32_t d[4];
+    static constexpr unsigned kNew = 4;
+    std::uint32_t d[8];
 
-    void moveToFront(unsigned slot, std::uint32_t raw) {
+    std::uint32_t take(unsigned slot) {
+        const std::uint32_t raw = d[slot];
 #if defined(__SSE2__)
         // Lanes 0..slot take the lane below them (lane 0 a zero, then raw).
-        alignas(16) static constexpr std::uint32_t kTake[4][4] = {
-            {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}, {~0u, ~0u, ~0u, ~0u}};
+        alignas(16) static constexpr std::uint32_t kTake[5][4] = {{~0u, 0, 0, 0},
+                                                                  {~0u, ~0u, 0, 0},
+                                                                  {~0u, ~0u, ~0u, 0},
+                                                                  {~0u, ~0u, ~0u, ~0u},
+                                                                  {~0u, ~0u, ~0u, ~0u}};
         const __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i take = _mm_load_si128(reinterpret_cast<const __m128i*>(kTake[slot]));
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kTake[slot]));
         const __m128i moved =
-            _mm_or_si128(_mm_andnot_si128(take, h), _mm_and_si128(take, _mm_slli_si128(h, 4)));
+            _mm_or_si128(_mm_andnot_si128(mask, h), _mm_and_si128(mask, _mm_slli_si128(h, 4)));
         _mm_store_si128(reinterpret_cast<__m128i*>(d),
                         _mm_or_si128(moved, _mm_cvtsi32_si128(static_cast<int>(raw))));
 #else
-        for (unsigned i = slot; i > 0; --i) d[i] = d[i - 1];
+        for (unsigned i = std::min(slot, 3u); i > 0; --i) d[i] = d[i - 1];
         d[0] = raw;
 #endif
+        return raw;
     }
 };
 
@@ -135,7 +141,7 @@ constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
                                     : maxRaw <= kMiddleDistanceMax ? 3
                                                                    : 4;
             m[s] = (extra << kExtraShift) | (top << kTopShift) | (adjust << kAdjustShift) |
-                   (3u << kSlotShift);
+                   (History::kNew << kSlotShift);
         } else {
             m[s] = kSpecial | (s << kSymbolShift);
         }
@@ -352,17 +358,11 @@ template <bool CheckHard>
 inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs& b, History& hist,
                                                        std::uint8_t*& out, const MatchLimits& m) {
     b.skip(e & kWidthMask);
-    // A repeat has no extra bits and no leading one, so its new distance
-    // is 0 and the slot's distance is masked in; a new distance masks the
-    // slot's out.
+    // A repeat has no extra bits and no leading one: it reads nothing here.
     const unsigned extra = (e >> kExtraShift) & kExtraMask;
-    const std::uint32_t fresh = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
+    hist.d[History::kNew] = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
     b.skip(extra);
-    const unsigned slot = (e >> kSlotShift) & 3u;
-    static_assert(kRepeat == 1u << 7);
-    const std::uint32_t repeatMask = 0u - ((e >> 7) & 1u);
-    const std::uint32_t raw = fresh | (hist.d[slot] & repeatMask);
-    hist.moveToFront(slot, raw);
+    const std::uint32_t raw = hist.take((e >> kSlotShift) & kSlotMask);
     const std::uint16_t le = m.lengths.lookup(b);
     b.skip(le & kWidthMask);
     const unsigned l = le >> kLengthShift;
@@ -489,7 +489,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
     LzView<std::uint32_t> mainTable = main_.view();
     std::uint32_t left = left_;
     History hist;
-    std::memcpy(hist.d, dist_, sizeof hist.d);
+    std::memcpy(hist.d, dist_, sizeof dist_);
     CodecStatus st = CodecStatus::Ok;
     MatchLimits limits;
     limits.lengths = lengths_.view();
@@ -568,7 +568,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
 end:
     bits.setRegs(b);
     left_ = left;
-    std::memcpy(dist_, hist.d, sizeof hist.d);
+    std::memcpy(dist_, hist.d, sizeof dist_);
     if (st == CodecStatus::Corrupt) st = bits.failure(st);
     win.setTotal(pos0 + static_cast<std::uint64_t>(out - start));
     return st;

@@ -91,8 +91,9 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 //                24..27 the width of the first code alone
 //   match:       bits 8..12 extra distance bits, bit 13 the raw distance's
 //                leading one (every class but 0), bits 14..16 the length
-//                adjustment (2..4), bits 17..18 the repeat slot (3 for a new
-//                distance: all four move back)
+//                adjustment (2..4), bits 17..19 the slot of the distance
+//                history it takes (0..3 a repeat, 4 a new distance: all four
+//                move back)
 //   special:     bits 16..24 the symbol (kInvalidSymbol for no code)
 // Length table (16 bits): bits 0..3 the width, bits 4..15 the length
 // symbol, 0xFFF for no code.
@@ -113,6 +114,7 @@ inline constexpr unsigned kTopShift = 13;
 inline constexpr unsigned kAdjustShift = 14;
 inline constexpr std::uint32_t kAdjustMask = 0x7;
 inline constexpr unsigned kSlotShift = 17;
+inline constexpr std::uint32_t kSlotMask = 0x7;
 inline constexpr unsigned kSymbolShift = 16;
 inline constexpr unsigned kLengthShift = 4;
 inline constexpr std::uint16_t kNoLength = 0xFFF;
