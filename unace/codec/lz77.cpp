@@ -163,9 +163,14 @@ std::uint16_t lengthEntry(unsigned sym, unsigned width) {
 constexpr std::uint16_t kNoLengthCode = static_cast<std::uint16_t>((kNoLength << kLengthShift) | 1);
 static_assert(kNoLength >= kLengthSymbols);
 
-// A block this long gets its literal pairs: the pass over the table costs
+// A block this long may get its literal pairs: the pass over the table costs
 // about as much as a few thousand literals gain.
 constexpr std::uint32_t kPairBlock = 4096;
+// What the pass costs for every entry it visits, and what a step that meets
+// a pair gains (a lookup, and one literal-or-match decision of the fast
+// gear), in instructions; measured on text and binaries.
+constexpr std::uint64_t kPairVisitCost = 8;
+constexpr std::uint64_t kPairGain = 20;
 
 // Where a literal's code leaves room for a second literal's code within the
 // index, the entry decodes both. The entry at the index shifted by the first
@@ -176,12 +181,32 @@ constexpr std::uint32_t kPairBlock = 4096;
 // and stops at the entries no code reaches (they are all at the end). Pairs
 // keep the first literal alone, so the pass can run over a table that has
 // pairs already.
-void pairLiterals(LzTable<std::uint32_t>& t) {
+//
+// The pass runs only where the pairs pay for it in a block of `symbols`
+// symbols. Taking a code's share of the index (2^-width) as its symbol's
+// share of the steps, the share of steps that meet a pair is the sum over
+// the pairs of literal codes that fit the index of the product of their
+// shares, and the pass visits the entries of every literal that has a
+// partner that fits. On binaries, whose literal codes are long, a pair is
+// met by about 2 % of the steps and the pass would cost more than it gains.
+void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
     const unsigned bits = t.indexBits();
     const std::size_t size = std::size_t{1} << bits;
-    unsigned shortest = kLz77CodeWidth + 1;
-    for (unsigned s = 0; s < std::min(t.count, kLiteralSymbols); ++s)
-        if (t.widths[s]) shortest = std::min<unsigned>(shortest, t.widths[s]);
+    std::uint32_t codes[kLz77CodeWidth + 1] = {};
+    for (unsigned s = 0; s < std::min(t.count, kLiteralSymbols); ++s) ++codes[t.widths[s]];
+    unsigned shortest = 1;
+    while (shortest < bits && codes[shortest] == 0) ++shortest;
+    std::uint64_t met = 0;      // in units of 4^-bits
+    std::uint64_t visited = 0;  // entries
+    for (unsigned w1 = shortest; w1 + shortest <= bits; ++w1) {
+        const std::uint64_t span = std::uint64_t{codes[w1]} << (bits - w1);
+        std::uint64_t fit = 0;
+        for (unsigned w2 = shortest; w1 + w2 <= bits; ++w2)
+            fit += std::uint64_t{codes[w2]} << (bits - w2);
+        visited += span;
+        met += span * fit;
+    }
+    if (met * symbols * kPairGain <= (visited * kPairVisitCost) << (2 * bits)) return;
     std::uint32_t* const e = t.entries.data();
     for (std::size_t i = 0; i < size;) {
         const std::uint32_t first = e[i];
@@ -330,7 +355,7 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
     if (st != CodecStatus::Ok) return st;
     left_ = bits.read(kBlockCountBits);
     if (left_ == 0) return bits.failure(CodecStatus::Corrupt);
-    if (left_ >= kPairBlock && !main_.paired && !main_.degenerate) pairLiterals(main_);
+    if (left_ >= kPairBlock && !main_.paired && !main_.degenerate) pairLiterals(main_, left_);
     return CodecStatus::Ok;
 }
 
