@@ -154,7 +154,10 @@ constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift
 
 std::uint32_t mainEntry(unsigned sym, unsigned width) {
     const std::uint32_t m = kMeanings[sym];
-    return m | width | (m >= kLiteral ? width << kFirstWidthShift : 0);
+    if (m & kSpecial) return m | width;
+    // A match consumes its code and its extra distance bits at once.
+    const unsigned extra = m >= kLiteral ? 0 : (m >> kExtraShift) & kExtraMask;
+    return m | (width + extra) | (width << kFirstWidthShift);
 }
 
 std::uint16_t lengthEntry(unsigned sym, unsigned width) {
@@ -212,7 +215,7 @@ void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
         const std::uint32_t first = e[i];
         if (first == kNoMainCode) break;
         const unsigned w1 =
-            first >= kLiteral ? (first >> kFirstWidthShift) & kWidthMask : first & kWidthMask;
+            first & kSpecial ? first & kWidthMask : (first >> kFirstWidthShift) & kWidthMask;
         const std::size_t run = size >> w1;
         if (first < kLiteral || w1 + shortest > bits) {
             i += run;
@@ -382,11 +385,13 @@ struct MatchLimits {
 template <bool CheckHard>
 inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs& b, History& hist,
                                                        std::uint8_t*& out, const MatchLimits& m) {
-    b.skip(e & kWidthMask);
-    // A repeat has no extra bits and no leading one: it reads nothing here.
+    // The code and the extra bits in one: the extra bits are the last of
+    // them. A repeat has no extra bits and no leading one.
+    const unsigned total = e & kShiftMask;
     const unsigned extra = (e >> kExtraShift) & kExtraMask;
-    hist.d[History::kNew] = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
-    b.skip(extra);
+    const auto read = static_cast<std::uint32_t>(b.acc >> (64 - total));
+    hist.d[History::kNew] = (((e >> kTopShift) & 1u) << extra) | (read & ((1u << extra) - 1));
+    b.skip(total);
     const std::uint32_t raw = hist.take((e >> kSlotShift) & kSlotMask);
     const std::uint16_t le = m.lengths.lookup(b);
     b.skip(le & kWidthMask);
