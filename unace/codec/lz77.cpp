@@ -171,7 +171,7 @@ static_assert(kNoLength >= kLengthSymbols);
 constexpr std::uint32_t kPairBlock = 4096;
 // What the pass costs for every entry it visits, and what a step that meets
 // a pair gains (a lookup, and one literal-or-match decision of the fast
-// gear), in instructions; measured on text and binaries.
+// gear), in instructions: rough figures from profiles of text and binaries.
 constexpr std::uint64_t kPairVisitCost = 8;
 constexpr std::uint64_t kPairGain = 20;
 
