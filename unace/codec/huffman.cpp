@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace unace {
 namespace {
 
@@ -68,6 +72,69 @@ void sortEqual(std::uint16_t* v, int lo, int hi) {
     for (unsigned k = 0; k < m; ++k) v[lo + k] = was[order[k]];
 }
 
+// The sort's scans, eight entries at a time where the processor has SSE2
+// (packed entries stay below 2^15, so signed compares order them). Each
+// returns exactly where the entry-by-entry scan stops; they may read up to
+// seven entries beyond either end of the range, which the sort's buffer
+// has as padding (kSortPad).
+constexpr int kSortPad = 8;
+
+#if defined(__SSE2__)
+inline __m128i load8(const std::uint16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i splat(std::uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+#endif
+
+// The first l from l on with v[l] < high (there is one by hi).
+inline int scanBelow(const std::uint16_t* v, int l, std::uint16_t high) {
+#if defined(__SSE2__)
+    const __m128i h = splat(high);
+    for (;; l += 8) {
+        const unsigned m =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(h, load8(v + l))));
+        if (m) return l + __builtin_ctz(m) / 2;
+    }
+#else
+    while (v[l] >= high) ++l;
+    return l;
+#endif
+}
+
+// The last r from r down with v[r] >= low (there is one by lo).
+inline int scanAtLeast(const std::uint16_t* v, int r, std::uint16_t low) {
+#if defined(__SSE2__)
+    const __m128i w = splat(low);
+    for (;; r -= 8) {
+        const unsigned below =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(w, load8(v + r - 7))));
+        const unsigned m = ~below & 0xFFFFu;
+        if (m) return r - 7 + (31 - __builtin_clz(m)) / 2;
+    }
+#else
+    while (v[r] < low) --r;
+    return r;
+#endif
+}
+
+// The first i in [lo, hi) whose width is not the pivot's, or hi.
+inline int scanSameWidth(const std::uint16_t* v, int lo, int hi, std::uint16_t pivotLow) {
+#if defined(__SSE2__)
+    const __m128i widthBits = splat(static_cast<std::uint16_t>(~kEntrySymbolMask));
+    const __m128i p = splat(pivotLow);
+    for (int i = lo; i < hi; i += 8) {
+        const __m128i same = _mm_cmpeq_epi16(_mm_and_si128(load8(v + i), widthBits), p);
+        const unsigned m = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+        if (m) return std::min(hi, i + static_cast<int>(__builtin_ctz(m)) / 2);
+    }
+    return hi;
+#else
+    int i = lo;
+    while (i < hi && static_cast<std::uint16_t>(v[i] - pivotLow) < widthBound(1)) ++i;
+    return i;
+#endif
+}
+
 // Sorts v[lo..hi] into non-increasing order of width. This is the
 // compressor's quicksort (rightmost width as pivot, two-element ranges
 // handled apart); its tie order decides which code each symbol gets, so it
@@ -77,21 +144,17 @@ void sortEqual(std::uint16_t* v, int lo, int hi) {
 void sortDescending(std::uint16_t* v, int lo, int hi) {
     const std::uint16_t pivotLow = static_cast<std::uint16_t>(v[hi] & ~kEntrySymbolMask);
     const std::uint16_t pivotHigh = static_cast<std::uint16_t>(pivotLow + widthBound(1));
-    {
-        int i = lo;
-        while (i < hi && static_cast<std::uint16_t>(v[i] - pivotLow) < widthBound(1)) ++i;
-        if (i == hi) {
-            // Unused symbols get no code, so their order is of no account,
-            // except for the first entry of an all-unused table.
-            if (pivotLow != 0 || lo == 0) sortEqual(v, lo, hi);
-            return;
-        }
+    if (scanSameWidth(v, lo, hi, pivotLow) == hi) {
+        // Unused symbols get no code, so their order is of no account,
+        // except for the first entry of an all-unused table.
+        if (pivotLow != 0 || lo == 0) sortEqual(v, lo, hi);
+        return;
     }
     int l = lo;
     int r = hi;
     for (;;) {
-        while (v[l] >= pivotHigh) ++l;
-        while (v[r] < pivotLow) --r;
+        l = scanBelow(v, l, pivotHigh);
+        r = scanAtLeast(v, r, pivotLow);
         if (l <= r) {
             std::swap(v[l], v[r]);
             ++l;
@@ -124,8 +187,14 @@ unsigned orderCodes(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::ui
     for (unsigned i = 0; i < n; ++i) w = std::max(w, widths[i]);
     widest = w;
     if (widest > maxWidth) return 0;  // no order makes such a code valid
-    for (unsigned i = 0; i < n; ++i) v[i] = makeEntry(i, widths[i]);
-    if (n > 1) sortDescending(v, 0, static_cast<int>(n) - 1);
+    // The scans read a little beyond the range: padding on both sides.
+    std::uint16_t padded[kSortPad + kMaxSymbols + kSortPad];
+    std::uint16_t* const sorted = padded + kSortPad;
+    std::memset(padded, 0, kSortPad * sizeof padded[0]);
+    for (unsigned i = 0; i < n; ++i) sorted[i] = makeEntry(i, widths[i]);
+    std::memset(sorted + n, 0, kSortPad * sizeof padded[0]);
+    if (n > 1) sortDescending(sorted, 0, static_cast<int>(n) - 1);
+    std::memcpy(v, sorted, n * sizeof v[0]);
 
     unsigned used = 0;
     while (used < n && v[used] >= widthBound(1)) ++used;

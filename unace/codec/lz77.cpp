@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace unace {
 namespace {
 
@@ -29,22 +33,11 @@ inline void copy16(std::uint8_t* d, const std::uint8_t* s) {
 constexpr std::size_t kCopyOvershoot = 15;
 static_assert(kCopyOvershoot + 1 <= Window::kSlack);
 
-// Appends len bytes at d, each the byte dist positions before it, exactly as
-// a byte-by-byte copy would (dist < len repeats a pattern). May write up to
-// kCopyOvershoot bytes past d + len, which the window's slack takes.
-inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
+// The copies of distances below 16 (see copyMatch), out of the loop's way:
+// the registers they need would otherwise be saved on every match.
+__attribute__((noinline)) void copyNear(std::uint8_t* d, std::size_t dist, std::size_t len) {
     const std::uint8_t* s = d - dist;
     std::uint8_t* const end = d + len;
-    if (__builtin_expect(dist >= 16, 1)) {
-        // A chunk reads nothing this copy has yet to write.
-        copy16(d, s);
-        while (d + 16 < end) {
-            d += 16;
-            s += 16;
-            copy16(d, s);
-        }
-        return;
-    }
     if (dist >= 8) {
         copy8(d, s);
         copy8(d + 8, s + 8);
@@ -66,6 +59,56 @@ inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
     }
     for (std::size_t i = 0; i < len; ++i) d[i] = s[i];
 }
+
+// Appends len bytes at d, each the byte dist positions before it, exactly as
+// a byte-by-byte copy would (dist < len repeats a pattern). May write up to
+// kCopyOvershoot bytes past d + len, which the window's slack takes.
+inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
+    if (__builtin_expect(dist < 16, 0)) {
+        copyNear(d, dist, len);
+        return;
+    }
+    // A chunk reads nothing this copy has yet to write.
+    const std::uint8_t* s = d - dist;
+    std::uint8_t* const end = d + len;
+    copy16(d, s);
+    while (d + 16 < end) {
+        d += 16;
+        s += 16;
+        copy16(d, s);
+    }
+}
+
+// The four most recent distances, most recent first, and after them the
+// new distance a match has just read. A match takes its distance from slot
+// `slot` (0..3 a repeat, 4 the new one) and moves it to the front, without
+// a branch: which slot a match takes is a coin toss on most content.
+struct alignas(16) History {
+    static constexpr unsigned kNew = 4;
+    std::uint32_t d[8];
+
+    std::uint32_t take(unsigned slot) {
+        const std::uint32_t raw = d[slot];
+#if defined(__SSE2__)
+        // Lanes 0..slot take the lane below them (lane 0 a zero, then raw).
+        alignas(16) static constexpr std::uint32_t kTake[5][4] = {{~0u, 0, 0, 0},
+                                                                  {~0u, ~0u, 0, 0},
+                                                                  {~0u, ~0u, ~0u, 0},
+                                                                  {~0u, ~0u, ~0u, ~0u},
+                                                                  {~0u, ~0u, ~0u, ~0u}};
+        const __m128i h = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kTake[slot]));
+        const __m128i moved =
+            _mm_or_si128(_mm_andnot_si128(mask, h), _mm_and_si128(mask, _mm_slli_si128(h, 4)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(d),
+                        _mm_or_si128(moved, _mm_cvtsi32_si128(static_cast<int>(raw))));
+#else
+        for (unsigned i = std::min(slot, 3u); i > 0; --i) d[i] = d[i - 1];
+        d[0] = raw;
+#endif
+        return raw;
+    }
+};
 
 // Writes an entry's literal, and its second one (or a byte past the
 // literal, in the slack) after it.
@@ -98,7 +141,7 @@ constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
                                     : maxRaw <= kMiddleDistanceMax ? 3
                                                                    : 4;
             m[s] = (extra << kExtraShift) | (top << kTopShift) | (adjust << kAdjustShift) |
-                   (3u << kSlotShift);
+                   (History::kNew << kSlotShift);
         } else {
             m[s] = kSpecial | (s << kSymbolShift);
         }
@@ -111,7 +154,10 @@ constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift
 
 std::uint32_t mainEntry(unsigned sym, unsigned width) {
     const std::uint32_t m = kMeanings[sym];
-    return m | width | (m >= kLiteral ? width << kFirstWidthShift : 0);
+    if (m & kSpecial) return m | width;
+    // A match consumes its code and its extra distance bits at once.
+    const unsigned extra = m >= kLiteral ? 0 : (m >> kExtraShift) & kExtraMask;
+    return m | (width + extra) | (width << kFirstWidthShift);
 }
 
 std::uint16_t lengthEntry(unsigned sym, unsigned width) {
@@ -120,9 +166,14 @@ std::uint16_t lengthEntry(unsigned sym, unsigned width) {
 constexpr std::uint16_t kNoLengthCode = static_cast<std::uint16_t>((kNoLength << kLengthShift) | 1);
 static_assert(kNoLength >= kLengthSymbols);
 
-// A block this long gets its literal pairs: the pass over the table costs
+// A block this long may get its literal pairs: the pass over the table costs
 // about as much as a few thousand literals gain.
 constexpr std::uint32_t kPairBlock = 4096;
+// What the pass costs for every entry it visits, and what a step that meets
+// a pair gains (a lookup, and one literal-or-match decision of the fast
+// gear), in instructions: rough figures from profiles of text and binaries.
+constexpr std::uint64_t kPairVisitCost = 8;
+constexpr std::uint64_t kPairGain = 20;
 
 // Where a literal's code leaves room for a second literal's code within the
 // index, the entry decodes both. The entry at the index shifted by the first
@@ -133,18 +184,38 @@ constexpr std::uint32_t kPairBlock = 4096;
 // and stops at the entries no code reaches (they are all at the end). Pairs
 // keep the first literal alone, so the pass can run over a table that has
 // pairs already.
-void pairLiterals(LzTable<std::uint32_t>& t) {
+//
+// The pass runs only where the pairs pay for it in a block of `symbols`
+// symbols. Taking a code's share of the index (2^-width) as its symbol's
+// share of the steps, the share of steps that meet a pair is the sum over
+// the pairs of literal codes that fit the index of the product of their
+// shares, and the pass visits the entries of every literal that has a
+// partner that fits. On binaries, whose literal codes are long, a pair is
+// met by about 2 % of the steps and the pass would cost more than it gains.
+void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
     const unsigned bits = t.indexBits();
     const std::size_t size = std::size_t{1} << bits;
-    unsigned shortest = kLz77CodeWidth + 1;
-    for (unsigned s = 0; s < std::min(t.count, kLiteralSymbols); ++s)
-        if (t.widths[s]) shortest = std::min<unsigned>(shortest, t.widths[s]);
+    std::uint32_t codes[kLz77CodeWidth + 1] = {};
+    for (unsigned s = 0; s < std::min(t.count, kLiteralSymbols); ++s) ++codes[t.widths[s]];
+    unsigned shortest = 1;
+    while (shortest < bits && codes[shortest] == 0) ++shortest;
+    std::uint64_t met = 0;      // in units of 4^-bits
+    std::uint64_t visited = 0;  // entries
+    for (unsigned w1 = shortest; w1 + shortest <= bits; ++w1) {
+        const std::uint64_t span = std::uint64_t{codes[w1]} << (bits - w1);
+        std::uint64_t fit = 0;
+        for (unsigned w2 = shortest; w1 + w2 <= bits; ++w2)
+            fit += std::uint64_t{codes[w2]} << (bits - w2);
+        visited += span;
+        met += span * fit;
+    }
+    if (met * symbols * kPairGain <= (visited * kPairVisitCost) << (2 * bits)) return;
     std::uint32_t* const e = t.entries.data();
     for (std::size_t i = 0; i < size;) {
         const std::uint32_t first = e[i];
         if (first == kNoMainCode) break;
         const unsigned w1 =
-            first >= kLiteral ? (first >> kFirstWidthShift) & kWidthMask : first & kWidthMask;
+            first & kSpecial ? first & kWidthMask : (first >> kFirstWidthShift) & kWidthMask;
         const std::size_t run = size >> w1;
         if (first < kLiteral || w1 + shortest > bits) {
             i += run;
@@ -287,33 +358,142 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
     if (st != CodecStatus::Ok) return st;
     left_ = bits.read(kBlockCountBits);
     if (left_ == 0) return bits.failure(CodecStatus::Corrupt);
-    if (left_ >= kPairBlock && !main_.paired && !main_.degenerate) pairLiterals(main_);
+    if (left_ >= kPairBlock && !main_.paired && !main_.degenerate) pairLiterals(main_, left_);
     return CodecStatus::Ok;
 }
 
-// The loop runs in two gears. The fast one takes as many steps as the
-// margins allow without a check: input for that many refills before the
-// end of what the reader holds, output for that many of the longest steps
-// before the run's soft and hard limits, and main symbols for that many of
-// the longest steps in the block. A step is one refill and up to two
-// lookups: a literal entry (one or two literals), then another literal
-// entry or a match. The careful one takes a single symbol with every check: refills
-// through the reader, block headers, TYPECODE and invalid codes, the hard
-// limit. The checks of the stream itself (a valid length code, a distance
-// within the history) are made in both.
+namespace {
+
+// A step's output and symbols at most, for the margins of the fast gear.
+constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
+constexpr std::uint32_t kStepSymbols = 4;
+
+// What a match needs besides the registers: the length table and the
+// bounds of the history.
+struct MatchLimits {
+    LzView<std::uint16_t> lengths;
+    const std::uint8_t* held;
+    const std::uint8_t* start;  // of the run
+    std::size_t keep;
+    std::size_t safeRaw;  // distances below this are within the history
+    std::uint64_t hardLeft;
+};
+
+// A match after its main code (e) has been looked up; false when the
+// stream is corrupt. CheckHard: the match may not end beyond the run's hard
+// limit (the fast gear has left room for the longest).
+template <bool CheckHard>
+inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs& b, History& hist,
+                                                       std::uint8_t*& out, const MatchLimits& m) {
+    // The code and the extra bits in one: the extra bits are the last of
+    // them. A repeat has no extra bits and no leading one.
+    const unsigned total = e & kShiftMask;
+    const unsigned extra = (e >> kExtraShift) & kExtraMask;
+    const auto read = static_cast<std::uint32_t>(b.acc >> (64 - total));
+    hist.d[History::kNew] = (((e >> kTopShift) & 1u) << extra) | (read & ((1u << extra) - 1));
+    b.skip(total);
+    const std::uint32_t raw = hist.take((e >> kSlotShift) & kSlotMask);
+    const std::uint16_t le = m.lengths.lookup(b);
+    b.skip(le & kWidthMask);
+    const unsigned l = le >> kLengthShift;
+    if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
+    const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
+    if (__builtin_expect(raw >= m.safeRaw, 0) &&
+        (raw >= static_cast<std::size_t>(out - m.held) || raw >= m.keep))
+        return false;
+    if (CheckHard && len > m.hardLeft - static_cast<std::uint64_t>(out - m.start)) return false;
+    copyMatch(out, std::size_t{raw} + 1, len);
+    out += len;
+    return true;
+}
+
+enum class Stretch { Done, Special, Corrupt };
+
+// The fast gear: n >= 1 steps without a check of the margins. A step is up
+// to two lookups: a literal entry (one or two literals), then another
+// literal entry or a match. Its first lookup takes the bits left from the
+// step before (at least a code's worth), and the refill follows it, so
+// that the refill's load and the lookup's load run side by side instead
+// of one after the other; a step of a literal and a long match refills
+// once more. Special: a special entry was met (and not consumed). A
+// function of its own, so that its registers are allocated for it alone.
+UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint8_t*& outRef,
+                                                        std::uint32_t& leftRef, History& histRef,
+                                                        std::uint64_t n,
+                                                        LzView<std::uint32_t> mainTable,
+                                                        const MatchLimits& limits) {
+    // One refill covers a literal code and then a whole match (its code,
+    // extra bits and length code); a match alone leaves a code's worth for
+    // the next step's first lookup.
+    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
+    static_assert(2 * kLz77CodeWidth + kMaxDistanceExtraBits + kLz77CodeWidth <=
+                  BitReader::kRefillBits);
+    // Locals: stores into the window are byte stores, which may alias
+    // anything reached through a pointer.
+    BitRegs b = regs;
+    std::uint8_t* out = outRef;
+    std::uint32_t left = leftRef;
+    History hist = histRef;
+    const MatchLimits m = limits;
+    Stretch result = Stretch::Done;
+    b.refillFast();
+    for (; n > 0; --n) {
+        std::uint32_t e = mainTable.lookup(b);
+        b.refillFast();
+        if (__builtin_expect(e >= kLiteral, 1)) {
+            b.skip(e & kShiftMask);
+            storeLiterals(out, e);
+            const unsigned k = e >> kCountShift;
+            out += k;
+            left -= k;
+            e = mainTable.lookup(b);
+            if (e >= kLiteral) {
+                b.skip(e & kShiftMask);
+                storeLiterals(out, e);
+                const unsigned k2 = e >> kCountShift;
+                out += k2;
+                left -= k2;
+                continue;
+            }
+        }
+        if (__builtin_expect(e & kSpecial, 0)) {
+            result = Stretch::Special;
+            break;
+        }
+        --left;
+        if (!decodeMatch<false>(e, b, hist, out, m)) {
+            result = Stretch::Corrupt;
+            break;
+        }
+        // A literal and the longest match leave fewer bits than a code.
+        if (__builtin_expect(b.count < kLz77CodeWidth, 0)) b.refillFast();
+    }
+    regs = b;
+    outRef = out;
+    leftRef = left;
+    histRef = hist;
+    return result;
+}
+
+}  // namespace
+
+// The loop runs in two gears. The fast one (fastGear) takes as many steps
+// as the margins allow without a check: input for that many refills before
+// the end of what the reader holds, output for that many of the longest
+// steps before the run's soft and hard limits, and main symbols for that
+// many of the longest steps in the block. The careful one takes a single
+// symbol with every check: refills through the reader, block headers,
+// TYPECODE and invalid codes, the hard limit. The checks of the stream
+// itself (a valid length code, a distance within the history) are made in
+// both.
 //
-// On x86-64 the loop is built twice, for the baseline and for processors
+// On x86-64 the loops are built twice, for the baseline and for processors
 // with BMI2 (shifts by a register without the count register: 7 to 8 %
 // fewer instructions on text and binaries), and the better one is chosen
 // at start-up (cpu.h).
 UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t soft,
                                    std::uint64_t hard, bool records, ModeRecord& rec,
                                    bool& gotRecord) {
-    // One refill covers a step: a literal code, then a whole match (its
-    // code, extra bits and length code).
-    static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
-    constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
-    constexpr std::uint32_t kStepSymbols = 4;
     // Stretches shorter than this are left to the careful gear, which needs
     // no margins worked out; it takes this many symbols before looking again.
     constexpr std::uint64_t kMinStretch = 8;
@@ -335,66 +515,21 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
     // are byte stores, which may alias any member, so members would be
     // reloaded after every literal.
     BitRegs b = bits.regs();
-    const std::uint8_t* const held = win.held();
-    const std::size_t keep = win.capacity();
     std::uint8_t* out = start;
     LzView<std::uint32_t> mainTable = main_.view();
-    LzView<std::uint16_t> lengthTable = lengths_.view();
     std::uint32_t left = left_;
-    std::uint32_t d0 = dist_[0], d1 = dist_[1], d2 = dist_[2], d3 = dist_[3];
+    History hist;
+    std::memcpy(hist.d, dist_, sizeof dist_);
     CodecStatus st = CodecStatus::Ok;
+    MatchLimits limits;
+    limits.lengths = lengths_.view();
+    limits.held = win.held();
+    limits.start = start;
+    limits.keep = win.capacity();
     // Distances within the history at the start of the run are good for
     // the whole run; only longer ones need the full test.
-    const std::size_t safeRaw = std::min(static_cast<std::size_t>(start - held), keep);
-
-    // A match after its main code (e) has been looked up; false when the
-    // stream is corrupt.
-    const auto match = [&](std::uint32_t e, bool checkHard) {
-        b.skip(e & kWidthMask);
-        std::uint32_t raw;
-        if (e & kRepeat) {
-            // Move to front: the used distance becomes the most recent.
-            switch ((e >> kSlotShift) & 3u) {
-            case 0: raw = d0; break;
-            case 1:
-                raw = d1;
-                d1 = d0;
-                break;
-            case 2:
-                raw = d2;
-                d2 = d1;
-                d1 = d0;
-                break;
-            default:
-                raw = d3;
-                d3 = d2;
-                d2 = d1;
-                d1 = d0;
-                break;
-            }
-            d0 = raw;
-        } else {
-            const unsigned extra = (e >> kExtraShift) & kExtraMask;
-            raw = (((e >> kTopShift) & 1u) << extra) | b.peekUpTo(extra);
-            b.skip(extra);
-            d3 = d2;
-            d2 = d1;
-            d1 = d0;
-            d0 = raw;
-        }
-        const std::uint16_t le = lengthTable.lookup(b);
-        b.skip(le & kWidthMask);
-        const unsigned l = le >> kLengthShift;
-        if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
-        const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
-        if (__builtin_expect(raw >= safeRaw, 0) &&
-            (raw >= static_cast<std::size_t>(out - held) || raw >= keep))
-            return false;
-        if (checkHard && len > hardLeft - static_cast<std::uint64_t>(out - start)) return false;
-        copyMatch(out, std::size_t{raw} + 1, len);
-        out += len;
-        return true;
-    };
+    limits.safeRaw = std::min(static_cast<std::size_t>(start - limits.held), limits.keep);
+    limits.hardLeft = hardLeft;
 
     for (;;) {
         const auto done = static_cast<std::uint64_t>(out - start);
@@ -404,42 +539,20 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
         if (hardLeft - done >= kMinStretch * kStepOutput && in >= 8 &&
             left >= kMinStretch * kStepSymbols) {
             n = std::min((softLeft - done - 1) / kStepOutput + 1, (hardLeft - done) / kStepOutput);
+            // A refill before the stretch and at most two a step.
             n = std::min<std::uint64_t>(
-                n, static_cast<std::uint64_t>(in - 8) / BitReader::kRefillAdvance + 1);
+                n, static_cast<std::uint64_t>(in - 8) / (2 * BitReader::kRefillAdvance));
             n = std::min<std::uint64_t>(n, left / kStepSymbols);
             if (n < kMinStretch) n = 0;
         }
-        bool special = false;
-        for (; n > 0; --n) {
-            b.refillFast();
-            std::uint32_t e = mainTable.lookup(b);
-            if (__builtin_expect(e >= kLiteral, 1)) {
-                b.skip(e & kShiftMask);
-                storeLiterals(out, e);
-                const unsigned k = e >> kCountShift;
-                out += k;
-                left -= k;
-                e = mainTable.lookup(b);
-                if (e >= kLiteral) {
-                    b.skip(e & kShiftMask);
-                    storeLiterals(out, e);
-                    const unsigned k2 = e >> kCountShift;
-                    out += k2;
-                    left -= k2;
-                    continue;
-                }
-            }
-            if (__builtin_expect(e & kSpecial, 0)) {
-                special = true;
-                break;
-            }
-            --left;
-            if (!match(e, false)) {
+        if (n > 0) {
+            const Stretch r = fastGear(b, out, left, hist, n, mainTable, limits);
+            if (r == Stretch::Corrupt) {
                 st = CodecStatus::Corrupt;
                 goto end;
             }
+            if (r == Stretch::Done) continue;
         }
-        if (!special && out - start > static_cast<std::ptrdiff_t>(done)) continue;
 
         // The careful gear: single symbols, a few of them before the margins
         // are looked at again (near the end of an entry or of a block they
@@ -452,7 +565,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
                 b = bits.regs();
                 left = left_;
                 mainTable = main_.view();
-                lengthTable = lengths_.view();
+                limits.lengths = lengths_.view();
                 if (st != CodecStatus::Ok) goto end;
                 break;
             }
@@ -476,7 +589,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
                 st = CodecStatus::Corrupt;
                 goto end;
             }
-            if (!match(e, true)) {
+            if (!decodeMatch<true>(e, b, hist, out, limits)) {
                 st = CodecStatus::Corrupt;
                 goto end;
             }
@@ -485,10 +598,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
 end:
     bits.setRegs(b);
     left_ = left;
-    dist_[0] = d0;
-    dist_[1] = d1;
-    dist_[2] = d2;
-    dist_[3] = d3;
+    std::memcpy(dist_, hist.d, sizeof dist_);
     if (st == CodecStatus::Corrupt) st = bits.failure(st);
     win.setTotal(pos0 + static_cast<std::uint64_t>(out - start));
     return st;

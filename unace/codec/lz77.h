@@ -80,19 +80,22 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 // loop needs no second lookup and no compare chain.
 //
 // Main table (32 bits):
-//   bits 0..3    bits the entry consumes: its code, or both codes of a pair
-//                (bits 4..5 stay clear, so the entry's low six bits are a
-//                shift count)
+//   bits 0..5    bits the entry consumes: a literal's code or both codes
+//                of a pair (bits 4..5 clear), a match's code and its extra
+//                distance bits, a special's code (bits 4..5 clear); a shift
+//                count either way
 //   bit  6       special: TYPECODE, symbol 284 or no code at all
 //   bit  7       match at a recent distance (repeat)
 //   bits 28..29  literals: 0 for none, 1, or 2 for a pair; an entry is a
 //                literal exactly when it is at least kLiteral
 //   literal:     bits 8..15 the byte, 16..23 the second byte of a pair,
 //                24..27 the width of the first code alone
-//   match:       bits 8..12 extra distance bits, bit 13 the raw distance's
+//   match:       bits 24..27 the width of its code alone,
+//                bits 8..12 extra distance bits, bit 13 the raw distance's
 //                leading one (every class but 0), bits 14..16 the length
-//                adjustment (2..4), bits 17..18 the repeat slot (3 for a new
-//                distance: all four move back)
+//                adjustment (2..4), bits 17..19 the slot of the distance
+//                history it takes (0..3 a repeat, 4 a new distance: all four
+//                move back)
 //   special:     bits 16..24 the symbol (kInvalidSymbol for no code)
 // Length table (16 bits): bits 0..3 the width, bits 4..15 the length
 // symbol, 0xFFF for no code.
@@ -113,10 +116,13 @@ inline constexpr unsigned kTopShift = 13;
 inline constexpr unsigned kAdjustShift = 14;
 inline constexpr std::uint32_t kAdjustMask = 0x7;
 inline constexpr unsigned kSlotShift = 17;
+inline constexpr std::uint32_t kSlotMask = 0x7;
 inline constexpr unsigned kSymbolShift = 16;
 inline constexpr unsigned kLengthShift = 4;
 inline constexpr std::uint16_t kNoLength = 0xFFF;
 static_assert(kLz77CodeWidth <= kWidthMask, "a width fits its field");
+static_assert(kLz77CodeWidth + kMaxDistanceExtraBits <= kShiftMask && kShiftMask < kSpecial,
+              "a match's code and extra bits fit the shift count");
 static_assert(kMaxDistanceExtraBits <= kExtraMask, "an extra-bit count fits its field");
 }  // namespace lzentry
 
