@@ -351,8 +351,15 @@ TEST_F(Extended, AVolumeThatCannotBeOpenedAgainSaysWhy) {
     const std::string data = text('v', 30000);
     const std::vector<std::string> vols =
         writeSplitStored(dir_ + "/split.ace", "split.txt", data, 3, {"after.txt", "after"});
-    const ACEHandle h = open(vols.front());
+    // Decoded once beforehand on a handle of its own: a sanitizer's run time
+    // (UBSan's vptr check) needs descriptors the first time it meets a type,
+    // and the child below has none to spare.
+    const ACEHandle warm = open(vols.front());
     ACEEntryInfo e{};
+    ASSERT_EQ(ACEReadEntryEx(warm, &e), ACE_OK);
+    EXPECT_EQ(ACEProcessFile(warm, ACE_OP_TEST, nullptr), ACE_OK);
+    ACECloseArchive(warm);
+    const ACEHandle h = open(vols.front());
     ASSERT_EQ(ACEReadEntryEx(h, &e), ACE_OK);  // the first volumes are closed again
     ASSERT_NE(e.Flags & ACE_ENTRY_CONTINUED_TO, 0u);
     const pid_t pid = fork();
