@@ -27,16 +27,9 @@ build=${VEK_BENCH_BUILD:-$root/build-bench}
 work=${BENCH_DIR:-${TMPDIR:-/tmp}/vek-writer-bench}
 max=${WRITER_MAX:-4G}
 
-bytes_of() {
-    case $1 in
-        *G) echo $(( ${1%G} << 30 )) ;;
-        *M) echo $(( ${1%M} << 20 )) ;;
-        *K) echo $(( ${1%K} << 10 )) ;;
-        *) echo "$1" ;;
-    esac
-}
+. "$root/bench/content.sh"
 maxbytes=$(bytes_of "$max")
-case $work in "$root"|"$root"/*) echo "BENCH_DIR must be outside the repository" >&2; exit 2 ;; esac
+outside_repository "$work" "$root"
 [ -x /usr/bin/time ] || { echo "missing /usr/bin/time (apt-get install time)" >&2; exit 2; }
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -58,25 +51,12 @@ free=$(df -Pk "$work" | awk 'NR == 2 { printf "%.0f", $4 * 1024 }')
     { echo "not enough room in $work for $max of input" >&2; rmdir "$work"; exit 2; }
 [ "${BENCH_KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT INT TERM
 
-# The real files, NUL-separated, in a fixed order (by name, so that text and
-# binaries mix).
-content_list() {  # all|text|binary
-    {
-        if [ "$1" != binary ]; then
-            find /usr/include /usr/share/doc -type f ! -name '*.gz' ! -name '*.bz2' \
-                ! -name '*.xz' ! -name '*.zst' ! -name '*.png' ! -name '*.jpg' ! -name '*.gif' \
-                ! -name '*.zip' -printf '%f/%p\0'
-        fi
-        [ "$1" = text ] || find /usr/lib -type f -name '*.so*' -printf '%f/%p\0'
-    } | LC_ALL=C sort -z | sed -z 's@^[^/]*/@/@'
-}
-
 # A tree of BYTES bytes of copies of the real files (their folders kept):
 # copy0/usr/..., copy1/usr/..., the last copy cut short. (awk's %d stops at
 # 2^31 in mawk: sums are printed with %.0f.)
 make_tree() {  # bytes dir
     mkdir -p "$2"
-    content_list all | xargs -0 stat -c '%s %n' 2>/dev/null >"$work/sizes"
+    content_list mixed | xargs -0 stat -c '%s %n' 2>/dev/null >"$work/sizes"
     k=0
     left=$1
     while [ "$left" -gt 0 ]; do
@@ -90,17 +70,6 @@ make_tree() {  # bytes dir
         k=$((k + 1))
     done
     rm -f "$work/sizes"
-}
-
-# FILE of BYTES bytes: the content, repeated as often as needed.
-make_file() {  # kind bytes file
-    content_list "$1" >"$3.list"
-    : >"$3"
-    while [ "$(stat -c %s "$3")" -lt "$2" ]; do
-        xargs -0 cat <"$3.list" 2>/dev/null >>"$3" || true
-    done
-    truncate -s "$2" "$3"
-    rm -f "$3.list"
 }
 
 # One row: mkace under /usr/bin/time -v, then vekunace t of what it wrote.
@@ -136,7 +105,7 @@ for s in 64M 512M 4G; do
     [ "$s" != 64M ] || row "tree of $s, blocked fast, 4M dictionary, solid" "$work" tree \
         --method blocked --level fast --dictionary 4M --solid
     rm -rf "$work/tree"
-    make_file all "$b" "$work/one.raw"
+    make_content mixed "$b" "$work/one.raw"
     row "one file of $s, blocked fast, 4M dictionary" "$work" one.raw --method blocked --level fast \
         --dictionary 4M
     rm -f "$work/one.raw"
@@ -148,7 +117,7 @@ echo
 echo "| content | lz77 packed | blocked packed | blocked/lz77 | bytes by sub-mode (mkace -v) |"
 echo "|---|---|---|---|---|"
 for kind in text binary; do
-    make_file "$kind" $((64 << 20)) "$work/$kind.raw"
+    make_content "$kind" $((64 << 20)) "$work/$kind.raw"
     (cd "$work" && "$mkace" --method lz77 --level fast --dictionary 4M "$work/l.ace" "$kind.raw" >/dev/null)
     modes=$(cd "$work" && "$mkace" -v --method blocked --level fast --dictionary 4M "$work/b.ace" \
         "$kind.raw" | sed -n 's/^[^:]*: [0-9]* -> [0-9]* blocked: //p')
