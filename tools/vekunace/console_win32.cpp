@@ -112,20 +112,26 @@ private:
 ConsoleBuf g_outBuf(g_consoleOut);
 ConsoleBuf g_errBuf(g_consoleErr);
 
+// Whether standard output and error are a console, asked once at start-up.
+bool g_outIsConsole = false;
+bool g_errIsConsole = false;
+
 }  // namespace
 
 void prepareProcess() {
     // Names are UTF-8 throughout; the console shows and reads them so.
     ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleCP(CP_UTF8);
-    if (isConsole(STD_OUTPUT_HANDLE)) std::cout.rdbuf(&g_outBuf);
-    if (isConsole(STD_ERROR_HANDLE)) std::cerr.rdbuf(&g_errBuf);
+    g_outIsConsole = isConsole(STD_OUTPUT_HANDLE);
+    g_errIsConsole = isConsole(STD_ERROR_HANDLE);
+    if (g_outIsConsole) std::cout.rdbuf(&g_outBuf);
+    if (g_errIsConsole) std::cerr.rdbuf(&g_errBuf);
 }
 
 void writeText(std::FILE* out, std::string_view text) {
     const bool err = out == stderr;
     (err ? std::cerr : std::cout).flush();
-    if (isConsole(err ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)) {
+    if (err ? g_errIsConsole : g_outIsConsole) {
         std::fflush(out);
         (err ? g_consoleErr : g_consoleOut).write(text.data(), text.size());
         return;
