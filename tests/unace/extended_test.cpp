@@ -412,7 +412,9 @@ TEST_F(Extended, SeekToAnEntryAnotherWalkFound) {
         EXPECT_EQ(info.Name, found[k].second);
         std::string bytes;
         ASSERT_EQ(ACEExtractToSink(h, collect, &bytes), ACE_OK) << found[k].second;
-        if (k < 6) EXPECT_EQ(bytes, text('a' + static_cast<char>(k), 3000 * k));
+        if (k < 6) {
+            EXPECT_EQ(bytes, text('a' + static_cast<char>(k), 3000 * k));
+        }
         // The walk goes on after the entry found there.
         EXPECT_EQ(ACEReadEntryEx(h, &info), k + 1 < found.size() ? ACE_OK : ACE_END_ARCHIVE);
     }

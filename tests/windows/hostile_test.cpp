@@ -190,6 +190,59 @@ TEST_F(Destinations, CaseTwinIsAnExistingTarget) {
     EXPECT_EQ(tree(dest).size(), 1u);
 }
 
+// Files get the stored DOS attributes, and nothing of their hidden
+// temporary file; a replaced file keeps its own, read-only included.
+TEST_F(Destinations, AttributesAreTheStoredOnes) {
+    constexpr DWORD kShown =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const struct {
+        const char* name;
+        std::uint32_t stored;
+    } kFiles[] = {{"plain.txt", 0x20},
+                  {"readonly.txt", 0x21},
+                  {"hidden.txt", 0x22},
+                  {"system.txt", 0x24},
+                  {"both.txt", 0x23}};
+    std::vector<testace::StoredEntry> entries;
+    for (const auto& f : kFiles) entries.push_back({f.name, "payload", f.stored});
+    testace::writeFile(archive, testace::buildArchive(entries));
+
+    ArchiveOpenRecord o{};
+    o.ArchiveName = const_cast<char*>(archive.c_str());
+    o.OpenMode = ACE_OPEN_EXTRACT;
+    ACEHandle h = ACEOpenArchive(&o);
+    ASSERT_EQ(o.OpenResult, ACE_OK);
+    EntryHeaderRecord e{};
+    const std::string d = narrow(dest);
+    while (ACEReadHeader(h, &e) == ACE_OK)
+        EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT, d.c_str()), ACE_OK);
+    ACECloseArchive(h);
+    for (const auto& f : kFiles) {
+        const DWORD got = ::GetFileAttributesW((dest / f.name).wstring().c_str());
+        ASSERT_NE(got, INVALID_FILE_ATTRIBUTES) << f.name;
+        EXPECT_EQ(got & kShown, f.stored & kShown) << f.name;
+        EXPECT_EQ(testace::readFile(narrow(dest / f.name)), "payload") << f.name;
+    }
+    EXPECT_EQ(tree(dest).size(), std::size(kFiles));
+
+    // Over a read-only file of the user's, when asked to replace.
+    const std::wstring old = (dest / "kept.txt").wstring();
+    testace::writeFile(narrow(dest / "kept.txt"), "old");
+    ASSERT_TRUE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY));
+    testace::writeFile(archive, testace::buildArchive({{"kept.txt", "new", 0x20}}));
+    o = ArchiveOpenRecord{};
+    o.ArchiveName = const_cast<char*>(archive.c_str());
+    o.OpenMode = ACE_OPEN_EXTRACT;
+    h = ACEOpenArchive(&o);
+    ASSERT_EQ(o.OpenResult, ACE_OK);
+    ASSERT_EQ(ACEReadHeader(h, &e), ACE_OK);
+    EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT_REPLACE, d.c_str()), ACE_OK);
+    ACECloseArchive(h);
+    EXPECT_EQ(testace::readFile(narrow(dest / "kept.txt")), "new");
+    EXPECT_EQ(::GetFileAttributesW(old.c_str()) & kShown, DWORD{FILE_ATTRIBUTE_READONLY});
+    EXPECT_EQ(tree(dest).size(), std::size(kFiles) + 1);
+}
+
 // The traversal fixtures write nothing outside the destination.
 TEST_F(Destinations, TraversalFixturesStayInside) {
     for (const char* name : {"dirtraversal1.ace", "dirtraversal2.ace", "out_of_bounds.ace"}) {

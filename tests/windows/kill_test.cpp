@@ -66,12 +66,13 @@ long long temporarySize(const fs::path& dir) {
     return (static_cast<long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
 }
 
-// Kills `command` (which replaces dest/big.bin from `archive`) six times,
-// each later in the entry; every time the old file or the whole new one is
+// Kills `command` (which replaces dest/big.bin from `archive`) seven times,
+// each later in the entry, the last once the whole entry is written (while
+// the file is placed); every time the old file or the whole new one is
 // there, and nothing else.
 void killWhileReplacing(const fs::path& dest, const std::string& command) {
     int killedWhileWriting = 0;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 7; ++round) {
         testace::writeFile((dest / "big.bin").string(), kOld);
         std::string line = command;
         STARTUPINFOA si{};
@@ -80,7 +81,8 @@ void killWhileReplacing(const fs::path& dest, const std::string& command) {
         ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                      nullptr, &si, &pi))
             << ::GetLastError();
-        const long long at = static_cast<long long>(kEntrySize / 8) * round;
+        const long long at = round == 6 ? static_cast<long long>(kEntrySize)
+                                        : static_cast<long long>(kEntrySize / 8) * round;
         bool writing = false;
         for (int wait = 0; wait < 3000; ++wait) {
             const long long size = temporarySize(dest);

@@ -206,12 +206,16 @@ private:
     Destination& owner_;
     NativeHandle dirFd_ = kNoHandle;  // held by the owner
     NativeHandle fd_ = kNoHandle;
-    bool unnamed_ = false;  // O_TMPFILE: no name until it is linked
+    bool unnamed_ = false;  // O_TMPFILE (Windows: deleted on close) until it is linked
     std::string tempName_;  // the named temporary file, when not unnamed
     std::string targetName_;
     std::string path_;  // the target below the destination, for messages
 #if defined(_WIN32)
+    // A hidden temporary file in the target's folder: unnamed, deleted with
+    // its handle from its creation on, or named, marked for deletion next.
+    bool openTemporary(bool unnamed);
     std::wstring targetPath_;
+    unsigned long wanted_ = 0;  // the attributes the placed file gets
 #endif
     bool replace_ = false;
     bool replacesFile_ = false;  // the target existed when the file was created

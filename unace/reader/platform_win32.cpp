@@ -11,12 +11,21 @@
 //   rename or replace them while files are created inside them.
 // - A folder reached through a short 8.3 alias (PROGRA~1) is refused: the
 //   entry said something else than the folder it would write into.
-// - A file is written under a hidden temporary name that is marked for
-//   deletion from the moment it is created (FileDispositionInfo), so a
-//   process killed at any moment leaves nothing behind; after its CRC
-//   matched the mark is cleared and the file is renamed into place by its
-//   handle (FileRenameInfo), replacing the old file only when asked.
+// - A file is written under a hidden temporary name that is deleted with
+//   its handle, whatever ends the process: it is created with
+//   FILE_FLAG_DELETE_ON_CLOSE, in one call. After its CRC matched it gets
+//   its real name as a second link to the same file, by its handle
+//   (FileLinkInformation, replacing the old file only when asked), and
+//   closing the handle takes the temporary name away. So a process killed
+//   at any moment leaves the old file or the complete new one, and nothing
+//   else.
+// - Where the file system has no hard links (FAT, exFAT) the temporary file
+//   is made first and marked for deletion next (FileDispositionInfo); after
+//   its CRC matched the mark is cleared and the file is renamed into place
+//   by its handle (FileRenameInfo). A process killed between the two calls
+//   of either pair leaves the hidden temporary file.
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -136,6 +145,83 @@ bool setDeletePending(HANDLE h, bool pending) {
     return ::SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d) != 0;
 }
 
+// NtSetInformationFile's record for FileLinkInformation.
+struct LinkInformation {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    ULONG FileNameLength;
+    WCHAR FileName[1];
+};
+constexpr int kFileLinkInformation = 11;
+constexpr LONG kStatusNameCollision = static_cast<LONG>(0xC0000035);
+
+// ntdll's own entry points, which kernel32 does not wrap.
+struct Ntdll {
+    using SetInformationFile = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    using StatusToError = ULONG(NTAPI*)(LONG);
+    SetInformationFile setInformationFile = nullptr;
+    StatusToError statusToError = nullptr;
+    Ntdll() {
+        const HMODULE m = ::GetModuleHandleW(L"ntdll.dll");
+        if (!m) return;
+        setInformationFile = reinterpret_cast<SetInformationFile>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(m, "NtSetInformationFile")));
+        statusToError = reinterpret_cast<StatusToError>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(m, "RtlNtStatusToDosError")));
+    }
+};
+
+const Ntdll& ntdll() {
+    static const Ntdll functions;
+    return functions;
+}
+
+// Gives the file of `h` the name `name` in the folder `dir` as well. The
+// NTSTATUS: 0, or for example kStatusNameCollision.
+LONG linkByHandle(HANDLE h, HANDLE dir, const std::wstring& name, bool replace) {
+    if (!ntdll().setInformationFile) return static_cast<LONG>(0xC00000BB);  // not supported
+    const std::size_t bytes = name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buf(sizeof(LinkInformation) + bytes);
+    auto* info = reinterpret_cast<LinkInformation*>(buf.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = dir;
+    info->FileNameLength = static_cast<ULONG>(bytes);
+    std::memcpy(info->FileName, name.data(), bytes);
+    IO_STATUS_BLOCK io{};
+    return ntdll().setInformationFile(h, &io, info, static_cast<ULONG>(buf.size()),
+                                      kFileLinkInformation);
+}
+
+// A file system that takes no second link (FAT: an invalid request; others
+// do not know the call or the record).
+bool linkRefused(LONG status) {
+    switch (static_cast<ULONG>(status)) {
+    case 0xC0000002:  // not implemented
+    case 0xC0000003:  // invalid information class
+    case 0xC000000D:  // invalid parameter
+    case 0xC0000010:  // invalid device request
+    case 0xC00000BB:  // not supported
+    case 0xC00000D4:  // not the same device
+        return true;
+    default: return false;
+    }
+}
+
+DWORD errorOfStatus(LONG status) {
+    return ntdll().statusToError ? ntdll().statusToError(status) : ERROR_GEN_FAILURE;
+}
+
+// Where the file system keeps hard links: files are written unnamed.
+bool takesLinks(HANDLE folder) {
+    DWORD flags = 0;
+    wchar_t name[MAX_PATH + 1] = {0};
+    if (!::GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags, name,
+                                         MAX_PATH + 1))
+        return false;
+    // Wine shows its POSIX file systems as NTFS, without the flag.
+    return (flags & FILE_SUPPORTS_HARD_LINKS) || std::wcscmp(name, L"NTFS") == 0;
+}
+
 // Renames the file of `h` to `target` (a full \\?\ path).
 bool renameByHandle(HANDLE h, const std::wstring& target, bool replace) {
     const std::size_t bytes = target.size() * sizeof(wchar_t);
@@ -170,6 +256,7 @@ void Destination::closeFolders() {
     destFd_ = kNoHandle;
     dest_.clear();
     destPath_.clear();
+    unnamed_ = Unnamed::Unknown;  // the next destination may be on another volume
 }
 
 void Destination::setReason(int err) { reason_ = err ? systemErrorText(err) : std::string(); }
@@ -186,7 +273,12 @@ std::string Destination::tempName() {
     return buf;
 }
 
-bool Destination::unnamedFiles() { return false; }
+bool Destination::unnamedFiles() {
+    // Folders on the way are never reparse points: below the destination
+    // everything is on its volume.
+    if (unnamed_ == Unnamed::Unknown) unnamed_ = takesLinks(destFd_) ? Unnamed::Yes : Unnamed::No;
+    return unnamed_ == Unnamed::Yes;
+}
 
 int32_t Destination::openFolder(const std::string& dest, const std::vector<std::string>& components,
                                 std::size_t count, bool create, NativeHandle& fd) {
@@ -322,46 +414,56 @@ int32_t Destination::createFile(const std::string& dest, const std::vector<std::
         return ACE_ERR_CREATE;
     }
 
-    DWORD err = 0;
-    for (int attempt = 0; attempt < 16 && w->fd_ == kNoHandle; ++attempt) {
-        w->tempName_ = tempName();
-        const std::wstring temp = folder + L'\\' + win32::widen(w->tempName_);
-        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0,
-                                 nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            err = ::GetLastError();
-            if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) break;
-            continue;
-        }
-        // Gone with the handle, whatever happens to the process.
-        if (!setDeletePending(h, true)) {
-            err = ::GetLastError();
-            ::CloseHandle(h);
-            ::DeleteFileW(temp.c_str());
-            break;
-        }
-        w->fd_ = h;
-    }
-    if (w->fd_ == kNoHandle) {
-        setWindowsReason(err);
-        return ACE_ERR_CREATE;
-    }
     w->dirFd_ = dir;
     w->targetName_ = components.back();
     w->targetPath_ = target;
     w->replace_ = replace;
+    // Unnamed where the volume allows it, else (or when the system refuses
+    // the flag after all) named.
+    const bool unnamed = !plain_ && unnamedFiles() && w->openTemporary(true);
+    if (!unnamed && !w->openTemporary(false)) return ACE_ERR_CREATE;
     out = std::move(w);
     return ACE_OK;
 }
 
 // --- FileWriter -------------------------------------------------------------
 
+bool FileWriter::openTemporary(bool unnamed) {
+    const std::wstring& folder = owner_.folderPath(dirFd_);
+    // Read as well: an unnamed file whose link is refused is copied.
+    const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE;
+    const DWORD flags = FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT |
+                        (unnamed ? FILE_FLAG_DELETE_ON_CLOSE : 0);
+    DWORD err = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        tempName_ = owner_.tempName();
+        const std::wstring temp = folder + L'\\' + win32::widen(tempName_);
+        HANDLE h = ::CreateFileW(temp.c_str(), access, 0, nullptr, CREATE_NEW, flags, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            err = ::GetLastError();
+            if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) continue;
+            break;
+        }
+        // Gone with the handle, whatever happens to the process.
+        if (!unnamed && !setDeletePending(h, true)) {
+            err = ::GetLastError();
+            ::CloseHandle(h);
+            ::DeleteFileW(temp.c_str());
+            break;
+        }
+        fd_ = h;
+        unnamed_ = unnamed;
+        return true;
+    }
+    owner_.setWindowsReason(err);
+    return false;
+}
+
 FileWriter::~FileWriter() { discard(); }
 
 void FileWriter::discard() {
     if (fd_ == kNoHandle) return;
-    setDeletePending(fd_, true);
+    if (!unnamed_) setDeletePending(fd_, true);
     ::CloseHandle(fd_);
     fd_ = kNoHandle;
 }
@@ -397,19 +499,23 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
     // The stored DOS attributes, and of a replaced file its own.
     constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-    DWORD wanted = keepsMode_ ? (static_cast<DWORD>(keepMode_) & kKept) : (attributes & kKept);
-    if (attributes & kAttrReadOnly) wanted |= FILE_ATTRIBUTE_READONLY;
-    if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+    wanted_ = keepsMode_ ? (static_cast<DWORD>(keepMode_) & kKept) : (attributes & kKept);
+    if (attributes & kAttrReadOnly) wanted_ |= FILE_ATTRIBUTE_READONLY;
+    if (wanted_ == 0) wanted_ = FILE_ATTRIBUTE_NORMAL;
 
+    // A read-only file cannot be replaced: its flag goes first (it comes
+    // back with the new file's attributes).
+    if (replacesFile_ && (keepMode_ & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(targetPath_.c_str(), keepMode_ & ~FILE_ATTRIBUTE_READONLY);
+    return unnamed_ ? placeUnnamed() : placeNamed();
+}
+
+int32_t FileWriter::placeNamed() {
     if (!setDeletePending(fd_, false)) {
         owner_.setWindowsReason(::GetLastError());
         discard();
         return ACE_ERR_CREATE;
     }
-    // A read-only file cannot be replaced: its flag goes first (it comes
-    // back with the new file's attributes).
-    if (replacesFile_ && (keepMode_ & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(targetPath_.c_str(), keepMode_ & ~FILE_ATTRIBUTE_READONLY);
     if (!renameByHandle(fd_, targetPath_, replace_)) {
         const DWORD err = ::GetLastError();
         discard();
@@ -418,7 +524,7 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
         return ACE_ERR_CREATE;
     }
     FILE_BASIC_INFO basic{};
-    basic.FileAttributes = wanted;
+    basic.FileAttributes = wanted_;
     ::SetFileInformationByHandle(fd_, FileBasicInfo, &basic, sizeof basic);
     const bool closed = ::CloseHandle(fd_) != 0;
     fd_ = kNoHandle;
@@ -427,6 +533,98 @@ int32_t FileWriter::commit(std::uint32_t dosTime, std::uint32_t attributes) {
         return ACE_ERR_WRITE;
     }
     return ACE_OK;
+}
+
+int32_t FileWriter::placeUnnamed() {
+    // Attributes belong to the file, not to a name: the temporary name's
+    // hidden flag goes before the file gets its real name. Read-only comes
+    // after the temporary name is gone (a read-only file is not deleted).
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = wanted_ & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(fd_, FileBasicInfo, &basic, sizeof basic);
+
+    // A new name fails if a target appeared meanwhile.
+    const LONG status = linkByHandle(fd_, dirFd_, win32::widen(targetName_), replace_);
+    if (status != 0) {
+        if (linkRefused(status)) return placeCopy();
+        discard();
+        if (status == kStatusNameCollision) return ACE_ERR_EXISTS;
+        owner_.setWindowsReason(errorOfStatus(status));
+        return ACE_ERR_CREATE;
+    }
+    BY_HANDLE_FILE_INFORMATION placed{};
+    const bool known = ::GetFileInformationByHandle(fd_, &placed) != 0;
+    // The temporary name goes with the handle.
+    const bool closed = ::CloseHandle(fd_) != 0;
+    fd_ = kNoHandle;
+    if (!closed) {
+        owner_.setWindowsReason(::GetLastError());
+        return ACE_ERR_WRITE;
+    }
+    if ((wanted_ & FILE_ATTRIBUTE_READONLY) && known) {
+        HANDLE h = ::CreateFileW(targetPath_.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            // Still the file placed, not one put there since.
+            BY_HANDLE_FILE_INFORMATION now{};
+            if (::GetFileInformationByHandle(h, &now) &&
+                now.dwVolumeSerialNumber == placed.dwVolumeSerialNumber &&
+                now.nFileIndexHigh == placed.nFileIndexHigh &&
+                now.nFileIndexLow == placed.nFileIndexLow) {
+                basic.FileAttributes = wanted_;
+                ::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+            }
+            ::CloseHandle(h);
+        }
+    }
+    return ACE_OK;
+}
+
+int32_t FileWriter::placeCopy() {
+    // No second link on this volume: the bytes go into a named temporary
+    // file, which is then renamed into place; the unnamed one goes with
+    // its handle.
+    owner_.unnamed_ = Destination::Unnamed::No;
+    HANDLE unnamed = fd_;
+    fd_ = kNoHandle;
+    unnamed_ = false;
+    struct Closer {
+        HANDLE h;
+        ~Closer() { ::CloseHandle(h); }
+    } closer{unnamed};
+    FILETIME written{};
+    ::GetFileTime(unnamed, nullptr, nullptr, &written);
+    if (!openTemporary(false)) return ACE_ERR_CREATE;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(unnamed, start, nullptr, FILE_BEGIN)) {
+        owner_.setWindowsReason(::GetLastError());
+        discard();
+        return ACE_ERR_WRITE;
+    }
+    constexpr DWORD kChunk = 256 * 1024;
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kChunk]);
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(unnamed, buffer.get(), kChunk, &n, nullptr)) {
+            owner_.setWindowsReason(::GetLastError());
+            discard();
+            return ACE_ERR_WRITE;
+        }
+        if (n == 0) break;
+        if (write(buffer.get(), n) != CodecStatus::Ok) {
+            discard();
+            return ACE_ERR_WRITE;
+        }
+    }
+    ::SetFileTime(fd_, nullptr, &written, &written);
+    if (replacesFile_ && !::FlushFileBuffers(fd_)) {
+        owner_.setWindowsReason(::GetLastError());
+        discard();
+        return ACE_ERR_WRITE;
+    }
+    return placeNamed();
 }
 
 // --- InputFile ----------------------------------------------------------------
