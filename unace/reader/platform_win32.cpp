@@ -193,9 +193,13 @@ LONG linkByHandle(HANDLE h, HANDLE dir, const std::wstring& name, bool replace) 
 }
 
 // A file system that takes no second link (FAT: an invalid request; others
-// do not know the call or the record).
+// do not know the call or the record), or none to a file that goes with its
+// handle. Denied access is among them: the named file's rename then says
+// whether it was the target's.
 bool linkRefused(LONG status) {
     switch (static_cast<ULONG>(status)) {
+    case 0xC0000022:  // access denied
+    case 0xC0000056:  // delete pending
     case 0xC0000002:  // not implemented
     case 0xC0000003:  // invalid information class
     case 0xC000000D:  // invalid parameter
