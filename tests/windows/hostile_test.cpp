@@ -94,6 +94,24 @@ Outcome extractOne(const std::string& archive, const fs::path& dest) {
     return out;
 }
 
+// Extracts every entry of the archive into dest with the classic calls:
+// the result of each, or the open's alone.
+std::vector<int32_t> extractAll(const std::string& archive, const fs::path& dest,
+                                int32_t op = ACE_OP_EXTRACT) {
+    ArchiveOpenRecord o{};
+    o.ArchiveName = const_cast<char*>(archive.c_str());
+    o.OpenMode = ACE_OPEN_EXTRACT;
+    ACEHandle h = ACEOpenArchive(&o);
+    std::vector<int32_t> codes;
+    if (o.OpenResult != ACE_OK) codes.push_back(o.OpenResult);
+    EntryHeaderRecord e{};
+    const std::string d = narrow(dest);
+    while (o.OpenResult == ACE_OK && ACEReadHeader(h, &e) == ACE_OK)
+        codes.push_back(ACEProcessFile(h, op, d.c_str()));
+    ACECloseArchive(h);
+    return codes;
+}
+
 class HostileNames : public ::testing::TestWithParam<Hostile> {
 protected:
     void SetUp() override {
@@ -174,18 +192,7 @@ TEST_F(Destinations, ShortAliasOfAFolderIsRefused) {
 TEST_F(Destinations, CaseTwinIsAnExistingTarget) {
     testace::writeFile(archive,
                        testace::buildArchive({{"Readme.txt", "first"}, {"README.TXT", "second"}}));
-    ArchiveOpenRecord o{};
-    o.ArchiveName = const_cast<char*>(archive.c_str());
-    o.OpenMode = ACE_OPEN_EXTRACT;
-    ACEHandle h = ACEOpenArchive(&o);
-    ASSERT_EQ(o.OpenResult, ACE_OK);
-    EntryHeaderRecord e{};
-    const std::string d = narrow(dest);
-    ASSERT_EQ(ACEReadHeader(h, &e), ACE_OK);
-    EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT, d.c_str()), ACE_OK);
-    ASSERT_EQ(ACEReadHeader(h, &e), ACE_OK);
-    EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT, d.c_str()), ACE_ERR_EXISTS);
-    ACECloseArchive(h);
+    EXPECT_EQ(extractAll(archive, dest), (std::vector<int32_t>{ACE_OK, ACE_ERR_EXISTS}));
     EXPECT_EQ(testace::readFile(narrow(dest / "readme.txt")), "first");
     EXPECT_EQ(tree(dest).size(), 1u);
 }
@@ -206,17 +213,7 @@ TEST_F(Destinations, AttributesAreTheStoredOnes) {
     std::vector<testace::StoredEntry> entries;
     for (const auto& f : kFiles) entries.push_back({f.name, "payload", f.stored});
     testace::writeFile(archive, testace::buildArchive(entries));
-
-    ArchiveOpenRecord o{};
-    o.ArchiveName = const_cast<char*>(archive.c_str());
-    o.OpenMode = ACE_OPEN_EXTRACT;
-    ACEHandle h = ACEOpenArchive(&o);
-    ASSERT_EQ(o.OpenResult, ACE_OK);
-    EntryHeaderRecord e{};
-    const std::string d = narrow(dest);
-    while (ACEReadHeader(h, &e) == ACE_OK)
-        EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT, d.c_str()), ACE_OK);
-    ACECloseArchive(h);
+    EXPECT_EQ(extractAll(archive, dest), std::vector<int32_t>(std::size(kFiles), ACE_OK));
     for (const auto& f : kFiles) {
         const DWORD got = ::GetFileAttributesW((dest / f.name).wstring().c_str());
         ASSERT_NE(got, INVALID_FILE_ATTRIBUTES) << f.name;
@@ -230,14 +227,7 @@ TEST_F(Destinations, AttributesAreTheStoredOnes) {
     testace::writeFile(narrow(dest / "kept.txt"), "old");
     ASSERT_TRUE(::SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY));
     testace::writeFile(archive, testace::buildArchive({{"kept.txt", "new", 0x20}}));
-    o = ArchiveOpenRecord{};
-    o.ArchiveName = const_cast<char*>(archive.c_str());
-    o.OpenMode = ACE_OPEN_EXTRACT;
-    h = ACEOpenArchive(&o);
-    ASSERT_EQ(o.OpenResult, ACE_OK);
-    ASSERT_EQ(ACEReadHeader(h, &e), ACE_OK);
-    EXPECT_EQ(ACEProcessFile(h, ACE_OP_EXTRACT_REPLACE, d.c_str()), ACE_OK);
-    ACECloseArchive(h);
+    EXPECT_EQ(extractAll(archive, dest, ACE_OP_EXTRACT_REPLACE), std::vector<int32_t>{ACE_OK});
     EXPECT_EQ(testace::readFile(narrow(dest / "kept.txt")), "new");
     EXPECT_EQ(::GetFileAttributesW(old.c_str()) & kShown, DWORD{FILE_ATTRIBUTE_READONLY});
     EXPECT_EQ(tree(dest).size(), std::size(kFiles) + 1);
@@ -246,16 +236,7 @@ TEST_F(Destinations, AttributesAreTheStoredOnes) {
 // The traversal fixtures write nothing outside the destination.
 TEST_F(Destinations, TraversalFixturesStayInside) {
     for (const char* name : {"dirtraversal1.ace", "dirtraversal2.ace", "out_of_bounds.ace"}) {
-        const std::string fixture = std::string(VEK_FIXTURES_DIR) + "/ace/v1/" + name;
-        ArchiveOpenRecord o{};
-        o.ArchiveName = const_cast<char*>(fixture.c_str());
-        o.OpenMode = ACE_OPEN_EXTRACT;
-        ACEHandle h = ACEOpenArchive(&o);
-        EntryHeaderRecord e{};
-        const std::string d = narrow(dest);
-        while (o.OpenResult == ACE_OK && ACEReadHeader(h, &e) == ACE_OK)
-            ACEProcessFile(h, ACE_OP_EXTRACT, d.c_str());
-        ACECloseArchive(h);
+        extractAll(std::string(VEK_FIXTURES_DIR) + "/ace/v1/" + name, dest);
         for (const std::string& p : tree(root))
             EXPECT_TRUE(p == "x.ace" || p.rfind("dest", 0) == 0) << name << ": " << p;
     }
