@@ -1,7 +1,8 @@
 // destination.cpp - what the destination keeps on every system: local times
-// of DOS dates and the records of folder times (the file work itself is in
-// extract.cpp and platform_win32.cpp).
+// of DOS dates, the records of folder times and the names of temporary files
+// (the file work itself is in extract.cpp and platform_win32.cpp).
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 #include "extract.h"
@@ -21,6 +22,15 @@ void joinComponents(const std::vector<std::string>& components, std::size_t coun
         if (i) out += '/';
         out += components[i];
     }
+}
+
+// A hidden name nobody else picks: the file is created only if it is free.
+std::string Destination::tempName() {
+    if (!random_) random_ = std::make_unique<std::mt19937_64>(std::random_device{}());
+    char buf[40];
+    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp",
+                  static_cast<unsigned long long>((*random_)()));
+    return buf;
 }
 
 std::int64_t dosTimeToUnix(std::uint32_t t) {

@@ -200,14 +200,6 @@ std::string Destination::pathOf(const std::string& dest, const std::vector<std::
     return path;
 }
 
-std::string Destination::tempName() {
-    if (!random_) random_ = std::make_unique<std::mt19937_64>(std::random_device{}());
-    char buf[40];
-    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp",
-                  static_cast<unsigned long long>((*random_)()));
-    return buf;
-}
-
 bool Destination::unnamedFiles() {
 #ifdef O_TMPFILE
     // An unnamed file is linked through /proc/self/fd (linkat with

@@ -269,14 +269,6 @@ void Destination::setWindowsReason(unsigned long code) {
     reason_ = code ? windowsErrorText(code) : std::string();
 }
 
-std::string Destination::tempName() {
-    if (!random_) random_ = std::make_unique<std::mt19937_64>(std::random_device{}());
-    char buf[40];
-    std::snprintf(buf, sizeof buf, ".unace-%016llx.tmp",
-                  static_cast<unsigned long long>((*random_)()));
-    return buf;
-}
-
 bool Destination::unnamedFiles() {
     // Folders on the way are never reparse points: below the destination
     // everything is on its volume.
