@@ -30,7 +30,7 @@ inline void copy16(std::uint8_t* d, const std::uint8_t* s) {
 }
 
 // The most a match copy writes past its end.
-constexpr std::size_t kCopyOvershoot = 15;
+constexpr std::size_t kCopyOvershoot = 31;
 static_assert(kCopyOvershoot + 1 <= Window::kSlack);
 
 // The copies of distances below 16 (see copyMatch), out of the loop's way:
@@ -68,14 +68,21 @@ inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
         copyNear(d, dist, len);
         return;
     }
-    // A chunk reads nothing this copy has yet to write.
+    // A chunk reads nothing this copy has yet to write. The first 32 bytes
+    // go whatever the length: most matches are no longer, and the loop's
+    // test is then one that is seldom taken.
     const std::uint8_t* s = d - dist;
     std::uint8_t* const end = d + len;
     copy16(d, s);
-    while (d + 16 < end) {
+    copy16(d + 16, s + 16);
+    if (__builtin_expect(len > 32, 0)) {
         d += 16;
         s += 16;
-        copy16(d, s);
+        do {
+            d += 16;
+            s += 16;
+            copy16(d, s);
+        } while (d + 16 < end);
     }
 }
 
