@@ -170,8 +170,7 @@ std::uint32_t mainEntry(unsigned sym, unsigned width) {
 std::uint16_t lengthEntry(unsigned sym, unsigned width) {
     return static_cast<std::uint16_t>((sym << kLengthShift) | width);
 }
-constexpr std::uint16_t kNoLengthCode = static_cast<std::uint16_t>((kNoLength << kLengthShift) | 1);
-static_assert(kNoLength >= kLengthSymbols);
+constexpr std::uint16_t kNoLengthCode = kNoLength | 1;
 
 // A block this long may get its literal pairs: the pass over the table costs
 // about as much as a few thousand literals gain.
@@ -386,24 +385,48 @@ struct MatchLimits {
     std::uint64_t hardLeft;
 };
 
+// The fast gear's bit count: only its low six bits are the count, so that
+// a step takes an entry's whole value off it (the entry's low six bits are
+// its shift count) without a mask; the bits above are whatever the
+// subtractions left there.
+constexpr unsigned kLooseMask = 63;
+
+// A refill of BitRegs::refillFast for a loose count.
+inline void refillLoose(BitRegs& b) {
+    std::uint64_t w;
+    std::memcpy(&w, b.pos, 8);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    b.acc |= w >> (b.count & kLooseMask);
+    b.pos += (~b.count >> 3) & 7;  // (63 - count) / 8
+    b.count |= 56;
+}
+
 // A match after its main code (e) has been looked up; false when the
 // stream is corrupt. CheckHard: the match may not end beyond the run's hard
-// limit (the fast gear has left room for the longest).
-template <bool CheckHard>
+// limit (the fast gear has left room for the longest). Loose: b.count is
+// the fast gear's loose count. `matched` grows by the length less one.
+template <bool CheckHard, bool Loose>
 inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs& b, History& hist,
-                                                       std::uint8_t*& out, const MatchLimits& m) {
+                                                       std::uint8_t*& out, std::size_t& matched,
+                                                       const MatchLimits& m) {
     // The code and the extra bits in one: the extra bits are the last of
     // them. A repeat has no extra bits and no leading one.
-    const unsigned total = e & kShiftMask;
+    // The entries are their own shift counts (the shift takes the low six
+    // bits), so that the lookups wait on no mask. A match's count is at
+    // least 1: 64 - count is -count in six bits.
     const unsigned extra = (e >> kExtraShift) & kExtraMask;
-    const auto read = static_cast<std::uint32_t>(b.acc >> (64 - total));
+    const auto read = static_cast<std::uint32_t>(b.acc >> ((0u - e) & 63));
     hist.d[History::kNew] = (((e >> kTopShift) & 1u) << extra) | (read & ((1u << extra) - 1));
-    b.skip(total);
+    b.acc <<= e & 63;
+    b.count -= Loose ? e : e & kShiftMask;
     const std::uint32_t raw = hist.take((e >> kSlotShift) & kSlotMask);
     const std::uint16_t le = m.lengths.lookup(b);
-    b.skip(le & kWidthMask);
+    b.acc <<= le & 63;
+    b.count -= Loose ? le : le & kWidthMask;
+    if (__builtin_expect(le & kNoLength, 0)) return false;
     const unsigned l = le >> kLengthShift;
-    if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
     const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
     if (__builtin_expect(raw >= m.safeRaw, 0) &&
         (raw >= static_cast<std::size_t>(out - m.held) || raw >= m.keep))
@@ -411,6 +434,7 @@ inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs&
     if (CheckHard && len > m.hardLeft - static_cast<std::uint64_t>(out - m.start)) return false;
     copyMatch(out, std::size_t{raw} + 1, len);
     out += len;
+    matched += len - 1;
     return true;
 }
 
@@ -439,27 +463,28 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
     // anything reached through a pointer.
     BitRegs b = regs;
     std::uint8_t* out = outRef;
-    std::uint32_t left = leftRef;
+    std::uint8_t* const out0 = out;
+    // The symbols are counted at the end: a literal is a byte of output, a
+    // match its length less this.
+    std::size_t matched = 0;
     History hist = histRef;
     const MatchLimits m = limits;
     Stretch result = Stretch::Done;
-    b.refillFast();
+    refillLoose(b);
     for (; n > 0; --n) {
         std::uint32_t e = mainTable.lookup(b);
-        b.refillFast();
+        refillLoose(b);
         if (__builtin_expect(e >= kLiteral, 1)) {
-            b.skip(e & kShiftMask);
+            b.acc <<= e & 63;
+            b.count -= e;
             storeLiterals(out, e);
-            const unsigned k = e >> kCountShift;
-            out += k;
-            left -= k;
+            out += e >> kCountShift;
             e = mainTable.lookup(b);
             if (e >= kLiteral) {
-                b.skip(e & kShiftMask);
+                b.acc <<= e & 63;
+                b.count -= e;
                 storeLiterals(out, e);
-                const unsigned k2 = e >> kCountShift;
-                out += k2;
-                left -= k2;
+                out += e >> kCountShift;
                 continue;
             }
         }
@@ -467,17 +492,17 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
             result = Stretch::Special;
             break;
         }
-        --left;
-        if (!decodeMatch<false>(e, b, hist, out, m)) {
+        if (!decodeMatch<false, true>(e, b, hist, out, matched, m)) {
             result = Stretch::Corrupt;
             break;
         }
         // A literal and the longest match leave fewer bits than a code.
-        if (__builtin_expect(b.count < kLz77CodeWidth, 0)) b.refillFast();
+        if (__builtin_expect((b.count & kLooseMask) < kLz77CodeWidth, 0)) refillLoose(b);
     }
+    b.count &= kLooseMask;
     regs = b;
     outRef = out;
-    leftRef = left;
+    leftRef -= static_cast<std::uint32_t>(static_cast<std::size_t>(out - out0) - matched);
     histRef = hist;
     return result;
 }
@@ -596,7 +621,8 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
                 st = CodecStatus::Corrupt;
                 goto end;
             }
-            if (!decodeMatch<true>(e, b, hist, out, limits)) {
+            std::size_t matched = 0;
+            if (!decodeMatch<true, false>(e, b, hist, out, matched, limits)) {
                 st = CodecStatus::Corrupt;
                 goto end;
             }

@@ -97,8 +97,9 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 //                history it takes (0..3 a repeat, 4 a new distance: all four
 //                move back)
 //   special:     bits 16..24 the symbol (kInvalidSymbol for no code)
-// Length table (16 bits): bits 0..3 the width, bits 4..15 the length
-// symbol, 0xFFF for no code.
+// Length table (16 bits): bits 0..3 the width (bits 4..5 clear, so that the
+// entry is its own shift count), bit 6 no code, bits 8..15 the length
+// symbol.
 namespace lzentry {
 inline constexpr std::uint32_t kWidthMask = 0xF;
 inline constexpr std::uint32_t kShiftMask = 0x3F;  // width plus the clear bits above it
@@ -118,8 +119,9 @@ inline constexpr std::uint32_t kAdjustMask = 0x7;
 inline constexpr unsigned kSlotShift = 17;
 inline constexpr std::uint32_t kSlotMask = 0x7;
 inline constexpr unsigned kSymbolShift = 16;
-inline constexpr unsigned kLengthShift = 4;
-inline constexpr std::uint16_t kNoLength = 0xFFF;
+inline constexpr std::uint16_t kNoLength = 1u << 6;
+inline constexpr unsigned kLengthShift = 8;
+static_assert(kLengthSymbols <= (1u << (16 - kLengthShift)), "a length symbol fits its field");
 static_assert(kLz77CodeWidth <= kWidthMask, "a width fits its field");
 static_assert(kLz77CodeWidth + kMaxDistanceExtraBits <= kShiftMask && kShiftMask < kSpecial,
               "a match's code and extra bits fit the shift count");
