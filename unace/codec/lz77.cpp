@@ -499,7 +499,11 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
         // A literal and the longest match leave fewer bits than a code.
         if (__builtin_expect((b.count & kLooseMask) < kLz77CodeWidth, 0)) refillLoose(b);
     }
-    b.count &= kLooseMask;
+    // The mask after the loop, where the compiler would otherwise work it
+    // out on every way out of a step.
+    unsigned count = b.count;
+    asm("" : "+r"(count));
+    b.count = count & kLooseMask;
     regs = b;
     outRef = out;
     leftRef -= static_cast<std::uint32_t>(static_cast<std::size_t>(out - out0) - matched);
