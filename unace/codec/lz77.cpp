@@ -157,17 +157,23 @@ constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
 }
 constexpr std::array<std::uint32_t, kMainSymbols> kMeanings = makeMeanings();
 
-constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
+constexpr std::uint64_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
 
-std::uint32_t mainEntry(unsigned sym, unsigned width) {
+std::uint64_t mainEntry(unsigned sym, unsigned width, unsigned code) {
     const std::uint32_t m = kMeanings[sym];
     if (m & kSpecial) return m | width;
-    // A match consumes its code and its extra distance bits at once.
-    const unsigned extra = m >= kLiteral ? 0 : (m >> kExtraShift) & kExtraMask;
-    return m | (width + extra) | (width << kFirstWidthShift);
+    if (m >= kLiteral) return m | width | (width << kFirstWidthShift);
+    // A match consumes its code and its extra distance bits at once. What
+    // that reads is the code above the extra bits; less the entry's top
+    // half, it is the raw distance (the leading one above the extra bits).
+    const unsigned extra = (m >> kExtraShift) & kExtraMask;
+    const unsigned top = (m >> kTopShift) & 1u;
+    const std::uint32_t take = (code - top) << extra;  // modulo 2^32: code may be 0
+    return (std::uint64_t{take} << kTakeShift) | m | (width + extra) |
+           (width << kFirstWidthShift);
 }
 
-std::uint16_t lengthEntry(unsigned sym, unsigned width) {
+std::uint16_t lengthEntry(unsigned sym, unsigned width, unsigned) {
     return static_cast<std::uint16_t>((sym << kLengthShift) | width);
 }
 constexpr std::uint16_t kNoLengthCode = kNoLength | 1;
@@ -198,7 +204,7 @@ constexpr std::uint64_t kPairGain = 20;
 // shares, and the pass visits the entries of every literal that has a
 // partner that fits. On binaries, whose literal codes are long, a pair is
 // met by about 2 % of the steps and the pass would cost more than it gains.
-void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
+void pairLiterals(LzTable<std::uint64_t>& t, std::uint32_t symbols) {
     const unsigned bits = t.indexBits();
     const std::size_t size = std::size_t{1} << bits;
     std::uint32_t codes[kLz77CodeWidth + 1] = {};
@@ -216,9 +222,9 @@ void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
         met += span * fit;
     }
     if (met * symbols * kPairGain <= (visited * kPairVisitCost) << (2 * bits)) return;
-    std::uint32_t* const e = t.entries.data();
+    std::uint64_t* const e = t.entries.data();
     for (std::size_t i = 0; i < size;) {
-        const std::uint32_t first = e[i];
+        const auto first = static_cast<std::uint32_t>(e[i]);
         if (first == kNoMainCode) break;
         const unsigned w1 =
             first & kSpecial ? first & kWidthMask : (first >> kFirstWidthShift) & kWidthMask;
@@ -228,8 +234,8 @@ void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
             continue;
         }
         for (std::size_t k = 0; k < run; ++k) {
-            const std::uint32_t here = e[i + k];
-            const std::uint32_t second = e[k << w1];
+            const auto here = static_cast<std::uint32_t>(e[i + k]);  // a literal
+            const auto second = static_cast<std::uint32_t>(e[k << w1]);
             const unsigned w2 = (second >> kFirstWidthShift) & kWidthMask;
             if (second < kLiteral || w1 + w2 > bits) continue;
             e[i + k] = (here & ~(kWidthMask | kLiteral | kPair | (0xFFu << kSecondByteShift))) |
@@ -408,17 +414,19 @@ inline void refillLoose(BitRegs& b) {
 // limit (the fast gear has left room for the longest). Loose: b.count is
 // the fast gear's loose count. `matched` grows by the length less one.
 template <bool CheckHard, bool Loose>
-inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs& b, History& hist,
+inline __attribute__((always_inline)) bool decodeMatch(std::uint64_t entry, BitRegs& b,
+                                                       History& hist,
                                                        std::uint8_t*& out, std::size_t& matched,
                                                        const MatchLimits& m) {
     // The code and the extra bits in one: the extra bits are the last of
-    // them. A repeat has no extra bits and no leading one.
-    // The entries are their own shift counts (the shift takes the low six
+    // them, and the entry's top half turns what was read into the raw
+    // distance (a repeat's is of no account: it takes another slot). The
+    // entries are their own shift counts (the shift takes the low six
     // bits), so that the lookups wait on no mask. A match's count is at
     // least 1: 64 - count is -count in six bits.
-    const unsigned extra = (e >> kExtraShift) & kExtraMask;
+    const auto e = static_cast<std::uint32_t>(entry);
     const auto read = static_cast<std::uint32_t>(b.acc >> ((0u - e) & 63));
-    hist.d[History::kNew] = (((e >> kTopShift) & 1u) << extra) | (read & ((1u << extra) - 1));
+    hist.d[History::kNew] = read - static_cast<std::uint32_t>(entry >> kTakeShift);
     b.acc <<= e & 63;
     b.count -= Loose ? e : e & kShiftMask;
     const std::uint32_t raw = hist.take((e >> kSlotShift) & kSlotMask);
@@ -451,7 +459,7 @@ enum class Stretch { Done, Special, Corrupt };
 UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint8_t*& outRef,
                                                         std::uint32_t& leftRef, History& histRef,
                                                         std::uint64_t n,
-                                                        LzView<std::uint32_t> mainTable,
+                                                        LzView<std::uint64_t> mainTable,
                                                         const MatchLimits& limits) {
     // One refill covers a literal code and then a whole match (its code,
     // extra bits and length code); a match alone leaves a code's worth for
@@ -472,14 +480,16 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
     Stretch result = Stretch::Done;
     refillLoose(b);
     for (; n > 0; --n) {
-        std::uint32_t e = mainTable.lookup(b);
+        std::uint64_t entry = mainTable.lookup(b);
         refillLoose(b);
+        auto e = static_cast<std::uint32_t>(entry);
         if (__builtin_expect(e >= kLiteral, 1)) {
             b.acc <<= e & 63;
             b.count -= e;
             storeLiterals(out, e);
             out += e >> kCountShift;
-            e = mainTable.lookup(b);
+            entry = mainTable.lookup(b);
+            e = static_cast<std::uint32_t>(entry);
             if (e >= kLiteral) {
                 b.acc <<= e & 63;
                 b.count -= e;
@@ -492,7 +502,7 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
             result = Stretch::Special;
             break;
         }
-        if (!decodeMatch<false, true>(e, b, hist, out, matched, m)) {
+        if (!decodeMatch<false, true>(entry, b, hist, out, matched, m)) {
             result = Stretch::Corrupt;
             break;
         }
@@ -552,7 +562,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
     // reloaded after every literal.
     BitRegs b = bits.regs();
     std::uint8_t* out = start;
-    LzView<std::uint32_t> mainTable = main_.view();
+    LzView<std::uint64_t> mainTable = main_.view();
     std::uint32_t left = left_;
     History hist;
     std::memcpy(hist.d, dist_, sizeof dist_);
@@ -607,7 +617,8 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
             }
             --left;
             if (b.count < kSymbolBits) bits.refill(b);
-            const std::uint32_t e = mainTable.lookup(b);
+            const std::uint64_t entry = mainTable.lookup(b);
+            const auto e = static_cast<std::uint32_t>(entry);
             if (e >= kLiteral) {
                 b.skip((e >> kFirstWidthShift) & kWidthMask);
                 *out++ = static_cast<std::uint8_t>(e >> kByteShift);
@@ -626,7 +637,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
                 goto end;
             }
             std::size_t matched = 0;
-            if (!decodeMatch<true, false>(e, b, hist, out, matched, limits)) {
+            if (!decodeMatch<true, false>(entry, b, hist, out, matched, limits)) {
                 st = CodecStatus::Corrupt;
                 goto end;
             }
