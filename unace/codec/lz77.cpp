@@ -377,8 +377,8 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
 namespace {
 
 // A step's output and symbols at most, for the margins of the fast gear.
-constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
-constexpr std::uint32_t kStepSymbols = 4;
+constexpr std::uint64_t kStepOutput = 4 + kMaxMatch;
+constexpr std::uint32_t kStepSymbols = 6;
 
 // What a match needs besides the registers: the length table and the
 // bounds of the history.
@@ -449,12 +449,13 @@ inline __attribute__((always_inline)) bool decodeMatch(std::uint64_t entry, BitR
 enum class Stretch { Done, Special, Corrupt };
 
 // The fast gear: n >= 1 steps without a check of the margins. A step is up
-// to two lookups: a literal entry (one or two literals), then another
-// literal entry or a match. Its first lookup takes the bits left from the
-// step before (at least a code's worth), and the refill follows it, so
-// that the refill's load and the lookup's load run side by side instead
-// of one after the other; a step of a literal and a long match refills
-// once more. Special: a special entry was met (and not consumed). A
+// to three lookups: up to three literal entries (one or two literals
+// each), or up to two and then a match. Its first lookup takes the bits
+// left from the step before (at least a code's worth), and the refill
+// follows it, so that the refill's load and the lookup's load run side by
+// side instead of one after the other; a match after two literal entries
+// refills first, and a step of one literal entry and a long match refills
+// after it. Special: a special entry was met (and not consumed). A
 // function of its own, so that its registers are allocated for it alone.
 UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint8_t*& outRef,
                                                         std::uint32_t& leftRef, History& histRef,
@@ -462,11 +463,13 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
                                                         LzView<std::uint64_t> mainTable,
                                                         const MatchLimits& limits) {
     // One refill covers a literal code and then a whole match (its code,
-    // extra bits and length code); a match alone leaves a code's worth for
-    // the next step's first lookup.
+    // extra bits and length code), or three literal codes and the next
+    // step's first lookup; a match alone leaves a code's worth for the next
+    // step's first lookup. (A pair's codes fit the index: one code's worth.)
     static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
     static_assert(2 * kLz77CodeWidth + kMaxDistanceExtraBits + kLz77CodeWidth <=
                   BitReader::kRefillBits);
+    static_assert(4 * kLz77CodeWidth <= BitReader::kRefillBits);
     // Locals: stores into the window are byte stores, which may alias
     // anything reached through a pointer.
     BitRegs b = regs;
@@ -495,7 +498,18 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
                 b.count -= e;
                 storeLiterals(out, e);
                 out += e >> kCountShift;
-                continue;
+                entry = mainTable.lookup(b);
+                e = static_cast<std::uint32_t>(entry);
+                if (e >= kLiteral) {
+                    b.acc <<= e & 63;
+                    b.count -= e;
+                    storeLiterals(out, e);
+                    out += e >> kCountShift;
+                    continue;
+                }
+                // Two literal codes and a whole match may be more than a
+                // refill holds.
+                refillLoose(b);
             }
         }
         if (__builtin_expect(e & kSpecial, 0)) {
