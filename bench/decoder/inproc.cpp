@@ -182,7 +182,8 @@ int main(int argc, char** argv) {
         else fail(std::string("unknown option ") + argv[argi]);
     }
     if (argc - argi != 3) {
-        std::fprintf(stderr, "usage: bench_inproc [-r ROUNDS] [-s NAME,...] [-o NAME] RAW ACE GZ\n");
+        std::fprintf(stderr,
+                     "usage: bench_inproc [-r ROUNDS] [-s NAME,...] [-o NAME] RAW ACE GZ\n");
         return 2;
     }
     const Bytes raw = readWhole(argv[argi]);

@@ -62,8 +62,8 @@ void fillEntries(Entry* at, std::size_t count, Entry entry) {
 // Fills a lookup table of 2^bits entries (bits at least the widest code)
 // from codes in the order of orderCodes: each symbol's entries are
 // make(symbol, width it consumes) or, where make takes a third argument,
-// make(symbol, width, code) with the code's value, the rest `invalid`. False for an
-// over-full code.
+// make(symbol, width, code) with the code's value, the rest `invalid`.
+// False for an over-full code.
 template <class Entry, class Make>
 bool fillTable(const std::uint16_t* v, unsigned used, const std::uint8_t* widths, unsigned bits,
                Entry invalid, Make make, Entry* table) {

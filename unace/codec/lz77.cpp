@@ -169,8 +169,7 @@ std::uint64_t mainEntry(unsigned sym, unsigned width, unsigned code) {
     const unsigned extra = (m >> kExtraShift) & kExtraMask;
     const unsigned top = (m >> kTopShift) & 1u;
     const std::uint32_t take = (code - top) << extra;  // modulo 2^32: code may be 0
-    return (std::uint64_t{take} << kTakeShift) | m | (width + extra) |
-           (width << kFirstWidthShift);
+    return (std::uint64_t{take} << kTakeShift) | m | (width + extra) | (width << kFirstWidthShift);
 }
 
 std::uint16_t lengthEntry(unsigned sym, unsigned width, unsigned) {
@@ -415,9 +414,8 @@ inline void refillLoose(BitRegs& b) {
 // the fast gear's loose count. `matched` grows by the length less one.
 template <bool CheckHard, bool Loose>
 inline __attribute__((always_inline)) bool decodeMatch(std::uint64_t entry, BitRegs& b,
-                                                       History& hist,
-                                                       std::uint8_t*& out, std::size_t& matched,
-                                                       const MatchLimits& m) {
+                                                       History& hist, std::uint8_t*& out,
+                                                       std::size_t& matched, const MatchLimits& m) {
     // The code and the extra bits in one: the extra bits are the last of
     // them, and the entry's top half turns what was read into the raw
     // distance (a repeat's is of no account: it takes another slot). The
