@@ -24,7 +24,8 @@
 //   libdeflate+crc  libdeflate_gzip_decompress (CRC-32 and size checked)
 //   isal, isal+crc  isal_inflate, raw deflate and gzip
 //
-// With -o NAME only that decoder runs, once after the check, and under
+// With -s NAME,NAME,... only those decoders run (in that list's order of
+// the table above), timed as usual; with -o NAME only that decoder runs, once after the check, and under
 // callgrind (valgrind --tool=callgrind --instr-atstart=no) only that
 // decode is counted.
 #include <algorithm>
@@ -172,14 +173,17 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     int rounds = 9;
     std::string only;
+    std::string some;
     int argi = 1;
     for (; argi + 1 < argc && argv[argi][0] == '-'; argi += 2) {
         if (std::strcmp(argv[argi], "-r") == 0) rounds = std::max(1, std::atoi(argv[argi + 1]));
         else if (std::strcmp(argv[argi], "-o") == 0) only = argv[argi + 1];
+        else if (std::strcmp(argv[argi], "-s") == 0) some = argv[argi + 1];
         else fail(std::string("unknown option ") + argv[argi]);
     }
     if (argc - argi != 3) {
-        std::fprintf(stderr, "usage: bench_inproc [-r ROUNDS] [-o NAME] RAW ACE GZ\n");
+        std::fprintf(stderr,
+                     "usage: bench_inproc [-r ROUNDS] [-s NAME,...] [-o NAME] RAW ACE GZ\n");
         return 2;
     }
     const Bytes raw = readWhole(argv[argi]);
@@ -256,6 +260,13 @@ int main(int argc, char** argv) {
     if (!only.empty()) {
         std::erase_if(decoders, [&](const Decoder& d) { return d.name != only; });
         if (decoders.empty()) fail("no decoder " + only);
+    }
+    if (!some.empty()) {
+        const std::string list = "," + some + ",";
+        std::erase_if(decoders, [&](const Decoder& d) {
+            return list.find("," + d.name + ",") == std::string::npos;
+        });
+        if (decoders.empty()) fail("no decoder in " + some);
     }
 
     // Room for a little more than the content, touched, so that a decoder

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace unace {
 
@@ -60,8 +61,9 @@ void fillEntries(Entry* at, std::size_t count, Entry entry) {
 
 // Fills a lookup table of 2^bits entries (bits at least the widest code)
 // from codes in the order of orderCodes: each symbol's entries are
-// make(symbol, width it consumes), the rest `invalid`. False for an
-// over-full code.
+// make(symbol, width it consumes) or, where make takes a third argument,
+// make(symbol, width, code) with the code's value, the rest `invalid`.
+// False for an over-full code.
 template <class Entry, class Make>
 bool fillTable(const std::uint16_t* v, unsigned used, const std::uint8_t* widths, unsigned bits,
                Entry invalid, Make make, Entry* table) {
@@ -71,7 +73,14 @@ bool fillTable(const std::uint16_t* v, unsigned used, const std::uint8_t* widths
         const unsigned sym = entrySymbol(v[j]);
         const std::size_t count = size >> entryWidth(v[j]);
         if (pos + count > size) return false;
-        const auto entry = static_cast<Entry>(make(sym, widths[sym]));
+        Entry entry;
+        if constexpr (std::is_invocable_v<Make, unsigned, unsigned, unsigned>) {
+            // The code itself too (the first code of its width at the top).
+            entry = static_cast<Entry>(
+                make(sym, widths[sym], static_cast<unsigned>(pos >> (bits - widths[sym]))));
+        } else {
+            entry = static_cast<Entry>(make(sym, widths[sym]));
+        }
         if (count <= 4) {
             // The longest codes, which are most of them, fill one to four.
             for (std::size_t k = 0; k < count; ++k) table[pos + k] = entry;

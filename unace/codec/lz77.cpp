@@ -30,7 +30,7 @@ inline void copy16(std::uint8_t* d, const std::uint8_t* s) {
 }
 
 // The most a match copy writes past its end.
-constexpr std::size_t kCopyOvershoot = 15;
+constexpr std::size_t kCopyOvershoot = 31;
 static_assert(kCopyOvershoot + 1 <= Window::kSlack);
 
 // The copies of distances below 16 (see copyMatch), out of the loop's way:
@@ -68,14 +68,21 @@ inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
         copyNear(d, dist, len);
         return;
     }
-    // A chunk reads nothing this copy has yet to write.
+    // A chunk reads nothing this copy has yet to write. The first 32 bytes
+    // go whatever the length: most matches are no longer, and the loop's
+    // test is then one that is seldom taken.
     const std::uint8_t* s = d - dist;
     std::uint8_t* const end = d + len;
     copy16(d, s);
-    while (d + 16 < end) {
+    copy16(d + 16, s + 16);
+    if (__builtin_expect(len > 32, 0)) {
         d += 16;
         s += 16;
-        copy16(d, s);
+        do {
+            d += 16;
+            s += 16;
+            copy16(d, s);
+        } while (d + 16 < end);
     }
 }
 
@@ -150,21 +157,25 @@ constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
 }
 constexpr std::array<std::uint32_t, kMainSymbols> kMeanings = makeMeanings();
 
-constexpr std::uint32_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
+constexpr std::uint64_t kNoMainCode = kSpecial | (kInvalidSymbol << kSymbolShift) | 1;
 
-std::uint32_t mainEntry(unsigned sym, unsigned width) {
+std::uint64_t mainEntry(unsigned sym, unsigned width, unsigned code) {
     const std::uint32_t m = kMeanings[sym];
     if (m & kSpecial) return m | width;
-    // A match consumes its code and its extra distance bits at once.
-    const unsigned extra = m >= kLiteral ? 0 : (m >> kExtraShift) & kExtraMask;
-    return m | (width + extra) | (width << kFirstWidthShift);
+    if (m >= kLiteral) return m | width | (width << kFirstWidthShift);
+    // A match consumes its code and its extra distance bits at once. What
+    // that reads is the code above the extra bits; less the entry's top
+    // half, it is the raw distance (the leading one above the extra bits).
+    const unsigned extra = (m >> kExtraShift) & kExtraMask;
+    const unsigned top = (m >> kTopShift) & 1u;
+    const std::uint32_t take = (code - top) << extra;  // modulo 2^32: code may be 0
+    return (std::uint64_t{take} << kTakeShift) | m | (width + extra) | (width << kFirstWidthShift);
 }
 
-std::uint16_t lengthEntry(unsigned sym, unsigned width) {
+std::uint16_t lengthEntry(unsigned sym, unsigned width, unsigned) {
     return static_cast<std::uint16_t>((sym << kLengthShift) | width);
 }
-constexpr std::uint16_t kNoLengthCode = static_cast<std::uint16_t>((kNoLength << kLengthShift) | 1);
-static_assert(kNoLength >= kLengthSymbols);
+constexpr std::uint16_t kNoLengthCode = kNoLength | 1;
 
 // A block this long may get its literal pairs: the pass over the table costs
 // about as much as a few thousand literals gain.
@@ -192,7 +203,7 @@ constexpr std::uint64_t kPairGain = 20;
 // shares, and the pass visits the entries of every literal that has a
 // partner that fits. On binaries, whose literal codes are long, a pair is
 // met by about 2 % of the steps and the pass would cost more than it gains.
-void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
+void pairLiterals(LzTable<std::uint64_t>& t, std::uint32_t symbols) {
     const unsigned bits = t.indexBits();
     const std::size_t size = std::size_t{1} << bits;
     std::uint32_t codes[kLz77CodeWidth + 1] = {};
@@ -210,9 +221,9 @@ void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
         met += span * fit;
     }
     if (met * symbols * kPairGain <= (visited * kPairVisitCost) << (2 * bits)) return;
-    std::uint32_t* const e = t.entries.data();
+    std::uint64_t* const e = t.entries.data();
     for (std::size_t i = 0; i < size;) {
-        const std::uint32_t first = e[i];
+        const auto first = static_cast<std::uint32_t>(e[i]);
         if (first == kNoMainCode) break;
         const unsigned w1 =
             first & kSpecial ? first & kWidthMask : (first >> kFirstWidthShift) & kWidthMask;
@@ -222,8 +233,8 @@ void pairLiterals(LzTable<std::uint32_t>& t, std::uint32_t symbols) {
             continue;
         }
         for (std::size_t k = 0; k < run; ++k) {
-            const std::uint32_t here = e[i + k];
-            const std::uint32_t second = e[k << w1];
+            const auto here = static_cast<std::uint32_t>(e[i + k]);  // a literal
+            const auto second = static_cast<std::uint32_t>(e[k << w1]);
             const unsigned w2 = (second >> kFirstWidthShift) & kWidthMask;
             if (second < kLiteral || w1 + w2 > bits) continue;
             e[i + k] = (here & ~(kWidthMask | kLiteral | kPair | (0xFFu << kSecondByteShift))) |
@@ -365,8 +376,8 @@ CodecStatus Lz77::readBlock(BitReader& bits) {
 namespace {
 
 // A step's output and symbols at most, for the margins of the fast gear.
-constexpr std::uint64_t kStepOutput = 2 + kMaxMatch;
-constexpr std::uint32_t kStepSymbols = 4;
+constexpr std::uint64_t kStepOutput = 4 + kMaxMatch;
+constexpr std::uint32_t kStepSymbols = 6;
 
 // What a match needs besides the registers: the length table and the
 // bounds of the history.
@@ -379,24 +390,49 @@ struct MatchLimits {
     std::uint64_t hardLeft;
 };
 
+// The fast gear's bit count: only its low six bits are the count, so that
+// a step takes an entry's whole value off it (the entry's low six bits are
+// its shift count) without a mask; the bits above are whatever the
+// subtractions left there.
+constexpr unsigned kLooseMask = 63;
+
+// A refill of BitRegs::refillFast for a loose count.
+inline void refillLoose(BitRegs& b) {
+    std::uint64_t w;
+    std::memcpy(&w, b.pos, 8);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    b.acc |= w >> (b.count & kLooseMask);
+    b.pos += (~b.count >> 3) & 7;  // (63 - count) / 8
+    b.count |= 56;
+}
+
 // A match after its main code (e) has been looked up; false when the
 // stream is corrupt. CheckHard: the match may not end beyond the run's hard
-// limit (the fast gear has left room for the longest).
-template <bool CheckHard>
-inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs& b, History& hist,
-                                                       std::uint8_t*& out, const MatchLimits& m) {
+// limit (the fast gear has left room for the longest). Loose: b.count is
+// the fast gear's loose count. `matched` grows by the length less one.
+template <bool CheckHard, bool Loose>
+inline __attribute__((always_inline)) bool decodeMatch(std::uint64_t entry, BitRegs& b,
+                                                       History& hist, std::uint8_t*& out,
+                                                       std::size_t& matched, const MatchLimits& m) {
     // The code and the extra bits in one: the extra bits are the last of
-    // them. A repeat has no extra bits and no leading one.
-    const unsigned total = e & kShiftMask;
-    const unsigned extra = (e >> kExtraShift) & kExtraMask;
-    const auto read = static_cast<std::uint32_t>(b.acc >> (64 - total));
-    hist.d[History::kNew] = (((e >> kTopShift) & 1u) << extra) | (read & ((1u << extra) - 1));
-    b.skip(total);
+    // them, and the entry's top half turns what was read into the raw
+    // distance (a repeat's is of no account: it takes another slot). The
+    // entries are their own shift counts (the shift takes the low six
+    // bits), so that the lookups wait on no mask. A match's count is at
+    // least 1: 64 - count is -count in six bits.
+    const auto e = static_cast<std::uint32_t>(entry);
+    const auto read = static_cast<std::uint32_t>(b.acc >> ((0u - e) & 63));
+    hist.d[History::kNew] = read - static_cast<std::uint32_t>(entry >> kTakeShift);
+    b.acc <<= e & 63;
+    b.count -= Loose ? e : e & kShiftMask;
     const std::uint32_t raw = hist.take((e >> kSlotShift) & kSlotMask);
     const std::uint16_t le = m.lengths.lookup(b);
-    b.skip(le & kWidthMask);
+    b.acc <<= le & 63;
+    b.count -= Loose ? le : le & kWidthMask;
+    if (__builtin_expect(le & kNoLength, 0)) return false;
     const unsigned l = le >> kLengthShift;
-    if (__builtin_expect(l >= kLengthSymbols, 0)) return false;
     const std::size_t len = l + ((e >> kAdjustShift) & kAdjustMask);
     if (__builtin_expect(raw >= m.safeRaw, 0) &&
         (raw >= static_cast<std::size_t>(out - m.held) || raw >= m.keep))
@@ -404,73 +440,95 @@ inline __attribute__((always_inline)) bool decodeMatch(std::uint32_t e, BitRegs&
     if (CheckHard && len > m.hardLeft - static_cast<std::uint64_t>(out - m.start)) return false;
     copyMatch(out, std::size_t{raw} + 1, len);
     out += len;
+    matched += len - 1;
     return true;
 }
 
 enum class Stretch { Done, Special, Corrupt };
 
 // The fast gear: n >= 1 steps without a check of the margins. A step is up
-// to two lookups: a literal entry (one or two literals), then another
-// literal entry or a match. Its first lookup takes the bits left from the
-// step before (at least a code's worth), and the refill follows it, so
-// that the refill's load and the lookup's load run side by side instead
-// of one after the other; a step of a literal and a long match refills
-// once more. Special: a special entry was met (and not consumed). A
+// to three lookups: up to three literal entries (one or two literals
+// each), or up to two and then a match. Its first lookup takes the bits
+// left from the step before (at least a code's worth), and the refill
+// follows it, so that the refill's load and the lookup's load run side by
+// side instead of one after the other; a match after two literal entries
+// refills first, and a step of one literal entry and a long match refills
+// after it. Special: a special entry was met (and not consumed). A
 // function of its own, so that its registers are allocated for it alone.
 UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint8_t*& outRef,
                                                         std::uint32_t& leftRef, History& histRef,
                                                         std::uint64_t n,
-                                                        LzView<std::uint32_t> mainTable,
+                                                        LzView<std::uint64_t> mainTable,
                                                         const MatchLimits& limits) {
     // One refill covers a literal code and then a whole match (its code,
-    // extra bits and length code); a match alone leaves a code's worth for
-    // the next step's first lookup.
+    // extra bits and length code), or three literal codes and the next
+    // step's first lookup; a match alone leaves a code's worth for the next
+    // step's first lookup. (A pair's codes fit the index: one code's worth.)
     static_assert(3 * kLz77CodeWidth + kMaxDistanceExtraBits <= BitReader::kRefillBits);
     static_assert(2 * kLz77CodeWidth + kMaxDistanceExtraBits + kLz77CodeWidth <=
                   BitReader::kRefillBits);
+    static_assert(4 * kLz77CodeWidth <= BitReader::kRefillBits);
     // Locals: stores into the window are byte stores, which may alias
     // anything reached through a pointer.
     BitRegs b = regs;
     std::uint8_t* out = outRef;
-    std::uint32_t left = leftRef;
+    std::uint8_t* const out0 = out;
+    // The symbols are counted at the end: a literal is a byte of output, a
+    // match its length less this.
+    std::size_t matched = 0;
     History hist = histRef;
     const MatchLimits m = limits;
     Stretch result = Stretch::Done;
-    b.refillFast();
+    refillLoose(b);
     for (; n > 0; --n) {
-        std::uint32_t e = mainTable.lookup(b);
-        b.refillFast();
+        std::uint64_t entry = mainTable.lookup(b);
+        refillLoose(b);
+        auto e = static_cast<std::uint32_t>(entry);
         if (__builtin_expect(e >= kLiteral, 1)) {
-            b.skip(e & kShiftMask);
+            b.acc <<= e & 63;
+            b.count -= e;
             storeLiterals(out, e);
-            const unsigned k = e >> kCountShift;
-            out += k;
-            left -= k;
-            e = mainTable.lookup(b);
+            out += e >> kCountShift;
+            entry = mainTable.lookup(b);
+            e = static_cast<std::uint32_t>(entry);
             if (e >= kLiteral) {
-                b.skip(e & kShiftMask);
+                b.acc <<= e & 63;
+                b.count -= e;
                 storeLiterals(out, e);
-                const unsigned k2 = e >> kCountShift;
-                out += k2;
-                left -= k2;
-                continue;
+                out += e >> kCountShift;
+                entry = mainTable.lookup(b);
+                e = static_cast<std::uint32_t>(entry);
+                if (e >= kLiteral) {
+                    b.acc <<= e & 63;
+                    b.count -= e;
+                    storeLiterals(out, e);
+                    out += e >> kCountShift;
+                    continue;
+                }
+                // Two literal codes and a whole match may be more than a
+                // refill holds.
+                refillLoose(b);
             }
         }
         if (__builtin_expect(e & kSpecial, 0)) {
             result = Stretch::Special;
             break;
         }
-        --left;
-        if (!decodeMatch<false>(e, b, hist, out, m)) {
+        if (!decodeMatch<false, true>(entry, b, hist, out, matched, m)) {
             result = Stretch::Corrupt;
             break;
         }
         // A literal and the longest match leave fewer bits than a code.
-        if (__builtin_expect(b.count < kLz77CodeWidth, 0)) b.refillFast();
+        if (__builtin_expect((b.count & kLooseMask) < kLz77CodeWidth, 0)) refillLoose(b);
     }
+    // The mask after the loop, where the compiler would otherwise work it
+    // out on every way out of a step.
+    unsigned count = b.count;
+    asm("" : "+r"(count));
+    b.count = count & kLooseMask;
     regs = b;
     outRef = out;
-    leftRef = left;
+    leftRef -= static_cast<std::uint32_t>(static_cast<std::size_t>(out - out0) - matched);
     histRef = hist;
     return result;
 }
@@ -516,7 +574,7 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
     // reloaded after every literal.
     BitRegs b = bits.regs();
     std::uint8_t* out = start;
-    LzView<std::uint32_t> mainTable = main_.view();
+    LzView<std::uint64_t> mainTable = main_.view();
     std::uint32_t left = left_;
     History hist;
     std::memcpy(hist.d, dist_, sizeof dist_);
@@ -571,7 +629,8 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
             }
             --left;
             if (b.count < kSymbolBits) bits.refill(b);
-            const std::uint32_t e = mainTable.lookup(b);
+            const std::uint64_t entry = mainTable.lookup(b);
+            const auto e = static_cast<std::uint32_t>(entry);
             if (e >= kLiteral) {
                 b.skip((e >> kFirstWidthShift) & kWidthMask);
                 *out++ = static_cast<std::uint8_t>(e >> kByteShift);
@@ -589,7 +648,8 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
                 st = CodecStatus::Corrupt;
                 goto end;
             }
-            if (!decodeMatch<true>(e, b, hist, out, limits)) {
+            std::size_t matched = 0;
+            if (!decodeMatch<true, false>(entry, b, hist, out, matched, limits)) {
                 st = CodecStatus::Corrupt;
                 goto end;
             }

@@ -79,7 +79,7 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 // The entries of the LZ77 loop's tables say what the symbol means, so the
 // loop needs no second lookup and no compare chain.
 //
-// Main table (32 bits):
+// Main table (64 bits; everything but a match's distance in the low 32):
 //   bits 0..5    bits the entry consumes: a literal's code or both codes
 //                of a pair (bits 4..5 clear), a match's code and its extra
 //                distance bits, a special's code (bits 4..5 clear); a shift
@@ -95,10 +95,14 @@ CodecStatus readModeRecord(BitReader& bits, ModeRecord& rec);
 //                leading one (every class but 0), bits 14..16 the length
 //                adjustment (2..4), bits 17..19 the slot of the distance
 //                history it takes (0..3 a repeat, 4 a new distance: all four
-//                move back)
+//                move back); bits 32..63 what to take off the bits the
+//                shift count covers to leave the raw distance of a new
+//                distance: the code less the leading one, above the extra
+//                bits (modulo 2^32)
 //   special:     bits 16..24 the symbol (kInvalidSymbol for no code)
-// Length table (16 bits): bits 0..3 the width, bits 4..15 the length
-// symbol, 0xFFF for no code.
+// Length table (16 bits): bits 0..3 the width (bits 4..5 clear, so that the
+// entry is its own shift count), bit 6 no code, bits 8..15 the length
+// symbol.
 namespace lzentry {
 inline constexpr std::uint32_t kWidthMask = 0xF;
 inline constexpr std::uint32_t kShiftMask = 0x3F;  // width plus the clear bits above it
@@ -118,8 +122,10 @@ inline constexpr std::uint32_t kAdjustMask = 0x7;
 inline constexpr unsigned kSlotShift = 17;
 inline constexpr std::uint32_t kSlotMask = 0x7;
 inline constexpr unsigned kSymbolShift = 16;
-inline constexpr unsigned kLengthShift = 4;
-inline constexpr std::uint16_t kNoLength = 0xFFF;
+inline constexpr unsigned kTakeShift = 32;
+inline constexpr std::uint16_t kNoLength = 1u << 6;
+inline constexpr unsigned kLengthShift = 8;
+static_assert(kLengthSymbols <= (1u << (16 - kLengthShift)), "a length symbol fits its field");
 static_assert(kLz77CodeWidth <= kWidthMask, "a width fits its field");
 static_assert(kLz77CodeWidth + kMaxDistanceExtraBits <= kShiftMask && kShiftMask < kSpecial,
               "a match's code and extra bits fit the shift count");
@@ -169,7 +175,7 @@ public:
 private:
     CodecStatus readBlock(BitReader& bits);
 
-    LzTable<std::uint32_t> main_;
+    LzTable<std::uint64_t> main_;
     LzTable<std::uint16_t> lengths_;
     std::uint32_t left_ = 0;
     std::uint32_t dist_[4] = {0, 0, 0, 0};
