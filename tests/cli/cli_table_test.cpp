@@ -573,7 +573,7 @@ TEST(CliMessages, MiddleVolumeOnce) {
 // entry is decoded (the library keeps at most two volumes open), and never
 // as a bare read error; with room enough the run succeeds.
 TEST(CliMessages, OpenFileLimitIsNamed) {
-    bool reopened = false, succeeded = false;
+    bool reopened = false, succeeded = false, typeChecksFailed = false;
     for (long limit = 4; limit <= 24 && !succeeded; ++limit) {
         const std::string dest = testace::makeTempDir();
         Launch l;
@@ -586,6 +586,14 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
         if (o.status == 127 &&
             o.err.find("error while loading shared libraries") != std::string::npos)
             continue;
+        // And UBSan checks the type of an object with descriptors of its
+        // own the first time: without one left it takes the object for one
+        // of an invalid type. That limit shows nothing of the tool.
+        if (o.err.find("runtime error: ") != std::string::npos &&
+            o.err.find("invalid vptr") != std::string::npos) {
+            typeChecksFailed = true;
+            continue;
+        }
         if (o.status == 0) {
             succeeded = true;
             continue;
@@ -604,6 +612,8 @@ TEST(CliMessages, OpenFileLimitIsNamed) {
                 reopened = true;
     }
     EXPECT_TRUE(succeeded);
+    if (!reopened && typeChecksFailed)
+        GTEST_SKIP() << "every limit that stops the run stops UBSan's type checks first";
     EXPECT_TRUE(reopened) << "no limit made the reopening of a volume fail";
 }
 
