@@ -177,6 +177,20 @@ int main(int argc, char** argv) {
             a.addFile("ok\\..\\..\\up.txt", text(50, 16), o);
             save("bad_hostile_names.ace", a);
         }
+        {
+            // Folder entries that carry data, stored and packed: the folder
+            // is made, its data neither decoded nor written.
+            Archive a;
+            EntryOptions o = with(Method::Stored);
+            o.attributes = 0x10;
+            a.addFile("d", text(80, 19), o);
+            a.addFile("d/f.txt", text(60, 20), with(Method::Stored));
+            o = with(Method::Lz77);
+            o.attributes = 0x10;
+            a.addFile("e", text(400, 21), o);
+            a.addFile("e/g.txt", text(60, 22), with(Method::Lz77));
+            save("bad_folder_with_data.ace", a);
+        }
         const struct {
             acewriter::Fault fault;
             const char* name;

@@ -20,8 +20,8 @@ namespace {
 }
 
 bool knownCode(int32_t c) {
-    return (c >= ACE_OK && c <= ACE_ERR_SOLID_CHAIN && c != 5) || c == ACE_END_ARCHIVE ||
-           c == ACE_ERR_PASSWORD_NEEDED || c == ACE_STOP;
+    return (c >= ACE_OK && c <= ACE_ERR_FOLDER_DATA && c != ACE_ERR_PRECHECK) ||
+           c == ACE_END_ARCHIVE || c == ACE_ERR_PASSWORD_NEEDED || c == ACE_STOP;
 }
 
 int32_t onVolume(const char*, int32_t state) { return state == ACE_VOLUME_CONTINUE ? 1 : 0; }
