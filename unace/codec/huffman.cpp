@@ -62,6 +62,13 @@ constexpr EqualOrders kEqualOrder = makeEqualOrders();
 
 void sortEqual(std::uint16_t* v, int lo, int hi) {
     const auto m = static_cast<unsigned>(hi - lo + 1);
+    if (m <= 4) {
+        // Three or four entries (the most common): the halves are too short
+        // to sort, so the order is the reversal alone.
+        std::swap(v[lo], v[hi]);
+        if (m == 4) std::swap(v[lo + 1], v[hi - 1]);
+        return;
+    }
     if (m >= kEqualOrders) {
         sortEqualSlow(v, lo, hi);
         return;
