@@ -198,13 +198,15 @@ unsigned orderCodes(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::ui
     std::uint16_t padded[kSortPad + kMaxSymbols + kSortPad];
     std::uint16_t* const sorted = padded + kSortPad;
     std::memset(padded, 0, kSortPad * sizeof padded[0]);
-    for (unsigned i = 0; i < n; ++i) sorted[i] = makeEntry(i, widths[i]);
+    unsigned used = 0;  // the sort puts the used symbols first
+    for (unsigned i = 0; i < n; ++i) {
+        sorted[i] = makeEntry(i, widths[i]);
+        used += widths[i] != 0;
+    }
     std::memset(sorted + n, 0, kSortPad * sizeof padded[0]);
     if (n > 1) sortDescending(sorted, 0, static_cast<int>(n) - 1);
     std::memcpy(v, sorted, n * sizeof v[0]);
 
-    unsigned used = 0;
-    while (used < n && v[used] >= widthBound(1)) ++used;
     if (used < 2) {
         widths[entrySymbol(v[0])] = 1;
         if (used == 0) used = 1;
