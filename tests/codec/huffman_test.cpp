@@ -165,7 +165,13 @@ TEST(HuffmanOrder, DegenerateCodesConsumeOneBit) {
 }
 
 TEST(HuffmanOrder, RejectsOverfullCodesAndWidthsAboveTheLimit) {
-    const std::vector<std::vector<std::uint8_t>> bad = {{1, 1, 1}, {2, 2, 2, 2, 2}, {8, 1}};
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        {1, 1, 1},
+        {2, 2, 2, 2, 2},
+        {8, 1},
+        // too wide among the first sixteen widths, and after them
+        {0, 0, 0, 8, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200}};
     for (auto widths : bad) {
         std::vector<std::uint16_t> table(1u << kMax);
         EXPECT_FALSE(unace::buildHuffmanTable(widths.data(), static_cast<unsigned>(widths.size()),

@@ -62,6 +62,13 @@ constexpr EqualOrders kEqualOrder = makeEqualOrders();
 
 void sortEqual(std::uint16_t* v, int lo, int hi) {
     const auto m = static_cast<unsigned>(hi - lo + 1);
+    if (m <= 4) {
+        // Three or four entries (the most common): the halves are too short
+        // to sort, so the order is the reversal alone.
+        std::swap(v[lo], v[hi]);
+        if (m == 4) std::swap(v[lo + 1], v[hi - 1]);
+        return;
+    }
     if (m >= kEqualOrders) {
         sortEqualSlow(v, lo, hi);
         return;
@@ -183,21 +190,56 @@ void sortDescending(std::uint16_t* v, int lo, int hi) {
 unsigned orderCodes(std::uint8_t* widths, unsigned n, unsigned maxWidth, std::uint16_t* v,
                     unsigned& widest) {
     if (n == 0 || n > kMaxSymbols) return 0;
-    std::uint8_t w = 0;  // a byte, so the compiler can take the maximum sixteen at a time
-    for (unsigned i = 0; i < n; ++i) w = std::max(w, widths[i]);
-    widest = w;
-    if (widest > maxWidth) return 0;  // no order makes such a code valid
     // The scans read a little beyond the range: padding on both sides.
     std::uint16_t padded[kSortPad + kMaxSymbols + kSortPad];
     std::uint16_t* const sorted = padded + kSortPad;
     std::memset(padded, 0, kSortPad * sizeof padded[0]);
-    for (unsigned i = 0; i < n; ++i) sorted[i] = makeEntry(i, widths[i]);
+    // The entries, the widest width and the count of used symbols (the sort
+    // puts them first) in one pass; an entry made of a width too wide for
+    // it is never sorted.
+    unsigned i = 0;
+    unsigned w = 0;
+    unsigned used = 0;
+#if defined(__SSE2__)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i eight = _mm_set1_epi16(8);
+        __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        __m128i most = zero;
+        __m128i unused = zero;  // per byte lane, at most kMaxSymbols / 16 of them
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(widths + i));
+            most = _mm_max_epu8(most, x);
+            unused = _mm_sub_epi8(unused, _mm_cmpeq_epi8(x, zero));
+            const __m128i low = _mm_slli_epi16(_mm_unpacklo_epi8(x, zero), kEntryWidthShift);
+            const __m128i high = _mm_slli_epi16(_mm_unpackhi_epi8(x, zero), kEntryWidthShift);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sorted + i), _mm_or_si128(low, index));
+            index = _mm_add_epi16(index, eight);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sorted + i + 8), _mm_or_si128(high, index));
+            index = _mm_add_epi16(index, eight);
+        }
+        most = _mm_max_epu8(most, _mm_srli_si128(most, 8));
+        most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+        most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+        most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+        w = static_cast<unsigned>(_mm_cvtsi128_si32(most)) & 0xFFu;
+        const __m128i sums = _mm_sad_epu8(unused, zero);
+        const auto zeros = static_cast<unsigned>(_mm_cvtsi128_si32(sums) +
+                                                 _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        used = i - zeros;
+    }
+#endif
+    for (; i < n; ++i) {
+        sorted[i] = makeEntry(i, widths[i]);
+        w = std::max(w, unsigned{widths[i]});
+        used += widths[i] != 0;
+    }
+    widest = w;
+    if (widest > maxWidth) return 0;  // no order makes such a code valid
     std::memset(sorted + n, 0, kSortPad * sizeof padded[0]);
     if (n > 1) sortDescending(sorted, 0, static_cast<int>(n) - 1);
     std::memcpy(v, sorted, n * sizeof v[0]);
 
-    unsigned used = 0;
-    while (used < n && v[used] >= widthBound(1)) ++used;
     if (used < 2) {
         widths[entrySymbol(v[0])] = 1;
         if (used == 0) used = 1;

@@ -82,8 +82,14 @@ bool fillTable(const std::uint16_t* v, unsigned used, const std::uint8_t* widths
             entry = static_cast<Entry>(make(sym, widths[sym]));
         }
         if (count <= 4) {
-            // The longest codes, which are most of them, fill one to four.
-            for (std::size_t k = 0; k < count; ++k) table[pos + k] = entry;
+            // The longest codes, which are most of them, fill one, two or
+            // four entries: four stores at pos + k * count / 4 cover each
+            // case without a loop and stay inside the code's run.
+            Entry* const at = table + pos;
+            at[0] = entry;
+            at[count >> 2] = entry;
+            at[count >> 1] = entry;
+            at[(3 * count) >> 2] = entry;
         } else {
             fillEntries(table + pos, count, entry);
         }
