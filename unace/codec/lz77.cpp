@@ -127,6 +127,16 @@ inline void storeLiterals(std::uint8_t* out, std::uint32_t e) {
     std::memcpy(out, &v, 2);
 }
 
+// Takes the literal entry `e` off the bit buffer and writes its one or two
+// literals.
+inline __attribute__((always_inline)) void takeLiterals(BitRegs& b, std::uint8_t*& out,
+                                                        std::uint32_t e) {
+    b.acc <<= e & 63;
+    b.count -= e;
+    storeLiterals(out, e);
+    out += e >> kCountShift;
+}
+
 // What each main symbol means, as a main-table entry without its width.
 constexpr std::array<std::uint32_t, kMainSymbols> makeMeanings() {
     std::array<std::uint32_t, kMainSymbols> m{};
@@ -485,24 +495,15 @@ UNACE_CLONED __attribute__((noinline)) Stretch fastGear(BitRegs& regs, std::uint
         refillLoose(b);
         auto e = static_cast<std::uint32_t>(entry);
         if (__builtin_expect(e >= kLiteral, 1)) {
-            b.acc <<= e & 63;
-            b.count -= e;
-            storeLiterals(out, e);
-            out += e >> kCountShift;
+            takeLiterals(b, out, e);
             entry = mainTable.lookup(b);
             e = static_cast<std::uint32_t>(entry);
             if (e >= kLiteral) {
-                b.acc <<= e & 63;
-                b.count -= e;
-                storeLiterals(out, e);
-                out += e >> kCountShift;
+                takeLiterals(b, out, e);
                 entry = mainTable.lookup(b);
                 e = static_cast<std::uint32_t>(entry);
                 if (e >= kLiteral) {
-                    b.acc <<= e & 63;
-                    b.count -= e;
-                    storeLiterals(out, e);
-                    out += e >> kCountShift;
+                    takeLiterals(b, out, e);
                     continue;
                 }
                 // Two literal codes and a whole match may be more than a
