@@ -24,6 +24,25 @@ void joinComponents(const std::vector<std::string>& components, std::size_t coun
     }
 }
 
+Destination::Held& Destination::hold(std::string key, NativeHandle fd, bool made) {
+    // The folder just held has the latest use: never the one dropped. The
+    // place of the dropped one is filled again.
+    Held* slot = nullptr;
+    if (held_.size() >= kHeld) {
+        slot = &held_.front();
+        for (Held& h : held_)
+            if (h.used < slot->used) slot = &h;
+        closeHandle(slot->fd);
+        slot->names.clear();
+    }
+    Held& h = slot ? *slot : held_.emplace_back();
+    h.key = std::move(key);
+    h.fd = fd;
+    h.used = ++clock_;
+    h.made = made;
+    return h;
+}
+
 // A hidden name nobody else picks: the file is created only if it is free.
 std::string Destination::tempName() {
     if (!random_) random_ = std::make_unique<std::mt19937_64>(std::random_device{}());

@@ -166,6 +166,8 @@ std::uint64_t nameKey(const std::string& name) {
 
 }  // namespace
 
+void closeHandle(NativeHandle h) { ::close(h); }
+
 // --- Destination ------------------------------------------------------------
 
 Destination::~Destination() { closeFolders(); }
@@ -297,25 +299,6 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
     }
     fd = hold(key, dir.release(), made && create).fd;
     return ACE_OK;
-}
-
-Destination::Held& Destination::hold(std::string key, int fd, bool made) {
-    // The folder just held has the latest use: never the one dropped. The
-    // place of the dropped one is filled again.
-    Held* slot = nullptr;
-    if (held_.size() >= kHeld) {
-        slot = &held_.front();
-        for (Held& h : held_)
-            if (h.used < slot->used) slot = &h;
-        ::close(slot->fd);
-        slot->names.clear();
-    }
-    Held& h = slot ? *slot : held_.emplace_back();
-    h.key = std::move(key);
-    h.fd = fd;
-    h.used = ++clock_;
-    h.made = made;
-    return h;
 }
 
 int32_t Destination::makeDirectory(const std::string& dest,

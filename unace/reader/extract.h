@@ -53,6 +53,7 @@ inline NativeHandle const kNoHandle = reinterpret_cast<void*>(-1);
 using NativeHandle = int;
 constexpr NativeHandle kNoHandle = -1;
 #endif
+void closeHandle(NativeHandle h);
 
 // The destination folders of one archive: held descriptors, the directory
 // times to set at the end, and the system's reason for the last failure.
@@ -134,7 +135,7 @@ private:
     };
     static constexpr std::size_t kHeld = 16;
     // Holds `fd` as the folder `key`, dropping the least recently used one
-    // when all places are taken (POSIX).
+    // when all places are taken.
     Held& hold(std::string key, NativeHandle fd, bool made);
 
     std::string dest_;

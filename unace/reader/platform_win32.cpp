@@ -263,6 +263,8 @@ void Destination::closeFolders() {
     unnamed_ = Unnamed::Unknown;  // the next destination may be on another volume
 }
 
+void closeHandle(NativeHandle h) { ::CloseHandle(h); }
+
 void Destination::setReason(int err) { reason_ = err ? systemErrorText(err) : std::string(); }
 
 void Destination::setWindowsReason(unsigned long code) {
@@ -351,14 +353,7 @@ int32_t Destination::openFolder(const std::string& dest, const std::vector<std::
     chain.pop_back();
     closeChain();
 
-    if (held_.size() >= kHeld) {
-        auto oldest = held_.begin();
-        for (auto it = held_.begin(); it != held_.end(); ++it)
-            if (it->used < oldest->used) oldest = it;
-        ::CloseHandle(oldest->fd);
-        held_.erase(oldest);
-    }
-    held_.push_back({key, folder, ++clock_, path});
+    hold(key, folder, false).path = path;
     fd = folder;
     return ACE_OK;
 }
@@ -549,8 +544,10 @@ int32_t FileWriter::placeUnnamed() {
         owner_.setWindowsReason(errorOfStatus(status));
         return ACE_ERR_CREATE;
     }
+    // Read-only comes by the new name: which file that must be is known now.
+    const bool readOnly = (wanted_ & FILE_ATTRIBUTE_READONLY) != 0;
     BY_HANDLE_FILE_INFORMATION placed{};
-    const bool known = ::GetFileInformationByHandle(fd_, &placed) != 0;
+    const bool known = readOnly && ::GetFileInformationByHandle(fd_, &placed) != 0;
     // The temporary name goes with the handle.
     const bool closed = ::CloseHandle(fd_) != 0;
     fd_ = kNoHandle;
@@ -558,7 +555,7 @@ int32_t FileWriter::placeUnnamed() {
         owner_.setWindowsReason(::GetLastError());
         return ACE_ERR_WRITE;
     }
-    if ((wanted_ & FILE_ATTRIBUTE_READONLY) && known) {
+    if (known) {
         HANDLE h = ::CreateFileW(targetPath_.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
