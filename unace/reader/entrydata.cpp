@@ -24,43 +24,35 @@ bool PieceSource::nextPiece() {
     return piece_ < pieces_.size();
 }
 
+bool PieceSource::readPieces(std::uint8_t* dst, std::size_t want, std::size_t& got) {
+    while (got < want && nextPiece()) {
+        const Piece& p = pieces_[piece_];
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(p.size - inPiece_, want - got));
+        if (!p.volume->file.readAt(p.offset + inPiece_, dst + got, n)) {
+            failed_ = true;
+            return false;
+        }
+        got += n;
+        inPiece_ += n;
+    }
+    return true;
+}
+
 // Fills the buffer completely unless the data ends, so that it always holds
 // whole cipher blocks.
 bool PieceSource::refill() {
     bufPos_ = bufLen_ = 0;
-    while (bufLen_ < kReadBuffer && nextPiece()) {
-        const Piece& p = pieces_[piece_];
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(p.size - inPiece_, kReadBuffer - bufLen_));
-        if (!p.volume->file.readAt(p.offset + inPiece_, buffer_.get() + bufLen_, n)) {
-            failed_ = true;
-            return false;
-        }
-        bufLen_ += n;
-        inPiece_ += n;
-    }
-    if (cipher_ && bufLen_) cipher_->decrypt(buffer_.get(), bufLen_ & ~std::size_t{7});
+    if (!readPieces(buffer_.get(), kReadBuffer, bufLen_)) return false;
+    if (bufLen_) cipher_->decrypt(buffer_.get(), bufLen_ & ~std::size_t{7});
     return true;
 }
 
 CodecStatus PieceSource::read(std::uint8_t* dst, std::size_t want, std::size_t& got) {
     got = 0;
     if (failed_) return CodecStatus::ReadError;
-    if (!cipher_) {
-        // Straight from the volume (its own buffer serves the short reads).
-        while (got < want && nextPiece()) {
-            const Piece& p = pieces_[piece_];
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(p.size - inPiece_, want - got));
-            if (!p.volume->file.readAt(p.offset + inPiece_, dst + got, n)) {
-                failed_ = true;
-                return CodecStatus::ReadError;
-            }
-            got += n;
-            inPiece_ += n;
-        }
-        return CodecStatus::Ok;
-    }
+    // Straight from the volume (its own buffer serves the short reads).
+    if (!cipher_) return readPieces(dst, want, got) ? CodecStatus::Ok : CodecStatus::ReadError;
     while (got < want) {
         if (bufPos_ == bufLen_) {
             if (!refill()) return CodecStatus::ReadError;

@@ -33,7 +33,10 @@ public:
 private:
     // Steps over the pieces read to their end; false after the last.
     bool nextPiece();
-    bool refill();  // the buffer, decrypted
+    // Reads from the pieces into dst + got until `want` or their end; false
+    // on a read error.
+    bool readPieces(std::uint8_t* dst, std::size_t want, std::size_t& got);
+    bool refill();  // the buffer, decrypted (with a cipher only)
 
     const std::vector<Piece>& pieces_;
     Cipher* cipher_;
