@@ -1,8 +1,9 @@
 # Runs a Windows host program under Wine on one fixture and checks what it
 # extracted against the fixture's md5 list.
 #   cmake -DWINE=... -DHOST=... -DARCHIVE=... -DMD5=... -DOUT=... [-DPASSWORD=...]
-#         [-DREFUSED=ON] [-DTOOL=ON] -P HostOnFixture.cmake
-# With TOOL, HOST is vekunace.exe: `t`, then `x -y -o OUT`.
+#         [-DREFUSED=ON] [-DTOOL=ON [-DBACKSLASH=ON]] -P HostOnFixture.cmake
+# With TOOL, HOST is vekunace.exe: `t`, then `x -y -o OUT`; with BACKSLASH
+# `x -y ARCHIVE OUT\`, the destination named as a Windows user writes it.
 # With REFUSED the archive must fail cleanly: the host reports the failure
 # and nothing at all is left in OUT.
 include("${CMAKE_CURRENT_LIST_DIR}/../packages/Md5List.cmake")
@@ -19,7 +20,13 @@ if(TOOL)
   if(NOT REFUSED AND NOT rc EQUAL 0)
     message(FATAL_ERROR "t exited with ${rc}\n${out}${err}")
   endif()
-  set(args x -y ${pw} -o "${OUT}" "${ARCHIVE}")
+  if(BACKSLASH)
+    # Wine's drive Z: is the root of the file system.
+    string(REPLACE "/" "\\" out_native "Z:${OUT}\\")
+    set(args x -y ${pw} "${ARCHIVE}" "${out_native}")
+  else()
+    set(args x -y ${pw} -o "${OUT}" "${ARCHIVE}")
+  endif()
 else()
   set(args "${ARCHIVE}" "${OUT}")
   if(DEFINED PASSWORD AND NOT PASSWORD STREQUAL "")

@@ -132,7 +132,7 @@ bool parseClassicCommandLine(int argc, char** argv, ClassicOptions& c, std::stri
     o.archive = operands[0];
     for (std::size_t k = 1; k < operands.size(); ++k) {
         const std::string& a = operands[k];
-        if (a.back() == '/') {
+        if (endsWithSeparator(a)) {
             if (destGiven) {
                 error = "two destination folders: " + nameText(o.dest) + " and " + nameText(a);
                 return false;

@@ -81,4 +81,27 @@ std::string jsonText(const std::string& text) {
     return out;
 }
 
+namespace {
+bool isSeparator(char c) {
+#if defined(_WIN32)
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+}  // namespace
+
+bool endsWithSeparator(const std::string& word) {
+    return !word.empty() && isSeparator(word.back());
+}
+
+void dropTrailingSeparators(std::string& path) {
+    while (path.size() > 1 && isSeparator(path.back())) {
+#if defined(_WIN32)
+        if (path[path.size() - 2] == ':') break;  // C:\ is not C:, the drive's current folder
+#endif
+        path.pop_back();
+    }
+}
+
 }  // namespace vekunace

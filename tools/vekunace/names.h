@@ -16,4 +16,11 @@ void appendNameText(std::string& out, std::string_view name);
 // not UTF-8 become U+FFFD.
 std::string jsonText(const std::string& text);
 
+// Whether a command-line word ends with a folder separator: '/', and on
+// Windows '\' too (what marks a word as the destination folder).
+bool endsWithSeparator(const std::string& word);
+// `path` without the separators at its end; a root keeps its own ("/",
+// and on Windows "C:\").
+void dropTrailingSeparators(std::string& path);
+
 }  // namespace vekunace

@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "convert.h"
+#include "names.h"
 
 namespace vekunace {
 
@@ -196,14 +197,11 @@ bool parseCommandLine(int argc, char** argv, Options& o, std::string& error) {
     }
     o.archive = operands[0];
     std::size_t next = 1;
-    // Only a word that ends with '/' is a destination: anything else is a
-    // name, as unzip, 7z and bsdtar read it.
-    if (extracts && !outputGiven && operands.size() > 1 && !operands[1].empty() &&
-        operands[1].back() == '/')
+    // Only a word that ends with '/' (on Windows '\' too) is a destination:
+    // anything else is a name, as unzip, 7z and bsdtar read it.
+    if (extracts && !outputGiven && operands.size() > 1 && endsWithSeparator(operands[1]))
         o.dest = operands[next++];
-    if (extracts) {
-        while (o.dest.size() > 1 && o.dest.back() == '/') o.dest.pop_back();
-    }
+    if (extracts) dropTrailingSeparators(o.dest);
     if (o.command == 'c') {
         if (operands.size() < 2) {
             error = "missing output file";
