@@ -220,6 +220,51 @@ TEST(Retyped, PasswordGivesWhatOneThreadGives) {
     testace::removeTree(dir);
 }
 
+// More long entries than jobs: once the walk is over each gets a worker,
+// and the workers pass the turns to decode on between them, several times
+// an entry. t, x and c give what one thread gives, the failing entry's
+// message in its place.
+TEST(Turns, MoreLongEntriesThanJobs) {
+    const std::string dir = testace::makeTempDir();
+    acewriter::Archive a;
+    acewriter::EntryOptions stored;
+    stored.method = acewriter::Method::Stored;
+    for (int i = 0; i < 5; ++i) {
+        acewriter::EntryOptions o = stored;
+        if (i == 3) o.fault = acewriter::Fault::DataCrc;
+        a.addFile("long" + std::to_string(i) + ".bin", noise(9u << 20, 50 + i), o);
+    }
+    a.write(dir + "/long.ace");
+    for (const std::string verb : {"t", "x", "c"}) {
+        clitest::Outcome outcomes[2];
+        std::map<std::string, std::string> files[2];
+        const char* jobs[2] = {"1", "2"};
+        for (int k = 0; k < 2; ++k) {
+            const std::string dest = dir + "/" + verb + jobs[k];
+            clitest::Launch l;
+            l.args = {verb, "-v", "-j" + std::string(jobs[k]), dir + "/long.ace"};
+            if (verb == "x") l.args.push_back(dest + "/");
+            if (verb == "c") l.args.push_back(dest + ".tar");
+            outcomes[k] = clitest::runProcess(kTool, l);
+            for (std::string* s : {&outcomes[k].out, &outcomes[k].err})
+                for (std::size_t at; (at = s->find(dest)) != std::string::npos;)
+                    s->replace(at, dest.size(), "DEST");
+            if (fs::exists(dest)) files[k] = filesBelow(dest);
+            if (fs::exists(dest + ".tar"))
+                files[k]["tar"] = testace::md5Hex(testace::readFile(dest + ".tar"));
+        }
+        EXPECT_EQ(outcomes[0].status, 1) << verb << outcomes[0].err;
+        EXPECT_EQ(outcomes[1].status, outcomes[0].status) << verb << outcomes[1].err;
+        EXPECT_EQ(outcomes[1].out, outcomes[0].out) << verb;
+        EXPECT_EQ(outcomes[1].err, outcomes[0].err) << verb;
+        EXPECT_NE(outcomes[0].err.find("long3.bin: CRC error"), std::string::npos)
+            << verb << outcomes[0].err;
+        EXPECT_EQ(files[1], files[0]) << verb;
+        EXPECT_EQ(files[0].size(), verb == "x" ? 4u : 0u) << verb;
+    }
+    testace::removeTree(dir);
+}
+
 // Interrupted while a large first entry is being written and the later
 // small ones are done: the summary counts every entry left on disk.
 TEST(Interrupted, SummaryCountsWhatThreadsWrote) {

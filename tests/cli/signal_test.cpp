@@ -232,4 +232,39 @@ TEST_F(BigArchive, ProgressFitsANarrowTerminal) {
     EXPECT_GT(drawings, 0) << t;
 }
 
+// With threads, each byte counts once in the progress line: no drawing
+// shows more bytes done than the archive holds (c's spool and the data
+// callback see the same bytes).
+TEST_F(BigArchive, ProgressCountsEachByteOnce) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const std::regex sizes("([0-9.]+) (B|KiB|MiB|GiB)/([0-9.]+) (B|KiB|MiB|GiB)");
+    const auto value = [](const std::string& number, const std::string& unit) {
+        const double scale = unit == "GiB"   ? 1 << 30
+                             : unit == "MiB" ? 1 << 20
+                             : unit == "KiB" ? 1 << 10
+                                             : 1;
+        return std::stod(number) * scale;
+    };
+    for (const std::string command : {"x -y -j2 BIG OUT/", "c -j2 BIG OUT.tar"}) {
+        std::string inner = "stty cols 120 rows 24; exec " + kTool + " " + command + " >/dev/null";
+        inner.replace(inner.find("BIG"), 3, *dir_ + "/big.ace");
+        if (inner.find("OUT") != std::string::npos) inner.replace(inner.find("OUT"), 3, *dir_ + "/c");
+        const std::string typescript = *dir_ + "/typescript-once";
+        clitest::Launch l;
+        l.args = {"-qfec", inner, typescript};
+        const clitest::Outcome o = clitest::runProcess("/usr/bin/script", l);
+        ASSERT_EQ(o.status, 0) << command << o.err;
+        const std::string t = testace::readFile(typescript);
+        int drawings = 0;
+        for (std::sregex_iterator it(t.begin(), t.end(), sizes), end; it != end; ++it) {
+            const std::smatch& m = *it;
+            ++drawings;
+            EXPECT_LE(value(m[1], m[2]), value(m[3], m[4])) << command << ": " << m[0];
+        }
+        EXPECT_GT(drawings, 0) << command << t;
+    }
+    std::remove((*dir_ + "/c.tar").c_str());
+    testace::removeTree(*dir_ + "/c");
+}
+
 }  // namespace

@@ -107,16 +107,78 @@ struct Shared {
     int roomWaiters = 0;  // workers waiting for room
 };
 
+// Turns to decode: at most `n` holders at once, given in the order they
+// were asked for. A holder that has decoded a quantum passes its turn on
+// when another worker waits for one, so that more entries than turns all
+// move on; without a waiter, a turn costs one uncontended lock.
+class Turns {
+public:
+    explicit Turns(unsigned n) : free_(n) {}
+    void take() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const std::uint64_t ticket = next_++;
+        waiting_.store(next_ - served_, std::memory_order_relaxed);
+        ready_.wait(lock, [&] { return free_ > 0 && ticket == served_; });
+        --free_;
+        ++served_;
+        waiting_.store(next_ - served_, std::memory_order_relaxed);
+        if (free_ > 0 && next_ != served_) ready_.notify_all();
+    }
+    void give() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++free_;
+        if (next_ != served_) ready_.notify_all();
+    }
+    bool contended() const { return waiting_.load(std::memory_order_relaxed) != 0; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    unsigned free_;
+    std::uint64_t next_ = 0, served_ = 0;  // tickets handed out, and served
+    std::atomic<std::uint64_t> waiting_{0};
+};
+
+// Output a worker decodes before it passes its turn on to one waiting.
+constexpr std::uint64_t kQuantum = 4 << 20;
+
+// What a worker's data callbacks see: the progress line, and its turn (none
+// for the main thread's retries).
+struct WorkerTurn {
+    Progress* progress;
+    Turns* turns = nullptr;
+    // c: the bytes are counted as they reach the spool (the data callback
+    // reports the same bytes again).
+    bool sinking = false;
+    std::uint64_t since = 0;  // bytes decoded since the turn was taken
+
+    void take() {
+        if (turns) turns->take();
+        since = 0;
+    }
+    void give() {
+        if (turns) turns->give();
+    }
+    void decoded(std::uint64_t n) {
+        progress->addBytes(n);
+        since += n;
+        if (since >= kQuantum && turns && turns->contended()) {
+            turns->give();
+            take();
+        }
+    }
+};
+
 // c: a worker's spool and the reason a write into it failed.
 struct SpoolSink {
     Spool* spool;
-    Progress* progress;
+    WorkerTurn* turn;
     int error = 0;
 };
 
 int32_t toSpool(void* user, const void* data, size_t size) {
     auto* s = static_cast<SpoolSink*>(user);
-    s->progress->addBytes(size);
+    s->turn->decoded(size);
     if (stopSignal()) return 0;
     if (s->spool->append(data, size)) return 1;
     s->error = errno ? errno : ENOSPC;
@@ -138,7 +200,8 @@ int32_t workerVolume(void*, const char*, int32_t state) {
 }
 
 int32_t workerData(void* user, uint32_t, int32_t size) {
-    if (size > 0) static_cast<Progress*>(user)->addBytes(static_cast<uint64_t>(size));
+    auto* turn = static_cast<WorkerTurn*>(user);
+    if (size > 0 && !turn->sinking) turn->decoded(static_cast<uint64_t>(size));
     return stopSignal() ? 0 : 1;
 }
 
@@ -191,7 +254,9 @@ int32_t Runner::walkParallel() {
         isMultiVolume(o_.archive))
         return kNotParallel;
     unsigned jobs = o_.jobs ? o_.jobs : processorCount();
-    jobs = std::min(jobs, workersWithinDescriptorLimit());
+    // Workers beyond the turns take the runs left at the walk's end.
+    unsigned maxWorkers = std::min(2 * jobs, workersWithinDescriptorLimit());
+    jobs = std::min(jobs, maxWorkers);
     if (jobs < 2) return kNotParallel;
     OpenArchive walk;
     int volumes = 0;
@@ -233,12 +298,14 @@ int32_t Runner::walkParallel() {
     Shared shared;
     shared.password = password_;
     shared.generation = passwordGeneration_;
+    Turns turns(jobs);
 
     auto worker = [&] {
+        WorkerTurn turn{&progress_, &turns, converts};
         OpenArchive a;
         std::string why;
         int32_t failure =
-            a.open(o_.archive, ACE_OPEN_EXTRACT, workerVolume, workerData, &progress_, why);
+            a.open(o_.archive, ACE_OPEN_EXTRACT, workerVolume, workerData, &turn, why);
         const ACEHandle h = a.handle();
         unsigned generation = ~0u;
         auto syncPassword = [&] {  // called with the mutex held
@@ -255,7 +322,7 @@ int32_t Runner::walkParallel() {
             if (!current->spool) current->spool = std::make_unique<Spool>(kSpoolMemory);
             current->spool->reset();
             current->spool->reserve(size);
-            SpoolSink sink{current->spool.get(), &progress_};
+            SpoolSink sink{current->spool.get(), &turn};
             int32_t c = ACEExtractToSink(h, toSpool, &sink);
             spoolError = sink.error;
             if (c != ACE_OK && sink.error) c = ACE_ERR_WRITE;
@@ -311,6 +378,7 @@ int32_t Runner::walkParallel() {
                 shared.runs.erase(shared.runs.begin() + static_cast<std::ptrdiff_t>(pick));
                 busy.push_back(run.folder);
             }
+            turn.take();
             failure = ACESeekEntry(h, run.offset);
             std::size_t wantedInRun = 0;
             for (std::size_t k = 0; failure == ACE_OK && k < run.selected.size(); ++k) {
@@ -328,12 +396,22 @@ int32_t Runner::walkParallel() {
                     // No further ahead of the output than the bound allows,
                     // unless the output waits for this entry.
                     std::unique_lock<std::mutex> lock(shared.mutex);
-                    ++shared.roomWaiters;
-                    shared.room.wait(lock, [&] {
+                    const auto roomFor = [&] {
                         return shared.held < kHeldPerWorker * jobs || shared.nextOut == i ||
                                shared.abort;
-                    });
-                    --shared.roomWaiters;
+                    };
+                    if (!roomFor()) {
+                        // Not waiting with a turn another could use.
+                        lock.unlock();
+                        turn.give();
+                        lock.lock();
+                        ++shared.roomWaiters;
+                        shared.room.wait(lock, roomFor);
+                        --shared.roomWaiters;
+                        lock.unlock();
+                        turn.take();
+                        lock.lock();
+                    }
                     current = &shared.slots[i - shared.base];
                 }
                 if (generation != shared.generation.load()) {
@@ -346,6 +424,7 @@ int32_t Runner::walkParallel() {
                 // others in handfuls, which keeps the lock quiet.
                 if (converts || outcomes.size() >= 32) post();
             }
+            turn.give();
             post();
             std::lock_guard<std::mutex> lock(shared.mutex);
             if (failure != ACE_OK) {
@@ -362,6 +441,7 @@ int32_t Runner::walkParallel() {
     };
     std::vector<std::thread> threads;
 
+    WorkerTurn retryTurn{&progress_, nullptr, converts};
     OpenArchive retry;
     std::size_t retryAt = ~std::size_t{0};  // the entry the retry handle stands at
     std::size_t nextSettle = 0;             // the first entry whose outcome is not taken
@@ -419,7 +499,7 @@ int32_t Runner::walkParallel() {
             }
             std::string why;
             if (!retry.handle() && retry.open(o_.archive, ACE_OPEN_EXTRACT, workerVolume,
-                                              workerData, &progress_, why) != ACE_OK) {
+                                              workerData, &retryTurn, why) != ACE_OK) {
                 reason_ = why;
                 return written(ACE_ERR_OPEN);
             }
@@ -441,7 +521,7 @@ int32_t Runner::walkParallel() {
             } else {
                 s.spool = std::make_unique<Spool>(kSpoolMemory);
                 s.spool->reserve(p.entry.size);
-                SpoolSink sink{s.spool.get(), &progress_};
+                SpoolSink sink{s.spool.get(), &retryTurn};
                 c = ACEExtractToSink(h, toSpool, &sink);
                 if (c != ACE_OK && sink.error) {
                     c = ACE_ERR_WRITE;
@@ -520,25 +600,32 @@ int32_t Runner::walkParallel() {
     uint64_t wanted = 0, bytes = 0;
     Run run;
     uint64_t runCost = 0;
+    auto startWorker = [&] {
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            ++shared.live;
+        }
+        try {
+            threads.emplace_back(worker);
+            return true;
+        } catch (const std::system_error&) {
+            // Refused now though one was allowed before: those that run
+            // share the work.
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            --shared.live;
+            maxWorkers = static_cast<unsigned>(threads.size());
+            jobs = std::max(1u, std::min(jobs, maxWorkers));
+            return false;
+        }
+    };
     auto cut = [&] {
         if (run.selected.empty()) return;
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
             shared.runs.push_back(std::move(run));
-            if (threads.size() < jobs) ++shared.live;
         }
         shared.runReady.notify_one();
-        if (threads.size() < jobs) {
-            try {
-                threads.emplace_back(worker);
-            } catch (const std::system_error&) {
-                // Refused now though one was allowed before: those that run
-                // share the work.
-                std::lock_guard<std::mutex> lock(shared.mutex);
-                --shared.live;
-                jobs = std::max<unsigned>(1, static_cast<unsigned>(threads.size()));
-            }
-        }
+        if (threads.size() < jobs) startWorker();
         run = Run{};
         runCost = 0;
     };
@@ -594,11 +681,19 @@ int32_t Runner::walkParallel() {
         code = ACEReadEntryEx(wh, &info);
     }
     cut();
+    std::size_t unserved = 0;  // runs left that no idle worker will take
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.walked = true;
+        const std::size_t idle = static_cast<std::size_t>(shared.live) - shared.busyFolders.size();
+        unserved = shared.runs.size() - std::min(shared.runs.size(), idle);
     }
     shared.runReady.notify_all();
+    // The runs left each get a worker of their own (within the limit):
+    // decoded side by side in turns, the last large entries end about
+    // together instead of one after another on an otherwise idle machine.
+    for (; !stop && unserved > 0 && threads.size() < maxWorkers; --unserved)
+        if (!startWorker()) break;
     if (!stop) end = code == ACE_OK ? ACE_END_ARCHIVE : code;  // ACE_OK: stopped by a signal
     walk.close();
     progress_.setTotals(wanted, bytes);
