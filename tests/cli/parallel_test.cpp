@@ -220,10 +220,10 @@ TEST(Retyped, PasswordGivesWhatOneThreadGives) {
     testace::removeTree(dir);
 }
 
-// More long entries than jobs: once the walk is over each gets a worker,
-// and the workers pass the turns to decode on between them, several times
-// an entry. t, x and c give what one thread gives, the failing entry's
-// message in its place.
+// A few long entries more than jobs (five at -j4): once the walk is over
+// each gets a worker, and the workers pass the turns to decode on between
+// them, several times an entry. t, x and c give what one thread gives, the
+// failing entry's message in its place.
 TEST(Turns, MoreLongEntriesThanJobs) {
     const std::string dir = testace::makeTempDir();
     acewriter::Archive a;
@@ -238,7 +238,7 @@ TEST(Turns, MoreLongEntriesThanJobs) {
     for (const std::string verb : {"t", "x", "c"}) {
         clitest::Outcome outcomes[2];
         std::map<std::string, std::string> files[2];
-        const char* jobs[2] = {"1", "2"};
+        const char* jobs[2] = {"1", "4"};
         for (int k = 0; k < 2; ++k) {
             const std::string dest = dir + "/" + verb + jobs[k];
             clitest::Launch l;

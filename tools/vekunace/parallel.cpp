@@ -687,11 +687,17 @@ int32_t Runner::walkParallel() {
         shared.walked = true;
         const std::size_t idle = static_cast<std::size_t>(shared.live) - shared.busyFolders.size();
         unserved = shared.runs.size() - std::min(shared.runs.size(), idle);
+        // With a few runs more than turns left, the last of them would be
+        // decoded after the others, with most processors idle: then each
+        // gets a worker of its own (within the limit), and they end about
+        // together, decoded side by side in turns. With more runs left the
+        // last round is no shorter that way, and the windows of twice as
+        // many entries in turn cost more than the tail (measured: 7 % more
+        // CPU for 16 entries at -j8).
+        const std::size_t left = shared.busyFolders.size() + shared.runs.size();
+        if (left <= jobs || 2 * left > 3 * std::size_t{jobs}) unserved = 0;
     }
     shared.runReady.notify_all();
-    // The runs left each get a worker of their own (within the limit):
-    // decoded side by side in turns, the last large entries end about
-    // together instead of one after another on an otherwise idle machine.
     for (; !stop && unserved > 0 && threads.size() < maxWorkers; --unserved)
         if (!startWorker()) break;
     if (!stop) end = code == ACE_OK ? ACE_END_ARCHIVE : code;  // ACE_OK: stopped by a signal
