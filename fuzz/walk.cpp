@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "codec.h"
 #include "unace.h"
@@ -59,6 +60,9 @@ int32_t onBytes(void* user, const void* data, size_t size) {
     return 1;
 }
 
+// Entries up to this size go into memory of their own size.
+constexpr std::uint64_t kMemoryEntry = 16 << 20;
+
 void walkSink(const std::string& path) {
     SinkState state;
     ArchiveOpenRecord open;
@@ -80,15 +84,28 @@ void walkSink(const std::string& path) {
         if (!e.Name || !e.VolumeName || !e.Comment) broken("null text in the entry record", 0);
         (void)std::strlen(e.Name);
         (void)std::strlen(e.Comment);
-        state.bytes = 0;
-        state.crc = 0xFFFFFFFFu;
-        int32_t r = ACEExtractToSink(h, onBytes, &state);
+        // Every other entry (the first of a solid chain among them) into
+        // memory of exactly its size, where the decoder may write it in
+        // place; the sanitizers see any byte written past it.
+        std::unique_ptr<std::uint8_t[]> memory;
+        if (entries % 2 == 1 && e.UnpackedSize <= kMemoryEntry)
+            memory.reset(new std::uint8_t[e.UnpackedSize ? e.UnpackedSize : 1]);
+        const auto extract = [&] {
+            state.bytes = 0;
+            state.crc = 0xFFFFFFFFu;
+            if (!memory) return ACEExtractToSink(h, onBytes, &state);
+            const int32_t m = ACEExtractToMemory(h, memory.get(), e.UnpackedSize);
+            if (m == ACE_OK) {
+                state.bytes = e.UnpackedSize;
+                state.crc = unace::aceCrc32(memory.get(), static_cast<std::size_t>(e.UnpackedSize));
+            }
+            return m;
+        };
+        int32_t r = extract();
         if (r == ACE_ERR_PASSWORD_NEEDED) {
             if (!(e.Flags & ACE_ENTRY_ENCRYPTED)) broken("password for a plain entry", r);
             ACESetPassword(h, kPassword);
-            state.bytes = 0;
-            state.crc = 0xFFFFFFFFu;
-            r = ACEExtractToSink(h, onBytes, &state);
+            r = extract();
             ACESetPassword(h, nullptr);
         }
         if (!knownCode(r) || r == ACE_END_ARCHIVE) broken("ACEExtractToSink", r);

@@ -15,8 +15,9 @@
 // gives the median CPU time of the calling thread for one whole decode,
 // the median wall time, and the spread. Decoders:
 //
-//   ours         our decoder into the buffer (no CRC): the sink copies each
-//                block out of the decoder's window
+//   ours         our decoder into the buffer (no CRC): an LZ77 entry is
+//                written straight into it, as libdeflate writes, a blocked
+//                one copied out of the decoder's window block by block
 //   ours+crc     the same and the entry's CRC-32, checked
 //   ours-t       the blocks left in the window, CRC-32 checked, as a test
 //                (vekunace t) does; checked against RAW in the first run
@@ -132,12 +133,17 @@ public:
         : out_(out), cap_(cap), mode_(mode), crc_(crc) {}
     unace::CodecStatus write(const std::uint8_t* data, std::size_t n) override {
         if (n > cap_ - at_) return unace::CodecStatus::WriteError;
-        if (mode_ == Copy) std::memcpy(out_ + at_, data, n);
+        if (mode_ == Copy && data != out_ + at_) std::memcpy(out_ + at_, data, n);
         if (mode_ == Check && std::memcmp(out_ + at_, data, n) != 0)
             return unace::CodecStatus::WriteError;
         if (crc_) sum_ = unace::aceCrc32(data, n, sum_);
         at_ += n;
         return unace::CodecStatus::Ok;
+    }
+    // Copy: the decoder may write the entry into the buffer itself, as
+    // libdeflate does.
+    std::uint8_t* whole(std::uint64_t size) override {
+        return mode_ == Copy && size <= cap_ ? out_ : nullptr;
     }
     std::size_t size() const { return at_; }
     std::uint32_t sum() const { return sum_; }

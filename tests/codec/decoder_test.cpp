@@ -419,6 +419,68 @@ TEST(Lz77, ShortCodesPairsAndTablesUsedAgain) {
     }
 }
 
+// Decoded straight into memory of exactly the entry's size: the steps of
+// the fast gear that write the most (two literal pairs and the longest
+// match, at a far distance) up to the last byte, then the same after
+// literals of every count, give what the window gives and write nothing
+// past the entry. A type-2 entry, and an entry that continues a chain, go
+// through the window.
+TEST(Decoder, WholeMemoryWithoutSlack) {
+    std::vector<std::uint8_t> mainWidths(unace::kMainSymbols, 0);
+    for (unsigned s : {unsigned{'a'}, unsigned{'b'}}) mainWidths[s] = 2;
+    mainWidths['c'] = 3;
+    const unsigned far = unace::kSymNewDistance + 14;  // raw 8192..16383: length + 4
+    for (unsigned s : {256u, 260u, 261u, far, unsigned{'x'}, unace::kSymTypeCode})
+        mainWidths[s] = 4;
+    std::vector<std::uint8_t> lengthWidths(unace::kLengthSymbols, 0);
+    lengthWidths[0] = lengthWidths[unace::kLengthSymbols - 1] = 1;
+    constexpr unsigned kPrefix = 8400;
+    for (unsigned tail = 0; tail < 4; ++tail) {
+        for (unsigned groups : {9u, 40u}) {
+            SCOPED_TRACE(std::to_string(tail) + " " + std::to_string(groups));
+            LzWriter w(mainWidths, lengthWidths);
+            // The block goes on past the entry, as in a solid chain, so
+            // that neither its count nor the input stops the fast gear
+            // before the end of the entry.
+            w.block(kPrefix + 5 * groups + tail + 2000);
+            std::uint32_t v = 7;
+            for (unsigned i = 0; i < kPrefix; ++i) {
+                v = v * 1664525u + 1013904223u;
+                w.literal(v >> 31 ? 'a' : 'b');
+            }
+            for (unsigned g = 0; g < groups; ++g) {
+                w.literals(bytes("abab"));
+                w.match(8200, unace::kLengthSymbols - 1);
+            }
+            for (unsigned i = 0; i < tail; ++i) w.literal('c');
+            auto packed = w.bytes();
+            packed.resize(packed.size() + 4096, 0);
+            const std::uint64_t size = kPrefix + groups * (4 + unace::kMaxMatch) + tail;
+            for (int type : {1, 2}) {
+                SCOPED_TRACE(type);
+                unace::Decoder window;
+                const auto expected = decode(window, type, packed, size);
+                ASSERT_EQ(expected.status, CodecStatus::Ok);
+                unace::Decoder d;
+                codectest::ChunkSource src(packed);
+                codectest::WholeSink sink;
+                ASSERT_EQ(d.decodeEntry(type, 15, size, src, sink), CodecStatus::Ok);
+                EXPECT_EQ(sink.data, expected.out);
+                EXPECT_TRUE(sink.guardIntact());
+                EXPECT_EQ(sink.inPlace > 0, type == 1);
+                // The next entry of the chain reaches back into this one.
+                const auto back = oneBlock(1, [](LzWriter& l) { l.match(99, 0); });
+                codectest::WholeSink next;
+                codectest::ChunkSource nextSrc(back);
+                ASSERT_EQ(d.decodeEntry(1, 15, 2, nextSrc, next), CodecStatus::Ok);
+                EXPECT_EQ(next.data, std::vector<std::uint8_t>(expected.out.end() - 100,
+                                                               expected.out.end() - 98));
+                EXPECT_EQ(next.inPlace, 0u);
+            }
+        }
+    }
+}
+
 TEST(Decoder, OutputArrivesInBlocksOfTheFlushSize) {
     // 600 KiB of one repeated byte: blocks of exactly the flush size but the
     // last, the default being 256 KiB.

@@ -49,6 +49,31 @@ public:
     long stopAfter = -1;
 };
 
+// Offers memory for the whole entry, of exactly its size, with a guard of
+// known bytes after it; collects what it is handed like VectorSink.
+class WholeSink : public unace::ByteSink {
+public:
+    static constexpr std::size_t kGuard = 256;
+    static constexpr std::uint8_t kGuardByte = 0xA5;
+    unace::CodecStatus write(const std::uint8_t* p, std::size_t n) override {
+        if (p == memory.data() + data.size()) ++inPlace;
+        data.insert(data.end(), p, p + n);
+        return unace::CodecStatus::Ok;
+    }
+    std::uint8_t* whole(std::uint64_t size) override {
+        memory.assign(static_cast<std::size_t>(size) + kGuard, kGuardByte);
+        return memory.data();
+    }
+    // The guard as it was: nothing written past the entry.
+    bool guardIntact() const {
+        return memory.size() < kGuard ||
+               std::all_of(memory.end() - kGuard, memory.end(),
+                           [](std::uint8_t b) { return b == kGuardByte; });
+    }
+    std::vector<std::uint8_t> memory, data;
+    std::size_t inPlace = 0;  // blocks handed out of the memory itself
+};
+
 // Hands out the bytes `step` at a time; can fail after `failAt` bytes.
 // With `lend`, borrow() points into the source's own bytes instead of
 // copying them.

@@ -279,6 +279,92 @@ TEST_F(Extended, SinkFollowsTheRulesOfTest) {
     EXPECT_EQ(ACEExtractToSink(h, collect, &bytes), ACE_ERR_PARAM);
 }
 
+// Into the caller's memory: every kind of entry gives its bytes, the ones
+// decoded straight into the memory (compressed, first of their chain)
+// write nothing past the entry, whatever its size and however it ends (a
+// long match up to its last byte), and a solid entry after one decoded
+// that way still finds the history it reaches into. Memory too small for
+// the entry gives ACE_ERR_WRITE without a byte beyond it.
+TEST_F(Extended, MemoryTakesTheEntryAndNothingBeyond) {
+    // Words, then the first third again to the very end: the last bytes
+    // come in long matches.
+    const auto content = [](std::size_t n, unsigned seed) {
+        std::string s;
+        std::uint32_t v = seed;
+        while (s.size() < n - n / 3) {
+            v = v * 1664525u + 1013904223u;
+            s += "w" + std::to_string((v >> 16) % 700) + (v % 7 ? " " : "\n");
+        }
+        s.resize(n - n / 3);
+        s += s.substr(0, n - s.size());
+        return s;
+    };
+    struct Case {
+        acewriter::Method method;
+        acewriter::Level level;
+        bool solid;
+    };
+    const std::size_t sizes[] = {1, 2, 31, 64, 65, 300, 4099, 300000, 3u << 20};
+    for (const Case c : {Case{acewriter::Method::Lz77, acewriter::Level::Fast, false},
+                         Case{acewriter::Method::Lz77, acewriter::Level::Best, false},
+                         Case{acewriter::Method::Blocked, acewriter::Level::Fast, false},
+                         Case{acewriter::Method::Stored, acewriter::Level::Fast, false},
+                         Case{acewriter::Method::Lz77, acewriter::Level::Fast, true}}) {
+        acewriter::ArchiveOptions ao;
+        ao.solid = c.solid;
+        acewriter::Archive a(ao);
+        acewriter::EntryOptions o;
+        o.method = c.method;
+        o.level = c.level;
+        std::vector<std::string> contents;
+        for (std::size_t k = 0; k < std::size(sizes); ++k) {
+            contents.push_back(content(sizes[k], static_cast<unsigned>(k + 1)));
+            // In the solid chain each entry begins with the last one's end.
+            if (c.solid && k > 0)
+                contents.back() = contents[k - 1].substr(contents[k - 1].size() / 2) +
+                                  contents.back();
+            a.addFile("e" + std::to_string(k), contents.back(), o);
+        }
+        const std::string path = write(a, "m" + std::to_string(static_cast<int>(c.method)) +
+                                              std::to_string(c.solid) + ".ace");
+        const std::string what = path + " " + std::to_string(static_cast<int>(c.level));
+        const ACEHandle h = open(path);
+        ACEEntryInfo e{};
+        constexpr std::size_t kGuard = 128;
+        for (const std::string& want : contents) {
+            ASSERT_EQ(ACEReadEntryEx(h, &e), ACE_OK) << what;
+            // The memory ends where the entry does, a guard after it.
+            std::vector<std::uint8_t> memory(want.size() + kGuard, 0xA5);
+            ASSERT_EQ(ACEExtractToMemory(h, memory.data(), want.size()), ACE_OK)
+                << what << " " << e.Name;
+            EXPECT_EQ(std::string(memory.begin(), memory.begin() + static_cast<long>(want.size())),
+                      want)
+                << what << " " << e.Name;
+            EXPECT_EQ(std::vector<std::uint8_t>(memory.end() - kGuard, memory.end()),
+                      std::vector<std::uint8_t>(kGuard, 0xA5))
+                << what << " " << e.Name << ": written past the entry";
+        }
+        ACECloseArchive(h);
+    }
+
+    // Too small, and the checks of a call.
+    acewriter::Archive a;
+    a.addFile("big.txt", content(100000, 9));
+    const std::string path = write(a, "small.ace");
+    const ACEHandle h = open(path);
+    ACEEntryInfo e{};
+    std::vector<std::uint8_t> memory(100000, 0x5A);
+    EXPECT_EQ(ACEExtractToMemory(h, memory.data(), memory.size()), ACE_ERR_PARAM);  // none read
+    ASSERT_EQ(ACEReadEntryEx(h, &e), ACE_OK);
+    EXPECT_EQ(ACEExtractToMemory(h, nullptr, 100000), ACE_ERR_PARAM);
+    EXPECT_EQ(ACEExtractToMemory(h, memory.data(), 99999), ACE_ERR_WRITE);
+    EXPECT_EQ(memory.back(), 0x5A);
+    EXPECT_EQ(ACEExtractToMemory(h, memory.data(), memory.size()), ACE_OK);  // non-solid: again
+    EXPECT_EQ(std::string(memory.begin(), memory.end()), content(100000, 9));
+    ACECloseArchive(h);
+    EXPECT_EQ(ACEExtractToMemory(h, memory.data(), memory.size()), ACE_ERR_PARAM);
+}
+
 // In a solid archive each entry is decoded once, as by ACE_OP_TEST.
 TEST_F(Extended, SolidEntriesGoToTheSinkOnce) {
     acewriter::ArchiveOptions ao;

@@ -51,6 +51,12 @@ class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual CodecStatus write(const std::uint8_t* data, std::size_t n) = 0;
+    // Memory of the sink's that takes the whole entry (`size` bytes), which
+    // the decoder may write the entry into as it decodes it instead of into
+    // its own window; null (the default) where there is none. Either way
+    // the bytes then come through write(), from that memory when it was
+    // used (data is where they already are: nothing to copy).
+    virtual std::uint8_t* whole(std::uint64_t /*size*/) { return nullptr; }
 };
 
 // Decoder for compression types 1 (LZ77, format 1.0) and 2 (blocked, 2.0).

@@ -251,6 +251,13 @@ CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t 
     if (size > std::numeric_limits<std::uint64_t>::max() / 2 - d.win.total())
         return CodecStatus::Unsupported;
 
+    // An LZ77 entry that starts a chain may go straight into the sink's
+    // memory: its matches reach only into the entry itself. (Type 2 keeps
+    // bytes the sink never sees, before their transform, in the window.)
+    if (compType == 1 && d.win.total() == 0 && size <= std::numeric_limits<std::size_t>::max()) {
+        if (std::uint8_t* whole = out.whole(size))
+            d.win.adopt(whole, static_cast<std::size_t>(size));
+    }
     BitReader bits(in, d.input.get(), kInputSize);
     d.sink = &out;
     d.start_ = d.win.total();
@@ -258,7 +265,11 @@ CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t 
     d.mark_ = d.start_;
     d.lz.startEntry();
     d.mode_ = ModeRecord{};
-    return compType == 1 ? d.decodeType1(bits) : d.decodeType2(bits);
+    st = compType == 1 ? d.decodeType1(bits) : d.decodeType2(bits);
+    // The history a solid entry after this one may reach, back in the
+    // window's own buffer.
+    if (!d.win.release() && st == CodecStatus::Ok) st = CodecStatus::NoMemory;
+    return st;
 }
 
 }  // namespace unace

@@ -86,6 +86,12 @@ inline void copyMatch(std::uint8_t* d, std::size_t dist, std::size_t len) {
     }
 }
 
+// copyMatch without overshoot, for the last bytes of memory without slack.
+__attribute__((noinline)) void copyExact(std::uint8_t* d, std::size_t dist, std::size_t len) {
+    const std::uint8_t* s = d - dist;
+    for (std::size_t i = 0; i < len; ++i) d[i] = s[i];
+}
+
 // The four most recent distances, most recent first, and after them the
 // new distance a match has just read. A match takes its distance from slot
 // `slot` (0..3 a repeat, 4 the new one) and moves it to the front, without
@@ -290,9 +296,34 @@ bool Window::resize(std::size_t size) {
     std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[size]);
     if (!grown) return false;
     const auto used = static_cast<std::size_t>(total_ - base_);
-    if (used) std::memcpy(grown.get(), buf_.get(), used);
+    if (used) std::memcpy(grown.get(), data_, used);
     buf_ = std::move(grown);
+    data_ = buf_.get();
+    size_ = bufSize_ = size;
+    return true;
+}
+
+void Window::adopt(std::uint8_t* p, std::size_t size) {
+    base_ = total_ = pin_ = 0;
+    data_ = p;
     size_ = size;
+    adopted_ = true;
+}
+
+bool Window::release() {
+    if (!adopted_) return true;
+    adopted_ = false;
+    const std::uint8_t* const from = data_;
+    const auto used = static_cast<std::size_t>(total_ - base_);
+    const std::size_t kept = std::min(used, keep_);
+    data_ = buf_.get();
+    size_ = bufSize_;
+    base_ = pin_ = total_;
+    if (kept > size_ || !data_) {  // never reserved: no history kept
+        return kept == 0;
+    }
+    std::memcpy(data_, from + (used - kept), kept);
+    base_ = pin_ = total_ - kept;
     return true;
 }
 
@@ -303,24 +334,25 @@ bool Window::reserve(std::size_t size) {
     // Twice and a half the history: a slide then moves at most one byte
     // for every byte decoded since the last.
     const std::size_t bytes = 2 * want + want / 2 + 2 * kMaxMatch + kSlack;
-    if (bytes > size_ && !resize(bytes)) return false;
+    if (bytes > bufSize_ && !resize(bytes)) return false;
     keep_ = want;
     return true;
 }
 
 std::uint8_t* Window::room(std::size_t n) {
     auto used = static_cast<std::size_t>(total_ - base_);
+    if (adopted_) return used + n <= size_ ? data_ + used : nullptr;
     if (used + n + kSlack > size_) {
         // Keep the newest keep_ bytes and everything from the pin on.
         std::uint64_t from = total_ - std::min<std::uint64_t>(used, keep_);
         if (pin_ < from) from = std::max(pin_, base_);
         const auto drop = static_cast<std::size_t>(from - base_);
-        std::memmove(buf_.get(), buf_.get() + drop, used - drop);
+        std::memmove(data_, data_ + drop, used - drop);
         base_ = from;
         used -= drop;
         if (used + n + kSlack > size_ && !resize(used + n + kSlack)) return nullptr;
     }
-    return buf_.get() + used;
+    return data_ + used;
 }
 
 void Window::append(const std::uint8_t* p, std::size_t n) {
@@ -338,12 +370,12 @@ void Window::append(const std::uint8_t* p, std::size_t n) {
 }
 
 void Window::copyOut(std::uint64_t from, std::uint8_t* dst, std::size_t n) const {
-    if (n) std::memcpy(dst, buf_.get() + (from - base_), n);
+    if (n) std::memcpy(dst, data_ + (from - base_), n);
 }
 
 CodecStatus Window::emit(std::uint64_t from, std::size_t n, ByteSink& sink,
                          std::size_t piece) const {
-    const std::uint8_t* p = buf_.get() + (from - base_);
+    const std::uint8_t* p = data_ + (from - base_);
     while (n) {
         const std::size_t k = std::min(n, piece);
         const CodecStatus st = sink.write(p, k);
@@ -398,6 +430,9 @@ struct MatchLimits {
     std::size_t keep;
     std::size_t safeRaw;  // distances below this are within the history
     std::uint64_t hardLeft;
+    // The careful gear's copies end before this, their overshoot included
+    // (the end of adopted memory, which has no slack).
+    const std::uint8_t* writeEnd;
 };
 
 // The fast gear's bit count: only its low six bits are the count, so that
@@ -448,7 +483,11 @@ inline __attribute__((always_inline)) bool decodeMatch(std::uint64_t entry, BitR
         (raw >= static_cast<std::size_t>(out - m.held) || raw >= m.keep))
         return false;
     if (CheckHard && len > m.hardLeft - static_cast<std::uint64_t>(out - m.start)) return false;
-    copyMatch(out, std::size_t{raw} + 1, len);
+    if (CheckHard && __builtin_expect(out + len + kCopyOvershoot > m.writeEnd, 0)) {
+        copyExact(out, std::size_t{raw} + 1, len);
+    } else {
+        copyMatch(out, std::size_t{raw} + 1, len);
+    }
     out += len;
     matched += len - 1;
     return true;
@@ -563,11 +602,15 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
     const std::uint64_t pos0 = win.total();
     if (pos0 >= soft) return CodecStatus::Ok;
     // Room for everything the run writes: a step begins before soft.
-    std::uint8_t* const start =
-        win.room(static_cast<std::size_t>(std::min(hard, soft - 1 + kStepOutput) - pos0));
+    const auto roomFor = static_cast<std::size_t>(std::min(hard, soft - 1 + kStepOutput) - pos0);
+    std::uint8_t* const start = win.room(roomFor);
     if (!start) return CodecStatus::NoMemory;
     const std::uint64_t softLeft = soft - pos0;
     const std::uint64_t hardLeft = hard - pos0;
+    // Without the window's slack the fast gear stops short of the hard
+    // limit by as much: its copies and literal pairs write past their end.
+    const std::uint64_t fastLeft =
+        hardLeft - std::min<std::uint64_t>(hardLeft, Window::kSlack - win.slack());
 
     // The reader's registers, the output pointer, the block count and the
     // distance history live in locals for the loop: stores into the window
@@ -589,15 +632,16 @@ UNACE_CLONED CodecStatus Lz77::run(BitReader& bits, Window& win, std::uint64_t s
     // the whole run; only longer ones need the full test.
     limits.safeRaw = std::min(static_cast<std::size_t>(start - limits.held), limits.keep);
     limits.hardLeft = hardLeft;
+    limits.writeEnd = start + roomFor + win.slack();
 
     for (;;) {
         const auto done = static_cast<std::uint64_t>(out - start);
         if (done >= softLeft) break;
         std::uint64_t n = 0;
         const std::ptrdiff_t in = bits.fastEnd() - b.pos;
-        if (hardLeft - done >= kMinStretch * kStepOutput && in >= 8 &&
+        if (fastLeft >= done + kMinStretch * kStepOutput && in >= 8 &&
             left >= kMinStretch * kStepSymbols) {
-            n = std::min((softLeft - done - 1) / kStepOutput + 1, (hardLeft - done) / kStepOutput);
+            n = std::min((softLeft - done - 1) / kStepOutput + 1, (fastLeft - done) / kStepOutput);
             // A refill before the stretch and at most two a step.
             n = std::min<std::uint64_t>(
                 n, static_cast<std::uint64_t>(in - 8) / (2 * BitReader::kRefillAdvance));

@@ -18,6 +18,10 @@ namespace unace {
 // the newest capacity() bytes and everything from pin() on. So a match
 // copy never wraps, and a run that asked for room() can write past its end
 // without a check.
+//
+// A chain that starts empty may instead be written straight into memory of
+// the caller's that holds the whole entry (adopt()): nothing slides and
+// nothing is copied out, and there is no slack (slack() is 0).
 class Window {
 public:
     // Bytes that may be written beyond the room a run asked for.
@@ -26,7 +30,19 @@ public:
     // Makes the history at least `size` bytes (rounded up to a power of two),
     // keeping what is held. False when the memory cannot be had.
     bool reserve(std::size_t size);
-    void clear() { base_ = total_ = pin_ = 0; }
+    void clear() {
+        release();
+        base_ = total_ = pin_ = 0;
+    }
+
+    // Writes the chain, empty so far, into [p, p + size) from now on.
+    void adopt(std::uint8_t* p, std::size_t size);
+    // Back to the window's own buffer, keeping the history later entries
+    // may reach (the newest capacity() bytes). False when it cannot be had.
+    bool release();
+    bool adopted() const { return adopted_; }
+    // What may be written beyond the room a run asked for.
+    std::size_t slack() const { return adopted_ ? 0 : kSlack; }
 
     std::uint64_t total() const { return total_; }
     void setTotal(std::uint64_t t) { total_ = t; }
@@ -41,11 +57,11 @@ public:
     // so pointers taken before are stale. Null when memory runs out.
     std::uint8_t* room(std::size_t n);
     // The held bytes start here (position total() - held()).
-    std::uint8_t* held() { return buf_.get(); }
+    std::uint8_t* held() { return data_; }
 
     void put(std::uint8_t b) {
         if (total_ - base_ + kSlack >= size_ && !room(1)) return;
-        buf_[static_cast<std::size_t>(total_++ - base_)] = b;
+        data_[static_cast<std::size_t>(total_++ - base_)] = b;
     }
     void append(const std::uint8_t* p, std::size_t n);
     // Copies [from, from + n) (held, from >= the pin) to dst.
@@ -57,9 +73,12 @@ private:
     bool resize(std::size_t size);
 
     std::unique_ptr<std::uint8_t[]> buf_;
-    std::size_t size_ = 0;    // bytes of buf_
+    std::size_t bufSize_ = 0;        // bytes of buf_
+    std::uint8_t* data_ = nullptr;   // buf_, or the adopted memory
+    std::size_t size_ = 0;           // bytes at data_
+    bool adopted_ = false;
     std::size_t keep_ = 0;    // history kept when sliding, a power of two
-    std::uint64_t base_ = 0;  // position of buf_[0]
+    std::uint64_t base_ = 0;  // position of data_[0]
     std::uint64_t total_ = 0;
     std::uint64_t pin_ = 0;
 };

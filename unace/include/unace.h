@@ -341,6 +341,13 @@ typedef int32_t (*ACEWriteProc)(void* user, const void* data, size_t size);
  * ACE_OP_TEST. */
 UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* user);
 
+/* Decodes the entry last read into `buffer`, `size` bytes of the caller's:
+ * the entry's unpacked size or more. A compressed entry that starts its
+ * chain is decoded straight into it, with no copy. Only ACE_OK says the
+ * CRC matched; a buffer smaller than the entry gives ACE_ERR_WRITE (with
+ * what fitted written). Otherwise as ACEExtractToSink. */
+UNACE_API int32_t ACEExtractToMemory(ACEHandle handle, void* buffer, uint64_t size);
+
 /* What failed and the operating system's reason, for the last failure to
  * open, read, create or write a file or folder on this handle ("cannot
  * create out/x/y.txt: Permission denied", "cannot open a.c01: Too many open

@@ -126,6 +126,25 @@ private:
     const Archive& archive_;
 };
 
+// Writes the entry into memory of the caller's, which the decoder may also
+// decode it into directly.
+class MemorySink final : public unace::ByteSink {
+public:
+    MemorySink(std::uint8_t* buffer, std::uint64_t size) : buffer_(buffer), size_(size) {}
+    unace::CodecStatus write(const std::uint8_t* data, std::size_t n) override {
+        if (n > size_ - at_) return unace::CodecStatus::WriteError;
+        if (data != buffer_ + at_) std::memcpy(buffer_ + at_, data, n);
+        at_ += n;
+        return unace::CodecStatus::Ok;
+    }
+    std::uint8_t* whole(std::uint64_t size) override { return size <= size_ ? buffer_ : nullptr; }
+
+private:
+    std::uint8_t* buffer_;
+    std::uint64_t size_;
+    std::uint64_t at_ = 0;
+};
+
 // The record of version 2.1 ended with Volume: what ACEReadEntryEx, as
 // the function programs built then call, fills.
 struct EntryInfo21 {
@@ -293,6 +312,15 @@ UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* u
     if (!a || !write) return ACE_ERR_PARAM;
     return guarded([&] {
         CallbackSink sink(write, user, *a);
+        return a->decodeTo(sink);
+    });
+}
+
+UNACE_API int32_t ACEExtractToMemory(ACEHandle handle, void* buffer, uint64_t size) {
+    const std::shared_ptr<Archive> a = find(handle);
+    if (!a || (!buffer && size > 0)) return ACE_ERR_PARAM;
+    return guarded([&] {
+        MemorySink sink(static_cast<std::uint8_t*>(buffer), size);
         return a->decodeTo(sink);
     });
 }

@@ -57,6 +57,7 @@ public:
           progress_(progress && progress->hasProgress() ? progress : nullptr),
           blockCounter_(blockCounter) {}
     CodecStatus write(const std::uint8_t* data, std::size_t n) override;
+    std::uint8_t* whole(std::uint64_t size) override { return out_ ? out_->whole(size) : nullptr; }
 
     std::uint32_t crc() const { return crc_; }
     std::uint64_t count() const { return count_; }
