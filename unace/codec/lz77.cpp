@@ -483,7 +483,8 @@ inline __attribute__((always_inline)) bool decodeMatch(std::uint64_t entry, BitR
         (raw >= static_cast<std::size_t>(out - m.held) || raw >= m.keep))
         return false;
     if (CheckHard && len > m.hardLeft - static_cast<std::uint64_t>(out - m.start)) return false;
-    if (CheckHard && __builtin_expect(out + len + kCopyOvershoot > m.writeEnd, 0)) {
+    if (CheckHard &&
+        __builtin_expect(static_cast<std::size_t>(m.writeEnd - out) < len + kCopyOvershoot, 0)) {
         copyExact(out, std::size_t{raw} + 1, len);
     } else {
         copyMatch(out, std::size_t{raw} + 1, len);
