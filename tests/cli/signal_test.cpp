@@ -248,7 +248,8 @@ TEST_F(BigArchive, ProgressCountsEachByteOnce) {
     for (const std::string command : {"x -y -j2 BIG OUT/", "c -j2 BIG OUT.tar"}) {
         std::string inner = "stty cols 120 rows 24; exec " + kTool + " " + command + " >/dev/null";
         inner.replace(inner.find("BIG"), 3, *dir_ + "/big.ace");
-        if (inner.find("OUT") != std::string::npos) inner.replace(inner.find("OUT"), 3, *dir_ + "/c");
+        if (inner.find("OUT") != std::string::npos)
+            inner.replace(inner.find("OUT"), 3, *dir_ + "/c");
         const std::string typescript = *dir_ + "/typescript-once";
         clitest::Launch l;
         l.args = {"-qfec", inner, typescript};

@@ -321,12 +321,12 @@ TEST_F(Extended, MemoryTakesTheEntryAndNothingBeyond) {
             contents.push_back(content(sizes[k], static_cast<unsigned>(k + 1)));
             // In the solid chain each entry begins with the last one's end.
             if (c.solid && k > 0)
-                contents.back() = contents[k - 1].substr(contents[k - 1].size() / 2) +
-                                  contents.back();
+                contents.back() =
+                    contents[k - 1].substr(contents[k - 1].size() / 2) + contents.back();
             a.addFile("e" + std::to_string(k), contents.back(), o);
         }
-        const std::string path = write(a, "m" + std::to_string(static_cast<int>(c.method)) +
-                                              std::to_string(c.solid) + ".ace");
+        const std::string path = write(
+            a, "m" + std::to_string(static_cast<int>(c.method)) + std::to_string(c.solid) + ".ace");
         const std::string what = path + " " + std::to_string(static_cast<int>(c.level));
         const ACEHandle h = open(path);
         ACEEntryInfo e{};

@@ -73,9 +73,9 @@ private:
     bool resize(std::size_t size);
 
     std::unique_ptr<std::uint8_t[]> buf_;
-    std::size_t bufSize_ = 0;        // bytes of buf_
-    std::uint8_t* data_ = nullptr;   // buf_, or the adopted memory
-    std::size_t size_ = 0;           // bytes at data_
+    std::size_t bufSize_ = 0;       // bytes of buf_
+    std::uint8_t* data_ = nullptr;  // buf_, or the adopted memory
+    std::size_t size_ = 0;          // bytes at data_
     bool adopted_ = false;
     std::size_t keep_ = 0;    // history kept when sliding, a power of two
     std::uint64_t base_ = 0;  // position of data_[0]
