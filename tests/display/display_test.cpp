@@ -424,9 +424,10 @@ TEST_F(RealDisplay, DialogShownAgainOpensWhereItWas) {
         dialog->Show();
         ASSERT_TRUE(WaitManaged(dialog->Widget()));
         QWidget* w = dialog->Widget();
-        // The window manager's placement has arrived once the geometry holds.
+        // The window manager's placement has arrived once the geometry
+        // holds; one that never settles fails the comparison below.
         QPoint at;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const QPoint now = w->mapToGlobal(QPoint(0, 0));
                 const bool settled = now == at;

@@ -120,12 +120,16 @@ TEST(Geometry, FixedBorderStylesCannotBeResized) {
         form.Show();
         QWidget* w = form.Widget();
         EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixed);
-        if (c.fixed) EXPECT_EQ(w->maximumSize(), w->size());
+        if (c.fixed) {
+            EXPECT_EQ(w->maximumSize(), w->size());
+        }
         form.SetClientWidth(250);  // code may
         form.SetHeight(180);
         EXPECT_EQ(form.ClientWidth(), 250);
         EXPECT_EQ(form.Height(), 180);
-        if (c.fixed) EXPECT_EQ(w->maximumSize(), w->size());
+        if (c.fixed) {
+            EXPECT_EQ(w->maximumSize(), w->size());
+        }
         form.Hide();
     }
     // Changing the style lifts or sets the limit.

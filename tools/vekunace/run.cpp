@@ -409,7 +409,7 @@ int Runner::finish(int32_t code, ACEHandle handle) {
 // ---------------------------------------------------------------------------
 // Test, extract, print, convert: one entry after the other.
 
-int32_t Runner::attempt(ACEHandle h, const EntryRecord& e, int32_t op) {
+int32_t Runner::attempt(ACEHandle h, int32_t op) {
     reason_.clear();
     switch (o_.command) {
     case 't': return ACEProcessFile(h, ACE_OP_TEST, nullptr);
@@ -469,13 +469,13 @@ int Runner::walk() {
         auto again = [&](int32_t retryOp, const std::string* password) {
             if (password) ACESetPassword(h, password->c_str());
             handleGeneration = passwordGeneration_;
-            return attempt(h, e, retryOp);
+            return attempt(h, retryOp);
         };
         if (handleGeneration != passwordGeneration_) {  // a password dropped
             ACESetPassword(h, password_.c_str());
             handleGeneration = passwordGeneration_;
         }
-        settle(e, attempt(h, e, op), passwordGeneration_, again);
+        settle(e, attempt(h, op), passwordGeneration_, again);
         progress_.entryDone();
         progress_.tick();
         if (pipeClosed_ || stopSignal() || writeFailed_) break;

@@ -109,7 +109,7 @@ private:
     int finish(int32_t code, ACEHandle handle);
 
     int32_t opFor() const;
-    int32_t attempt(ACEHandle h, const EntryRecord& e, int32_t op);
+    int32_t attempt(ACEHandle h, int32_t op);
     uint32_t extractFlags() const;
     int32_t printEntry(ACEHandle h);
     int32_t convertEntry(ACEHandle h, const EntryRecord& e);
