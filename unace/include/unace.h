@@ -342,8 +342,9 @@ typedef int32_t (*ACEWriteProc)(void* user, const void* data, size_t size);
 UNACE_API int32_t ACEExtractToSink(ACEHandle handle, ACEWriteProc write, void* user);
 
 /* Decodes the entry last read into `buffer`, `size` bytes of the caller's:
- * the entry's unpacked size or more. A compressed entry that starts its
- * chain is decoded straight into it, with no copy. Only ACE_OK says the
+ * the entry's unpacked size or more. An entry of compression type 1 that
+ * starts its chain (not solid, or the first of a solid archive) is decoded
+ * straight into it, with no copy. Only ACE_OK says the
  * CRC matched; a buffer smaller than the entry gives ACE_ERR_WRITE (with
  * what fitted written). Otherwise as ACEExtractToSink. */
 UNACE_API int32_t ACEExtractToMemory(ACEHandle handle, void* buffer, uint64_t size);
