@@ -1,10 +1,13 @@
 # Makes the Windows package: a zip with one folder NAME holding
-#   bin/      unace.dll and the programs
+#   bin/      unace.dll and the programs, and CLASSIC (vekunace.exe), if
+#             given, again as unace.exe, which speaks the classic syntax that
+#             programs calling `unace` expect
 #   lib/      the import libraries and unace.def
 #   include/  unace.h
 #   doc/      the manual pages rendered as text, LICENSE
 #   cmake -DZIP=... -DNAME=... -DSTAGE=... -DGROFF=... -DBIN=<files> -DLIB=<files>
-#         -DINCLUDE=<files> -DMAN=<pages .1> -DDOC=<files> -P MakeWindowsZip.cmake
+#         -DINCLUDE=<files> -DMAN=<pages .1> -DDOC=<files> -DCLASSIC=<file>
+#         -P MakeWindowsZip.cmake
 # (lists ';' separated, passed as '|' separated).
 file(REMOVE_RECURSE "${STAGE}")
 foreach(part BIN LIB INCLUDE DOC)
@@ -12,6 +15,9 @@ foreach(part BIN LIB INCLUDE DOC)
   string(REPLACE "|" ";" files "${${part}}")
   file(COPY ${files} DESTINATION "${STAGE}/${NAME}/${folder}")
 endforeach()
+if(CLASSIC)
+  file(COPY_FILE "${CLASSIC}" "${STAGE}/${NAME}/bin/unace.exe")
+endif()
 string(REPLACE "|" ";" pages "${MAN}")
 foreach(page IN LISTS pages)
   get_filename_component(name "${page}" NAME_WE)

@@ -1,12 +1,19 @@
 # The Windows package holds exactly its files, for the right processor, and
 # its programs run from it.
 #   cmake -DZIP=... -DNAME=... -DMACHINE=8664|14c -DVERSION=... -DWINE=... -DOUT=...
-#         -P PackageContents.cmake
+#         -DCLASSIC=ON|OFF -P PackageContents.cmake
 set(expected
   bin/ bin/mkace.exe bin/unace.dll bin/vekunace.exe
   doc/ doc/LICENSE doc/mkace.txt doc/vekunace.txt
   include/ include/unace.h
   lib/ lib/libunace.dll.a lib/unace.def lib/unace.lib)
+set(programs bin/vekunace.exe bin/mkace.exe)
+set(pages vekunace mkace)
+if(CLASSIC)
+  list(APPEND expected bin/unace.exe doc/unace.txt)
+  list(APPEND programs bin/unace.exe)
+  list(APPEND pages unace)
+endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${ZIP}" OUTPUT_VARIABLE listing
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -38,7 +45,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ZIP}" WORKING_DIRECTORY 
 set(root "${OUT}/${NAME}")
 
 # The PE header's machine field: the processor each binary is for.
-foreach(binary bin/unace.dll bin/vekunace.exe bin/mkace.exe)
+foreach(binary bin/unace.dll ${programs})
   file(READ "${root}/${binary}" pe_at OFFSET 60 LIMIT 4 HEX)
   string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" pe_at "${pe_at}")
   math(EXPR pe_at "0x${pe_at} + 4")
@@ -53,7 +60,7 @@ endforeach()
 # no escape or backspace sequences.
 string(ASCII 8 backspace)
 string(ASCII 27 escape)
-foreach(page vekunace mkace)
+foreach(page IN LISTS pages)
   file(READ "${root}/doc/${page}.txt" text)
   string(TOUPPER "${page}" title)
   if(NOT text MATCHES "^${title}\\(1\\)" OR NOT text MATCHES "\nNAME\n" OR NOT text MATCHES
@@ -69,6 +76,14 @@ execute_process(COMMAND "${WINE}" "${root}/bin/vekunace.exe" --version OUTPUT_VA
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "${VERSION}")
   message(FATAL_ERROR "vekunace.exe --version: status ${rc}, said ${out}")
+endif()
+# Under its classic name the same program speaks the classic syntax.
+if(CLASSIC)
+  execute_process(COMMAND "${WINE}" "${root}/bin/unace.exe" --help OUTPUT_VARIABLE out
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "^usage: unace COMMAND")
+    message(FATAL_ERROR "unace.exe --help: status ${rc}, said ${out}")
+  endif()
 endif()
 execute_process(COMMAND "${WINE}" "${root}/bin/mkace.exe" --help OUTPUT_VARIABLE out
                 RESULT_VARIABLE rc)
