@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,37 @@ TEST(Decoder, WholeMemoryWithoutSlack) {
             }
         }
     }
+}
+
+// A sink that throws while the entry is decoded into its memory (the
+// reader catches what a call throws and goes on with the same decoder):
+// the decoder is back in its own window, and the next entry writes
+// nothing into that memory.
+TEST(Decoder, WholeMemoryLetGoWhenTheSinkThrows) {
+    struct ThrowingSink : codectest::WholeSink {
+        unace::CodecStatus write(const std::uint8_t*, std::size_t) override {
+            throw std::bad_alloc();
+        }
+    };
+    const auto packed = oneBlock(2, [](LzWriter& w) {
+        w.literal('q');
+        w.match(0, 20);  // 22 more of it
+    });
+    unace::Decoder d;
+    ThrowingSink thrower;
+    codectest::ChunkSource src(packed);
+    EXPECT_THROW(d.decodeEntry(1, 15, 23, src, thrower), std::bad_alloc);
+    ASSERT_GE(thrower.memory.size(), 23u);
+    const std::vector<std::uint8_t> was = thrower.memory;
+    d.resetHistory();
+    const auto other = oneBlock(2, [](LzWriter& w) {
+        w.literal('z');
+        w.match(0, 20);
+    });
+    const auto r = decode(d, 1, other, 23);
+    ASSERT_EQ(r.status, CodecStatus::Ok);
+    EXPECT_EQ(asString(r.out), std::string(23, 'z'));
+    EXPECT_EQ(thrower.memory, was);
 }
 
 TEST(Decoder, OutputArrivesInBlocksOfTheFlushSize) {

@@ -254,6 +254,13 @@ CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t 
     // An LZ77 entry that starts a chain may go straight into the sink's
     // memory: its matches reach only into the entry itself. (Type 2 keeps
     // bytes the sink never sees, before their transform, in the window.)
+    // However the call ends, the history a solid entry after this one may
+    // reach goes back into the window's own buffer before the sink's
+    // memory can go.
+    struct Release {
+        Window& win;
+        ~Release() { win.release(); }
+    } release{d.win};
     if (compType == 1 && d.win.total() == 0 && size <= std::numeric_limits<std::size_t>::max()) {
         if (std::uint8_t* whole = out.whole(size))
             d.win.adopt(whole, static_cast<std::size_t>(size));
@@ -265,11 +272,7 @@ CodecStatus Decoder::decodeEntry(int compType, unsigned dictBits, std::uint64_t 
     d.mark_ = d.start_;
     d.lz.startEntry();
     d.mode_ = ModeRecord{};
-    st = compType == 1 ? d.decodeType1(bits) : d.decodeType2(bits);
-    // The history a solid entry after this one may reach, back in the
-    // window's own buffer.
-    if (!d.win.release() && st == CodecStatus::Ok) st = CodecStatus::NoMemory;
-    return st;
+    return compType == 1 ? d.decodeType1(bits) : d.decodeType2(bits);
 }
 
 }  // namespace unace

@@ -310,21 +310,16 @@ void Window::adopt(std::uint8_t* p, std::size_t size) {
     adopted_ = true;
 }
 
-bool Window::release() {
-    if (!adopted_) return true;
-    adopted_ = false;
+void Window::release() {
+    if (!adopted_) return;
     const std::uint8_t* const from = data_;
     const auto used = static_cast<std::size_t>(total_ - base_);
     const std::size_t kept = std::min(used, keep_);
+    adopted_ = false;
     data_ = buf_.get();
     size_ = bufSize_;
-    base_ = pin_ = total_;
-    if (kept > size_ || !data_) {  // never reserved: no history kept
-        return kept == 0;
-    }
-    std::memcpy(data_, from + (used - kept), kept);
+    if (kept) std::memcpy(data_, from + (used - kept), kept);
     base_ = pin_ = total_ - kept;
-    return true;
 }
 
 bool Window::reserve(std::size_t size) {

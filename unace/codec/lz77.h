@@ -30,17 +30,14 @@ public:
     // Makes the history at least `size` bytes (rounded up to a power of two),
     // keeping what is held. False when the memory cannot be had.
     bool reserve(std::size_t size);
-    void clear() {
-        release();
-        base_ = total_ = pin_ = 0;
-    }
+    void clear() { base_ = total_ = pin_ = 0; }
 
-    // Writes the chain, empty so far, into [p, p + size) from now on.
+    // Writes the chain, empty so far, into [p, p + size) from now on
+    // (reserve() has been called).
     void adopt(std::uint8_t* p, std::size_t size);
     // Back to the window's own buffer, keeping the history later entries
-    // may reach (the newest capacity() bytes). False when it cannot be had.
-    bool release();
-    bool adopted() const { return adopted_; }
+    // may reach (the newest capacity() bytes, which it always has room for).
+    void release();
     // What may be written beyond the room a run asked for.
     std::size_t slack() const { return adopted_ ? 0 : kSlack; }
 
